@@ -1,0 +1,335 @@
+// Child processes and temporary folders: large transfers in both directions, standard output and
+// standard error apart, exit codes and signals, start failures, the working folder, the child's PATH,
+// private temporary folders and their removal.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/Process.h"
+
+namespace {
+
+// Sets an environment variable for one scope and puts the old state back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QByteArray& value)
+      : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+    qputenv(name, value);
+  }
+  ~ScopedEnv() {
+    if (wasSet_)
+      qputenv(name_, old_);
+    else
+      qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool wasSet_;
+  QByteArray old_;
+};
+
+class ScopedCurrentFolder {
+ public:
+  explicit ScopedCurrentFolder(const QString& folder) : old_(QDir::currentPath()) { QDir::setCurrent(folder); }
+  ~ScopedCurrentFolder() { QDir::setCurrent(old_); }
+
+ private:
+  QString old_;
+};
+
+// `size` bytes of every value, NUL included, in no simple pattern.
+QByteArray Noise(qsizetype size) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  QRandomGenerator generator(20240611);
+  generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+  for (qsizetype i = size / 4 * 4; i < size; ++i)
+    bytes[i] = char(i);
+  return bytes;
+}
+
+bool WriteScript(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+    return false;
+  file.close();
+  return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+}  // namespace
+
+class TestProcess : public QObject {
+  Q_OBJECT
+ private slots:
+  void largeInputAndOutputThroughCat();
+  void muchOutputOnBothStreamsAtOnce();
+  void childThatReadsNoInput();
+  void emptyInputIsEndOfFile();
+  void results_data();
+  void results();
+  void startFailures_data();
+  void startFailures();
+  void workingFolder();
+  void appendPathFolder_data();
+  void appendPathFolder();
+  void extraPathFolderReachesTheChild();
+  void programIsNotLookedUpInTheCurrentFolder();
+  void temporaryFolders();
+  void deleteFolderRemovesTheWholeTree();
+  void deleteFolderOfNothing();
+  void envVariable();
+};
+
+void TestProcess::largeInputAndOutputThroughCat() {
+  const QByteArray input = Noise(60 * 1024 * 1024);
+  QVERIFY(input.contains('\0'));
+  ProcessOutput output;
+  QVERIFY(RunProcess(QStringLiteral("cat"), {}, QString(), QString(), input, output));
+  QVERIFY(output.started);
+  QCOMPARE(output.exitCode, 0);
+  QCOMPARE(output.standardOutput.size(), input.size());
+  QVERIFY(output.standardOutput == input);
+  QVERIFY(output.standardError.isEmpty());
+}
+
+// tee copies its input to standard output and to standard error piece by piece: it stalls as soon as
+// either pipe is full and nobody reads it.
+void TestProcess::muchOutputOnBothStreamsAtOnce() {
+  const QByteArray input = Noise(8 * 1024 * 1024);
+  ProcessOutput output;
+  QVERIFY(RunProcess(QStringLiteral("tee"), {QStringLiteral("/dev/stderr")}, QString(), QString(), input, output));
+  QVERIFY(output.standardOutput == input);
+  QVERIFY(output.standardError == input);
+}
+
+// The child ends without reading: the rest of the input cannot be written, and that must neither stop
+// this process (SIGPIPE) nor count as the child's failure.
+void TestProcess::childThatReadsNoInput() {
+  ProcessOutput output;
+  QVERIFY(RunProcess(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo done")}, QString(), QString(),
+                     Noise(16 * 1024 * 1024), output));
+  QCOMPARE(output.standardOutput, QByteArray("done\n"));
+}
+
+void TestProcess::emptyInputIsEndOfFile() {
+  ProcessOutput output;
+  QVERIFY(RunProcess(QStringLiteral("wc"), {QStringLiteral("-c")}, QString(), QString(), QByteArray(), output));
+  QCOMPARE(output.standardOutput.trimmed(), QByteArray("0"));
+}
+
+void TestProcess::results_data() {
+  QTest::addColumn<QString>("script");
+  QTest::addColumn<bool>("result");
+  QTest::addColumn<int>("exitCode");
+  QTest::addColumn<bool>("crashed");
+  QTest::addColumn<QByteArray>("standardOutput");
+  QTest::addColumn<QByteArray>("standardError");
+  QTest::addColumn<QByteArray>("failureText");
+  QTest::newRow("exit 0") << "printf out" << true << 0 << false << QByteArray("out") << QByteArray() << QByteArray("out");
+  QTest::newRow("exit 3, both streams") << "printf out; printf err >&2; exit 3" << false << 3 << false
+                                        << QByteArray("out") << QByteArray("err") << QByteArray("err");
+  QTest::newRow("exit 1, output only") << "printf out; exit 1" << false << 1 << false << QByteArray("out")
+                                       << QByteArray() << QByteArray("out");
+  QTest::newRow("exit 0 with warnings") << "printf warn >&2" << true << 0 << false << QByteArray()
+                                        << QByteArray("warn") << QByteArray("warn");
+  QTest::newRow("exit 4, silent") << "exit 4" << false << 4 << false << QByteArray() << QByteArray()
+                                  << QByteArray("The program ended with exit code 4.");
+  QTest::newRow("killed by a signal") << "printf partial; kill -KILL $$" << false << -1 << true
+                                      << QByteArray("partial") << QByteArray() << QByteArray("partial");
+  QTest::newRow("ended by SIGTERM, silent") << "kill -TERM $$" << false << -1 << true << QByteArray() << QByteArray()
+                                            << QByteArray("The program was ended by a signal.");
+}
+
+void TestProcess::results() {
+  QFETCH(QString, script);
+  QFETCH(bool, result);
+  QFETCH(int, exitCode);
+  QFETCH(bool, crashed);
+  QFETCH(QByteArray, standardOutput);
+  QFETCH(QByteArray, standardError);
+  QFETCH(QByteArray, failureText);
+  ProcessOutput output;
+  QCOMPARE(RunProcess(QStringLiteral("sh"), {QStringLiteral("-c"), script}, QString(), QString(), QByteArray(), output),
+           result);
+  QVERIFY(output.started);
+  QVERIFY(output.startError.isEmpty());
+  QCOMPARE(output.exitCode, exitCode);
+  QCOMPARE(output.crashed, crashed);
+  QCOMPARE(output.standardOutput, standardOutput);
+  QCOMPARE(output.standardError, standardError);
+  QCOMPARE(output.FailureText(), failureText);
+}
+
+void TestProcess::startFailures_data() {
+  QTest::addColumn<QString>("program");
+  QTest::addColumn<QString>("workingFolder");
+  QTest::newRow("not on PATH") << "orvel-no-such-program" << QString();
+  QTest::newRow("missing absolute path") << "/nonexistent/orvel-no-such-program" << QString();
+  QTest::newRow("not executable") << "/etc/hostname" << QString();
+  QTest::newRow("empty program") << "" << QString();
+  QTest::newRow("missing working folder") << "true" << "/nonexistent/orvel-folder";
+}
+
+void TestProcess::startFailures() {
+  QFETCH(QString, program);
+  QFETCH(QString, workingFolder);
+  ProcessOutput output;
+  output.standardOutput = "stale";
+  QCOMPARE(RunProcess(program, {}, workingFolder, QString(), QByteArray("input"), output), false);
+  QCOMPARE(output.started, false);
+  QCOMPARE(output.crashed, false);
+  QCOMPARE(output.exitCode, -1);
+  QVERIFY(output.standardOutput.isEmpty());
+  QVERIFY(!output.startError.isEmpty());
+  QCOMPARE(output.FailureText(), output.startError.toUtf8());
+}
+
+void TestProcess::workingFolder() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  QVERIFY(WriteScript(folder.filePath(QStringLiteral("in the folder.txt")), "here"));
+  ProcessOutput output;
+  QVERIFY(RunProcess(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("pwd -P; cat 'in the folder.txt'")},
+                     folder.path(), QString(), QByteArray(), output));
+  QCOMPARE(output.standardOutput, QFile::encodeName(QDir(folder.path()).canonicalPath()) + "\nhere");
+
+  // Without a working folder the child starts in this process's current folder.
+  QVERIFY(RunProcess(QStringLiteral("pwd"), {QStringLiteral("-P")}, QString(), QString(), QByteArray(), output));
+  QCOMPARE(output.standardOutput, QFile::encodeName(QDir::current().canonicalPath()) + "\n");
+}
+
+void TestProcess::appendPathFolder_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("folder");
+  QTest::addColumn<QString>("result");
+  QTest::newRow("appended") << "/usr/bin:/bin" << "/opt/tex/bin" << "/usr/bin:/bin:/opt/tex/bin";
+  QTest::newRow("empty PATH") << "" << "/opt/tex/bin" << "/opt/tex/bin";
+  QTest::newRow("no folder") << "/usr/bin:/bin" << "" << "/usr/bin:/bin";
+  QTest::newRow("both empty") << "" << "" << "";
+  QTest::newRow("folder with blank") << "/usr/bin" << "/opt/My TeX/bin" << "/usr/bin:/opt/My TeX/bin";
+}
+
+void TestProcess::appendPathFolder() {
+  QFETCH(QString, path);
+  QFETCH(QString, folder);
+  QFETCH(QString, result);
+  QCOMPARE(AppendPathFolder(path, folder), result);
+}
+
+// The child finds a program in the extra folder, and programs that it starts do too; this process's
+// own PATH stays as it was.
+void TestProcess::extraPathFolderReachesTheChild() {
+  QTemporaryDir tools;
+  QVERIFY(tools.isValid());
+  QVERIFY(WriteScript(tools.filePath(QStringLiteral("orvel-test-helper")), "#!/bin/sh\nprintf helper\n"));
+  QVERIFY(WriteScript(tools.filePath(QStringLiteral("orvel-test-tool")),
+                      "#!/bin/sh\nprintf 'tool %s ' \"$PATH\"; orvel-test-helper\n"));
+  const QByteArray ownPath = qgetenv("PATH");
+
+  ProcessOutput output;
+  QVERIFY(RunProcess(QStringLiteral("orvel-test-tool"), {}, QString(), tools.path(), QByteArray(), output));
+  QCOMPARE(output.standardOutput, "tool " + ownPath + ':' + QFile::encodeName(tools.path()) + " helper");
+  QCOMPARE(qgetenv("PATH"), ownPath);
+
+  QVERIFY(!RunProcess(QStringLiteral("orvel-test-tool"), {}, QString(), QString(), QByteArray(), output));
+  QVERIFY(!output.started);
+
+  // An empty PATH gets the folder alone, not an empty element before it.
+  const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
+  QVERIFY(!sh.isEmpty());
+  ScopedEnv emptyPath("PATH", QByteArray());
+  QVERIFY(RunProcess(sh, {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$PATH\"")}, QString(), tools.path(),
+                     QByteArray(), output));
+  QCOMPARE(output.standardOutput, QFile::encodeName(tools.path()));
+}
+
+// An empty PATH element means the current folder to a shell; a bare program name must not be found there.
+void TestProcess::programIsNotLookedUpInTheCurrentFolder() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  QVERIFY(WriteScript(folder.filePath(QStringLiteral("orvel-test-planted")), "#!/bin/sh\nprintf planted\n"));
+  ScopedCurrentFolder current(folder.path());
+  ScopedEnv path("PATH", qgetenv("PATH") + "::");
+  ProcessOutput output;
+  QVERIFY(!RunProcess(QStringLiteral("orvel-test-planted"), {}, QString(), QString(), QByteArray(), output));
+  QVERIFY(!RunProcess(QStringLiteral("orvel-test-planted"), {}, folder.path(), QStringLiteral("/nonexistent"),
+                      QByteArray(), output));
+  QVERIFY(output.standardOutput.isEmpty());
+}
+
+void TestProcess::temporaryFolders() {
+  QString first = QStringLiteral("unchanged");
+  QString second;
+  QVERIFY(CreateTempFolder(first));
+  QVERIFY(CreateTempFolder(second));
+  QVERIFY(first != second);
+  for (const QString& path : {first, second}) {
+    const QFileInfo info(path);
+    QVERIFY(info.isDir());
+    QVERIFY(info.isAbsolute());
+    QCOMPARE(info.absolutePath(), QDir(QDir::tempPath()).absolutePath());
+    QVERIFY(info.fileName().startsWith(QLatin1String("TEX")));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    QVERIFY(info.permissions().testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(info.permissions() & others, QFile::Permissions());
+    QVERIFY(!path.endsWith(QLatin1Char('/')));
+    DeleteFolder(path);
+    QVERIFY(!QFileInfo::exists(path));
+  }
+
+  // No folder can be made where the temporary directory is a regular file: false, path untouched.
+  QTemporaryDir outer;
+  QVERIFY(outer.isValid());
+  QVERIFY(WriteScript(outer.filePath(QStringLiteral("file")), "x"));
+  ScopedEnv tmp("TMPDIR", QFile::encodeName(outer.filePath(QStringLiteral("file"))));
+  QString path = QStringLiteral("unchanged");
+  QVERIFY(!CreateTempFolder(path));
+  QCOMPARE(path, QStringLiteral("unchanged"));
+}
+
+void TestProcess::deleteFolderRemovesTheWholeTree() {
+  QTemporaryDir outside;
+  QVERIFY(outside.isValid());
+  const QString kept = outside.filePath(QStringLiteral("kept.txt"));
+  QVERIFY(WriteScript(kept, "kept"));
+
+  QString folder;
+  QVERIFY(CreateTempFolder(folder));
+  QDir dir(folder);
+  QVERIFY(dir.mkpath(QStringLiteral("sub/deeper")));
+  QVERIFY(WriteScript(dir.filePath(QStringLiteral("x.tex")), "x"));
+  QVERIFY(WriteScript(dir.filePath(QStringLiteral(".hidden")), "x"));
+  QVERIFY(WriteScript(dir.filePath(QStringLiteral("sub/deeper/x.aux")), "x"));
+  QVERIFY(QFile::link(kept, dir.filePath(QStringLiteral("link-to-file"))));
+  QVERIFY(QFile::link(outside.path(), dir.filePath(QStringLiteral("sub/link-to-folder"))));
+
+  DeleteFolder(folder);
+  QVERIFY(!QFileInfo::exists(folder));
+  // Links are removed, never followed.
+  QVERIFY(QFileInfo::exists(kept));
+}
+
+void TestProcess::deleteFolderOfNothing() {
+  QTemporaryDir current;
+  QVERIFY(current.isValid());
+  QVERIFY(WriteScript(current.filePath(QStringLiteral("keep")), "x"));
+  ScopedCurrentFolder scope(current.path());
+  DeleteFolder(QString());  // an empty path is no folder, not the current one
+  DeleteFolder(current.filePath(QStringLiteral("missing")));
+  QVERIFY(QFileInfo::exists(current.filePath(QStringLiteral("keep"))));
+}
+
+void TestProcess::envVariable() {
+  ScopedEnv set("ORVEL_TEST_VARIABLE", QByteArray("value with blanks \xc3\xa9"));
+  QCOMPARE(GetEnvVariable(QStringLiteral("ORVEL_TEST_VARIABLE")), QString::fromUtf8("value with blanks \xc3\xa9"));
+  qunsetenv("ORVEL_TEST_VARIABLE_UNSET");
+  QCOMPARE(GetEnvVariable(QStringLiteral("ORVEL_TEST_VARIABLE_UNSET")), QString());
+}
+
+QTEST_GUILESS_MAIN(TestProcess)
+#include "tst_process.moc"

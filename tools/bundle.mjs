@@ -1,0 +1,58 @@
+// Builds the editor page (one HTML file with its style sheet and script inlined) and the converter
+// scripts (ES5 programs whose completion value is the converter function) into the folder named by
+// the first argument. The list of bundles is convert/scripts/bundles.json.
+import { build } from "esbuild";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const outDir = resolve(process.argv[2] || join(root, "build", "web"));
+const bundles = JSON.parse(readFileSync(join(root, "convert/scripts/bundles.json"), "utf8"));
+
+// Everything is ES5: the converter scripts run in Duktape, and the page shares their modules.
+const common = {
+  absWorkingDir: root,
+  bundle: true,
+  write: false,
+  target: "es5",
+  charset: "utf8",
+  legalComments: "none",
+  logLevel: "error",
+  define: { "process.env.NODE_ENV": '"production"' },
+};
+
+async function bundleScript(entry, options) {
+  const result = await build({ ...common, entryPoints: [join(root, entry)], ...options });
+  return result.outputFiles[0].text;
+}
+
+const converterGlobal = "__orvelConverter";
+
+async function buildOne(b) {
+  if (b.kind === "page") {
+    const script = await bundleScript(b.entry, { format: "iife", minify: true });
+    const css = readFileSync(join(root, "page/css/default.css"), "utf8");
+    const html = readFileSync(join(root, b.html), "utf8");
+    // A script inside an HTML <script> element must not contain its end tag.
+    const safeScript = script.replace(/<\/script/gi, "<\\/script");
+    return {
+      file: `${b.id}.html`,
+      text: html
+        .replace("/*@ORVEL_STYLE@*/", () => css)
+        .replace("/*@ORVEL_SCRIPT@*/", () => safeScript),
+    };
+  }
+  const script = await bundleScript(b.entry, {
+    format: "iife",
+    globalName: converterGlobal,
+    footer: { js: `${converterGlobal}["default"];` },
+  });
+  return { file: `${b.id}.js`, text: script };
+}
+
+mkdirSync(outDir, { recursive: true });
+for (const b of bundles) {
+  const { file, text } = await buildOne(b);
+  writeFileSync(join(outDir, file), text);
+}
