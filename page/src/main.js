@@ -1,9 +1,28 @@
-// Entry of the editor page: publishes the page's libraries and renders the editor element.
+// Entry of the editor page: publishes the page's model and libraries on window and renders the
+// editor element.
 import React from "react";
 import ReactDOM from "react-dom";
-import Immutable from "immutable";
+import {
+  Immutable, assert, BlockType, BlockTraits, SpanType, SpanTraits, Span, Block, BlockModel, Point, Range, State,
+} from "./model.js";
 
-window.Immutable = Immutable;
+var globals = {
+  Immutable: Immutable,
+  assert: assert,
+  BlockType: BlockType,
+  BlockTraits: BlockTraits,
+  SpanType: SpanType,
+  SpanTraits: SpanTraits,
+  Span: Span,
+  Block: Block,
+  BlockModel: BlockModel,
+  Point: Point,
+  Range: Range,
+  State: State,
+};
+for (var name in globals) {
+  window[name] = globals[name];
+}
 
 var Editor = React.createClass({
   displayName: "Editor",

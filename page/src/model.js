@@ -1,0 +1,300 @@
+// The document model of the editor page: paragraph kinds and their traits, inline kinds and their
+// traits, and the immutable records Span, Block, Point, Range and State. Every change of the document
+// builds new records; nothing here is ever changed in place.
+//
+// Indexes into Immutable lists are checked before use: List.get(-1) answers the last element and
+// List.set(-1, x) replaces it, so a span index of -1 (the Start span of a rendered block) or NaN (the
+// Prefix span) would silently address the wrong span.
+import Immutable from "immutable";
+import assert from "../../convert/scripts/assert.js";
+
+export { Immutable, assert };
+
+// Paragraph kinds with their traits: MinLevel, MaxLevel, Verbatim, Prefixed, Rendered.
+var blockKindTable = [
+  ["Title", 0, 0, false, false, false],
+  ["Author", 0, 0, false, false, false],
+  ["Heading", 0, 5, false, false, false],
+  ["Plain", 0, 5, false, false, false],
+  ["Bulleted", 1, 5, false, true, false],
+  ["Numbered", 1, 5, false, true, false],
+  ["Definition", 1, 5, false, true, false],
+  ["Code", 0, 5, true, false, false],
+  ["Formula", 0, 5, true, false, false],
+  ["RawTex", 0, 5, true, false, false],
+  ["Yaml", 0, 0, true, false, false],
+  ["Note", 1, 5, false, true, false],
+  ["Image", 0, 5, false, false, true],
+  ["Quotation", 1, 5, false, true, false],
+  ["Row", 0, 0, false, false, false],
+  ["Cell", 1, 1, false, false, false],
+  ["Final", 0, 0, false, false, false],
+];
+
+// Inline kinds with their one trait, SpellCheck.
+var spanKindTable = [
+  ["Plain", true],
+  ["Break", false],
+  ["Emphasis", true],
+  ["Strong", true],
+  ["Code", false],
+  ["Math", false],
+  ["RawTex", false],
+  ["Citation", false],
+  ["Url", false],
+  ["NoteRef", false],
+  ["LinkText", true],
+];
+
+export var BlockType = {};
+export var BlockTraits = {};
+export var SpanType = {};
+export var SpanTraits = {};
+
+(function () {
+  var i, row;
+  for (i = 0; i < blockKindTable.length; i++) {
+    row = blockKindTable[i];
+    BlockType[row[0]] = row[0];
+    BlockTraits[row[0]] = { MinLevel: row[1], MaxLevel: row[2], Verbatim: row[3], Prefixed: row[4], Rendered: row[5] };
+  }
+  for (i = 0; i < spanKindTable.length; i++) {
+    row = spanKindTable[i];
+    SpanType[row[0]] = row[0];
+    SpanTraits[row[0]] = { SpellCheck: row[1] };
+  }
+})();
+
+var hasOwn = Object.prototype.hasOwnProperty;
+
+// True when the value names a member of the kind table (a plain lookup would also find "toString").
+export function isBlockType(type) {
+  return typeof type === "string" && hasOwn.call(BlockType, type);
+}
+
+export function isSpanType(type) {
+  return typeof type === "string" && hasOwn.call(SpanType, type);
+}
+
+// Span kinds that normal form never merges with a neighbour of the same kind: each is one item.
+export var SeparateSpanTypes = { Break: true, Citation: true, NoteRef: true };
+
+// The only span kinds a verbatim block holds.
+export var VerbatimSpanTypes = { Plain: true, Break: true };
+
+// The kinds that make up a table.
+export function isTableType(type) {
+  return type === "Row" || type === "Cell";
+}
+
+// The text of a Break span.
+export var BreakText = "\n";
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+var SpanRecord = Immutable.Record({ Type: "Plain", Text: "", Attributes: null }, "Span");
+
+var emptySpan = new SpanRecord({});
+var emptySpans = Immutable.List([emptySpan]);
+
+var BlockRecord = Immutable.Record(
+  { Type: "Plain", Spans: emptySpans, Level: 0, RTL: false, Key: 0, Attributes: null },
+  "Block"
+);
+
+var PointRecord = Immutable.Record({ block: 0, span: 0, offset: 0 }, "PointRecord");
+
+var RangeRecord = Immutable.Record(
+  { anchor: null, focus: null, start: null, end: null, collapsed: true },
+  "RangeRecord"
+);
+
+// A new span record; a missing kind is Plain, a missing text "", missing attributes null. (Setting
+// only the fields that differ from the defaults is several times faster than the record constructor,
+// which matters when a long document is loaded.)
+export function Span(type, text, attributes) {
+  var span = emptySpan;
+  if (type !== undefined && type !== "Plain") {
+    span = span.set("Type", type);
+  }
+  if (text !== undefined && text !== "") {
+    span = span.set("Text", text);
+  }
+  if (attributes !== undefined && attributes !== null) {
+    span = span.set("Attributes", attributes);
+  }
+  return span;
+}
+
+// Span.Plain(text, attributes), Span.Emphasis(...) and so on. A Break span's text defaults to the
+// line feed it stands for (an empty Break would vanish when the document is written).
+(function () {
+  function maker(type) {
+    var defaultText = type === "Break" ? BreakText : "";
+    return function (text, attributes) {
+      return Span(type, text === undefined ? defaultText : text, attributes);
+    };
+  }
+  for (var i = 0; i < spanKindTable.length; i++) {
+    Span[spanKindTable[i][0]] = maker(spanKindTable[i][0]);
+  }
+})();
+
+// Keys identify blocks for rendering; each block made by Block takes the next one. 0 is never given
+// out (the default state's Final block has it).
+var nextKey = 1;
+
+// A new block record with a fresh Key. Arguments left out take the record's defaults: kind Plain,
+// level 0, one empty Plain span, left to right, no attributes. A JS array of spans becomes a List.
+export function Block(type, level, spans, rtl, attributes) {
+  if (spans === undefined || spans === null) {
+    spans = emptySpans;
+  } else if (Array.isArray(spans)) {
+    spans = Immutable.List(spans);
+  }
+  return new BlockRecord({
+    Type: type === undefined ? "Plain" : type,
+    Spans: spans,
+    Level: level === undefined || level === null ? 0 : level,
+    RTL: rtl === undefined || rtl === null ? false : rtl,
+    Key: nextKey++,
+    Attributes: attributes === undefined ? null : attributes,
+  });
+}
+
+// Block.Plain(level, spans, rtl), Block.Final() and so on: the level defaults to the kind's MinLevel,
+// and a level of 0 counts as absent (Block.Bulleted(0) is a level 1 item).
+(function () {
+  function maker(type) {
+    var minLevel = BlockTraits[type].MinLevel;
+    return function (level, spans, rtl) {
+      return Block(type, level === undefined || level === null || level === 0 ? minLevel : level, spans, rtl);
+    };
+  }
+  for (var i = 0; i < blockKindTable.length; i++) {
+    Block[blockKindTable[i][0]] = maker(blockKindTable[i][0]);
+  }
+})();
+
+export var BlockModel = Block;
+
+export function Point(block, span, offset) {
+  return new PointRecord({
+    block: block === undefined ? 0 : block,
+    span: span === undefined ? 0 : span,
+    offset: offset === undefined ? 0 : offset,
+  });
+}
+
+// A point record from a point record or from a plain object with block, span and offset.
+export function toPoint(p) {
+  if (p instanceof PointRecord) {
+    return p;
+  }
+  assert(p !== null && typeof p === "object");
+  return Point(p.block, p.span, p.offset);
+}
+
+export function isPoint(p) {
+  return p instanceof PointRecord;
+}
+
+// Document order: negative when a comes before b, 0 when they are the same point, positive after.
+export function comparePoints(a, b) {
+  if (a.block !== b.block) {
+    return a.block < b.block ? -1 : 1;
+  }
+  if (a.span !== b.span) {
+    return a.span < b.span ? -1 : 1;
+  }
+  if (a.offset !== b.offset) {
+    return a.offset < b.offset ? -1 : 1;
+  }
+  return 0;
+}
+
+// A new range. The focus defaults to the anchor; start and end are computed here, which is why a
+// range is always rebuilt with Range() rather than updated field by field.
+export function Range(anchor, focus) {
+  var a = anchor === undefined || anchor === null ? Point(0, 0, 0) : toPoint(anchor);
+  var f = focus === undefined || focus === null ? a : toPoint(focus);
+  var forward = comparePoints(a, f) <= 0;
+  return new RangeRecord({
+    anchor: a,
+    focus: f,
+    start: forward ? a : f,
+    end: forward ? f : a,
+    collapsed: Immutable.is(a, f),
+  });
+}
+
+export function isRange(r) {
+  return r instanceof RangeRecord;
+}
+
+var StateRecord = Immutable.Record(
+  {
+    blocks: Immutable.List([new BlockRecord({ Type: "Final" })]),
+    selection: Range(Point(0, 0, 0)),
+    metadata: {},
+  },
+  "State"
+);
+
+// True for a whole number that can index a list of the given size (index < size).
+export function isIndex(n, size) {
+  return typeof n === "number" && n >= 0 && n % 1 === 0 && n < size;
+}
+
+// state.spliceIn(path, index, count, item...): in the list found at the path (for instance
+// ["blocks"] or ["blocks", 3, "Spans"]), count elements at index are replaced by the items.
+StateRecord.prototype.spliceIn = function (path, index, count) {
+  var items = Array.prototype.slice.call(arguments, 3);
+  var target = this;
+  for (var i = 0; i < path.length; i++) {
+    if (Immutable.List.isList(target)) {
+      assert(isIndex(path[i], target.size));
+    }
+    target = target.get(path[i]);
+  }
+  assert(Immutable.List.isList(target));
+  assert(isIndex(index, target.size + 1) && isIndex(count, target.size - index + 1));
+  return this.setIn(path, target.splice.apply(target, [index, count].concat(items)));
+};
+
+// A new state. Missing blocks give the one-Final-block document, a missing selection a caret at
+// (0, 0, 0), missing metadata a new empty object.
+export function State(blocks, selection, metadata) {
+  var values = { metadata: metadata === undefined || metadata === null ? {} : metadata };
+  if (blocks !== undefined && blocks !== null) {
+    values.blocks = Array.isArray(blocks) ? Immutable.List(blocks) : blocks;
+  }
+  if (selection !== undefined && selection !== null) {
+    values.selection = selection;
+  }
+  return new StateRecord(values);
+}
+
+export function isState(s) {
+  return s instanceof StateRecord;
+}
+
+export function isSpan(s) {
+  return s instanceof SpanRecord;
+}
+
+export function isBlock(b) {
+  return b instanceof BlockRecord;
+}
+
+// Checked list access: the block at index b, the span at index s of a block.
+export function getBlock(blocks, b) {
+  assert(isIndex(b, blocks.size));
+  return blocks.get(b);
+}
+
+export function getSpan(block, s) {
+  assert(isIndex(s, block.Spans.size));
+  return block.Spans.get(s);
+}

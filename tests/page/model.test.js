@@ -1,0 +1,192 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import {
+  Block,
+  BlockModel,
+  BlockTraits,
+  BlockType,
+  Immutable,
+  Point,
+  Range,
+  Span,
+  SpanTraits,
+  SpanType,
+  State,
+  getBlock,
+  getSpan,
+} from "../../page/src/model.js";
+import { parse, print } from "./fixture.js";
+import { checkInvariants } from "./invariants.js";
+
+test("paragraph kinds and their traits", () => {
+  // kind, MinLevel, MaxLevel, Verbatim, Prefixed, Rendered
+  const table = [
+    ["Title", 0, 0, false, false, false],
+    ["Author", 0, 0, false, false, false],
+    ["Heading", 0, 5, false, false, false],
+    ["Plain", 0, 5, false, false, false],
+    ["Bulleted", 1, 5, false, true, false],
+    ["Numbered", 1, 5, false, true, false],
+    ["Definition", 1, 5, false, true, false],
+    ["Code", 0, 5, true, false, false],
+    ["Formula", 0, 5, true, false, false],
+    ["RawTex", 0, 5, true, false, false],
+    ["Yaml", 0, 0, true, false, false],
+    ["Note", 1, 5, false, true, false],
+    ["Image", 0, 5, false, false, true],
+    ["Quotation", 1, 5, false, true, false],
+    ["Row", 0, 0, false, false, false],
+    ["Cell", 1, 1, false, false, false],
+    ["Final", 0, 0, false, false, false],
+  ];
+  assert.deepEqual(Object.keys(BlockType), table.map((r) => r[0]));
+  for (const [kind, MinLevel, MaxLevel, Verbatim, Prefixed, Rendered] of table) {
+    assert.equal(BlockType[kind], kind);
+    assert.deepEqual(BlockTraits[kind], { MinLevel, MaxLevel, Verbatim, Prefixed, Rendered }, kind);
+  }
+});
+
+test("inline kinds and their spell-check trait", () => {
+  const table = [
+    ["Plain", true], ["Break", false], ["Emphasis", true], ["Strong", true], ["Code", false], ["Math", false],
+    ["RawTex", false], ["Citation", false], ["Url", false], ["NoteRef", false], ["LinkText", true],
+  ];
+  assert.deepEqual(Object.keys(SpanType), table.map((r) => r[0]));
+  for (const [kind, SpellCheck] of table) {
+    assert.equal(SpanType[kind], kind);
+    assert.deepEqual(SpanTraits[kind], { SpellCheck }, kind);
+  }
+});
+
+test("block constructors default the level to the kind's minimum, 0 counting as absent", () => {
+  const cases = [
+    [() => Block.Numbered(), "Numbered", 1],
+    [() => Block.Numbered(0), "Numbered", 1],
+    [() => Block.Plain(0), "Plain", 0],
+    [() => Block.Heading(3), "Heading", 3],
+    [() => Block.Bulleted(4), "Bulleted", 4],
+    [() => Block.Cell(0), "Cell", 1],
+    [() => Block.Final(), "Final", 0],
+    [() => Block("Bulleted", 0), "Bulleted", 0], // the generic constructor stores the level as given
+    [() => Block("Quotation"), "Quotation", 0],
+  ];
+  for (const [make, type, level] of cases) {
+    const block = make();
+    assert.equal(block.Type, type);
+    assert.equal(block.Level, level, `${type} level`);
+    assert.equal(block.RTL, false);
+    assert.equal(block.Attributes, null);
+    assert.equal(block.Spans.size, 1);
+    assert.ok(Immutable.is(block.Spans.get(0), Span.Plain("")));
+  }
+  const spans = Immutable.List([Span.Plain("x")]);
+  const cell = Block.Cell(0, spans, true);
+  assert.equal(cell.Level, 1);
+  assert.equal(cell.Spans, spans);
+  assert.equal(cell.RTL, true);
+  assert.equal(BlockModel, Block);
+  const code = Block("Code", 2, [Span.Plain("x")], false, { Classes: ["hs"] });
+  assert.ok(Immutable.List.isList(code.Spans));
+  assert.deepEqual(code.Attributes, { Classes: ["hs"] });
+});
+
+test("keys: consecutive for new blocks, kept by field updates", () => {
+  const a = Block.Plain();
+  const b = Block.Heading(1);
+  assert.ok(Number.isInteger(a.Key) && a.Key >= 1);
+  assert.equal(b.Key, a.Key + 1);
+  assert.equal(a.set("Level", 3).Key, a.Key);
+  assert.equal(a.set("Spans", Immutable.List([Span.Emphasis("x")])).Key, a.Key);
+  assert.equal(Block.Plain().Key, b.Key + 1);
+});
+
+test("span constructors", () => {
+  const cases = [
+    [Span(), "Plain", "", null],
+    [Span("Strong", "x"), "Strong", "x", null],
+    [Span.Plain(), "Plain", "", null],
+    [Span.Emphasis("e"), "Emphasis", "e", null],
+    [Span.Citation("doe", { mode: "AuthorInText" }), "Citation", "doe", { mode: "AuthorInText" }],
+    [Span.NoteRef("1"), "NoteRef", "1", null],
+    // a Break stands for one line feed; an empty Break would be dropped when the document is written
+    [Span.Break(), "Break", "\n", null],
+  ];
+  for (const [span, type, text, attributes] of cases) {
+    assert.deepEqual([span.Type, span.Text, span.Attributes], [type, text, attributes]);
+  }
+});
+
+test("ranges order their ends and compare points by value", () => {
+  const p = Point(1, 0, 2);
+  const q = Point(2, 1, 0);
+  const r = Range(p);
+  assert.ok(r.collapsed);
+  for (const x of [r.anchor, r.focus, r.start, r.end]) assert.ok(Immutable.is(x, p));
+
+  const back = Range(q, p);
+  assert.ok(!back.collapsed);
+  assert.ok(Immutable.is(back.anchor, q) && Immutable.is(back.focus, p));
+  assert.ok(Immutable.is(back.start, p) && Immutable.is(back.end, q));
+
+  // the end of span 0 and the start of span 1 name the same place but are different points
+  assert.equal(Range(Point(0, 0, 3), Point(0, 1, 0)).collapsed, false);
+  // equal by value, not by identity; plain objects are accepted
+  assert.equal(Range(Point(0, 1, 1), { block: 0, span: 1, offset: 1 }).collapsed, true);
+  const fromObjects = Range({ block: 3, span: 0, offset: 0 }, { block: 0, span: 2, offset: 5 });
+  assert.ok(Immutable.is(fromObjects.start, Point(0, 2, 5)));
+  // document order: block, then span, then offset
+  const order = [Point(0, 5, 9), Point(1, 0, 0), Point(1, 0, 1), Point(1, 1, 0)];
+  for (let i = 0; i + 1 < order.length; i++) {
+    assert.ok(Immutable.is(Range(order[i + 1], order[i]).start, order[i]));
+  }
+});
+
+test("the default state is one Final block with a caret at its start", () => {
+  const s = State();
+  checkInvariants(s);
+  assert.equal(s.blocks.size, 1);
+  assert.equal(s.blocks.get(0).Type, "Final");
+  assert.deepEqual(s.metadata, {});
+  assert.notEqual(State().metadata, s.metadata, "each state gets its own metadata object");
+  assert.ok(Immutable.is(s.selection, Range(Point(0, 0, 0))));
+  assert.equal(print(s), 'Final "|"');
+});
+
+test("spliceIn replaces elements of the list at a path", () => {
+  const s = parse('Plain "a|" / Heading "b"');
+  const cases = [
+    [["blocks"], 1, 1, [Block.Quotation(2, [Span.Plain("q")])], 'Plain "a|" / Quotation2 "q"'],
+    [["blocks"], 0, 0, [Block.Title(0, [Span.Plain("T")]), Block.Author(0, [Span.Plain("A")])], 'Title "T|" / Author "A" / Plain "a" / Heading "b"'], // the selection is not moved
+    [["blocks", 1, "Spans"], 1, 0, [Span.Emphasis("e"), Span.Plain("p")], 'Plain "a|" / Heading "b" em"e" "p"'],
+  ];
+  for (const [path, index, count, items, expected] of cases) {
+    const after = s.spliceIn(path, index, count, ...items);
+    checkInvariants(after);
+    assert.equal(print(after), expected);
+    assert.equal(print(s), 'Plain "a|" / Heading "b"', "the original state is unchanged");
+  }
+  // the unchanged block stays the same record
+  const after = s.spliceIn(["blocks", 1, "Spans"], 0, 1, Span.Plain("c"));
+  assert.equal(after.blocks.get(0), s.blocks.get(0));
+  assert.equal(after.blocks.get(1).Key, s.blocks.get(1).Key);
+});
+
+test("list indexes that Immutable would wrap around are refused", () => {
+  const s = parse('Plain "a|" / Heading "b" em"c"');
+  const bad = [
+    () => s.spliceIn(["blocks"], -1, 1),
+    () => s.spliceIn(["blocks"], 0, -1),
+    () => s.spliceIn(["blocks"], 4, 0),
+    () => s.spliceIn(["blocks"], 1, 5),
+    () => s.spliceIn(["blocks", -1, "Spans"], 0, 1),
+    () => s.spliceIn(["blocks", NaN, "Spans"], 0, 1),
+    () => getBlock(s.blocks, -1),
+    () => getBlock(s.blocks, 3),
+    () => getSpan(s.blocks.get(1), -1),
+    () => getSpan(s.blocks.get(1), NaN),
+    () => getSpan(s.blocks.get(1), 0.5),
+    () => getSpan(s.blocks.get(1), 2),
+  ];
+  for (const f of bad) assert.throws(f, Error, String(f));
+  assert.equal(getSpan(s.blocks.get(1), 1).Text, "c");
+});
