@@ -1,28 +1,24 @@
-// Orvel's entry point: prepares Chromium, registers the page scheme and shows the editor page.
+// Orvel's entry point: prepares Chromium and the page scheme, then shows the editor view.
 #include <QApplication>
-#include <QWebEngineProfile>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QMessageBox>
 #include <clocale>
 
-#include "view/PageScheme.h"
+#include "view/ClientApp.h"
+#include "view/EditorView.h"
 
 int main(int argc, char* argv[]) {
-  // The program's own arguments never configure Chromium; its flags come from here alone.
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-logging --disable-background-networking");
-  PageScheme::RegisterPageScheme();
+  ClientApp::PrepareProcess();  // before QApplication: Chromium's flags and the orvel: scheme
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvel"));
   std::setlocale(LC_NUMERIC, "C");
 
-  auto* profile = new QWebEngineProfile(&app);  // off the record: the page stores nothing
-  profile->installUrlSchemeHandler(PageScheme::kScheme, new PageSchemeHandler(profile));
-  QWebEngineView view;
-  auto* page = new QWebEnginePage(profile, &view);
-  view.setPage(page);
+  CEditorView view;
   view.resize(700, 480);
   view.setWindowTitle(QStringLiteral("Untitled - Orvel"));
-  view.load(PageScheme::EditorUrl());
   view.show();
+  if (!view.Create()) {
+    QMessageBox::critical(nullptr, QStringLiteral("Error"), QStringLiteral("The editor could not be started."));
+    return 2;
+  }
   return app.exec();
 }

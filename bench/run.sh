@@ -16,5 +16,6 @@ for b in "$root"/build/bench/bench_*; do
   [[ -x "$b" ]] || continue
   [[ -n "$filter" && "$b" != *"$filter"* ]] && continue
   echo "== $(basename "$b")"
-  "$b"
+  # Benchmarks that host the editor page need a display; as root, Chromium's sandbox cannot start.
+  QTWEBENGINE_DISABLE_SANDBOX=1 xvfb-run -a "$b"
 done

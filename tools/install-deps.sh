@@ -10,6 +10,7 @@ packages=(
   duktape-dev libjsoncpp-dev
   pandoc
   chromium xvfb xauth xdotool
+  hunspell-en-us
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

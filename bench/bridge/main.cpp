@@ -1,0 +1,79 @@
+// Round trips over the page bridge: an empty page call, a call with a 1 MB argument and a call with a
+// 6 MB answer, against a small page in Qt WebEngine. Prints the median and the spread of each.
+// Needs a display (xvfb-run -a) and, as root, QTWEBENGINE_DISABLE_SANDBOX=1.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "view/ClientApp.h"
+#include "view/EditorView.h"
+
+namespace {
+
+const char kPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><script>
+function noop() {}
+function lengthOf(text) { return String(text.length); }
+function make(count) { return "x".repeat(Number(count)); }
+</script></body></html>)";
+
+struct Figures {
+  double median, low, high;
+};
+
+Figures Measure(int runs, const std::function<void()>& call) {
+  std::vector<double> ms;
+  ms.reserve(size_t(runs));
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    call();
+    ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms.front(), ms.back()};
+}
+
+void Print(const char* what, int runs, const Figures& f) {
+  std::printf("%-34s %6d runs   median %9.3f ms   min %9.3f ms   max %9.3f ms\n", what, runs, f.median, f.low,
+              f.high);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  ClientApp::PrepareProcess();
+  QApplication app(argc, argv);
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("bench.html"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(kPage) < 0)
+    return 1;
+  file.close();
+
+  CEditorView view(nullptr, QUrl::fromLocalFile(path));
+  view.resize(400, 300);
+  view.show();
+  if (!view.Create()) {
+    std::fprintf(stderr, "the page did not start\n");
+    return 1;
+  }
+  for (int i = 0; i < 50; ++i)  // warm up
+    view.Execute("noop");
+
+  Print("empty call", 1000, Measure(1000, [&] { view.Execute("noop"); }));
+  const QByteArray mb(1000000, 'a');
+  Print("1 MB argument (answer: its length)", 30, Measure(30, [&] {
+          if (view.Execute("lengthOf", mb) != "1000000")
+            std::abort();
+        }));
+  Print("6 MB answer", 15, Measure(15, [&] {
+          if (view.Execute("make", "6000000").size() != 6000000)
+            std::abort();
+        }));
+  return 0;
+}

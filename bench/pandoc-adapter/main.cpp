@@ -1,0 +1,91 @@
+// The Pandoc JSON adapter on a large document: Pandoc reads a generated Markdown document of about
+// 1 MB; the adapter then rewrites its JSON down (installed API -> 1.17) and the result up again.
+// Prints the sizes and the best of several runs for each direction.
+//
+//   bench_pandoc_adapter [megabytes of Markdown, default 1]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/Process.h"
+#include "convert/Pandoc.h"
+#include "convert/PandocJsonAdapter.h"
+
+namespace {
+
+// A deterministic Markdown document of at least `size` bytes with the constructs that the adapter
+// rewrites (pipe and grid tables, underlines) among ordinary text, lists, notes, links and citations.
+QByteArray MakeMarkdown(qsizetype size) {
+  static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
+                                      "elit", "sed", "do", "eiusmod", "tempor", "naïve", "façade", "😀", "𝔸"};
+  unsigned state = 12345;
+  auto text = [&](int n) {
+    QByteArray out;
+    for (int i = 0; i < n; ++i) {
+      state = state * 1103515245u + 12345u;
+      if (i > 0)
+        out += ' ';
+      out += words[(state >> 16) % (sizeof words / sizeof *words)];
+    }
+    return out;
+  };
+  QByteArray md;
+  for (int i = 1; md.size() < size; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    md += "## Section " + n + "\n\n" + text(14) + " *" + text(3) + "* **" + text(2) + "** [" + text(2) +
+          "](http://example.com/" + n + ") `code` $x^2$ [@key" + n + ", p. 3] [" + text(2) +
+          "]{.underline}^[A note: " + text(6) + "].\n\n";
+    md += "- " + text(6) + "\n- " + text(6) + "\n    1. " + text(4) + "\n\n";
+    md += "| a | b | c |\n|:--|--:|---|\n| " + text(2) + " | " + text(3) + " | " + text(1) + " |\n\n";
+    md += "+-----+-----+\n| " + text(1).left(3).leftJustified(3) + " | x   |\n+=====+=====+\n| y   | z   |\n+-----+-----+\n\n";
+    md += "> " + text(12) + "\n\n";
+  }
+  return md;
+}
+
+template <typename F>
+double Best(int runs, F&& f) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    best = std::min(best, timer.nsecsElapsed() / 1e9);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  const double megabytes = argc > 1 ? std::atof(argv[1]) : 1.0;
+  const QByteArray markdown = MakeMarkdown(qsizetype(megabytes * 1000 * 1000));
+
+  ProcessOutput pandoc;
+  if (!RunProcess(GetPandocPath(), {QStringLiteral("--from=markdown-smart"), QStringLiteral("--to=json")}, QString(),
+                  QString(), markdown, pandoc)) {
+    std::fprintf(stderr, "pandoc failed: %s\n", pandoc.FailureText().constData());
+    return 1;
+  }
+  const QByteArray installed = pandoc.standardOutput;
+
+  QByteArray legacy, back, error;
+  if (!PandocJsonAdapter::Down(installed, legacy, error) || !PandocJsonAdapter::Up(legacy, back, error)) {
+    std::fprintf(stderr, "adapter failed: %s\n", error.constData());
+    return 1;
+  }
+  const int runs = 5;
+  const double down = Best(runs, [&] { PandocJsonAdapter::Down(installed, legacy, error); });
+  const double up = Best(runs, [&] { PandocJsonAdapter::Up(legacy, back, error); });
+
+  std::printf("Markdown            %8.2f MB\n", markdown.size() / 1e6);
+  std::printf("Pandoc JSON (1.22)  %8.2f MB\n", installed.size() / 1e6);
+  std::printf("Pandoc JSON (1.17)  %8.2f MB\n", legacy.size() / 1e6);
+  std::printf("down  1.22 -> 1.17  %8.3f s   %7.1f MB/s   (best of %d; target <= 0.25 s for 6 MB)\n", down,
+              installed.size() / 1e6 / down, runs);
+  std::printf("up    1.17 -> 1.22  %8.3f s   %7.1f MB/s   (best of %d; target <= 0.25 s for 6 MB)\n", up,
+              legacy.size() / 1e6 / up, runs);
+  return 0;
+}

@@ -1,0 +1,165 @@
+#include "convert/Pandoc.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "app/Files.h"
+#include "app/Process.h"
+#include "app/Settings.h"
+#include "convert/PandocJsonAdapter.h"
+
+namespace {
+
+// Runs Pandoc with `arguments` and `input`; a failure's message goes to `message`.
+bool RunPandoc(const QStringList& arguments, const QByteArray& input, const QString& workingFolder,
+               ProcessOutput& result) {
+  return RunProcess(GetPandocPath(), arguments, workingFolder, QString(), input, result);
+}
+
+// Readers whose input may come from outside the user's own files run without file or network access.
+bool ReaderNeedsSandbox(const QString& reader) {
+  return !reader.startsWith(QLatin1String("latex"));
+}
+
+// Reads Pandoc's JSON from a successful run, rewritten for the program.
+bool JsonFromRun(bool ran, const ProcessOutput& result, QByteArray& output) {
+  if (!ran) {
+    output = result.FailureText();
+    return false;
+  }
+  QByteArray json, error;
+  if (!PandocJsonAdapter::Down(result.standardOutput, json, error)) {
+    output = QByteArrayLiteral("Pandoc's answer could not be read: ") + error;
+    return false;
+  }
+  output = json;
+  return true;
+}
+
+QByteArray JsonForPandoc(const QByteArray& pandocJson, QByteArray& error) {
+  QByteArray json, message;
+  if (!PandocJsonAdapter::Up(pandocJson, json, message)) {
+    error = QByteArrayLiteral("The document could not be given to Pandoc: ") + message;
+    return QByteArray();
+  }
+  return json;
+}
+
+}  // namespace
+
+QString GetPandocPath() {
+  const QString setting = Settings::GetPandocPath();
+  if (!setting.isEmpty())
+    return setting;
+  const QString found = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
+  return found.isEmpty() ? QStringLiteral("pandoc") : found;
+}
+
+QByteArray PandocVersionFromOutput(const QByteArray& output) {
+  const qsizetype blank = output.indexOf(' ');
+  const qsizetype lineFeed = output.indexOf('\n');
+  if (blank < 0 || lineFeed < 0)
+    return QByteArrayLiteral("0");
+  qsizetype lineEnd = lineFeed;
+  if (lineEnd > 0 && output[lineEnd - 1] == '\r')
+    --lineEnd;
+  if (lineEnd <= blank)
+    return QByteArray();
+  return output.mid(blank + 1, lineEnd - blank - 1);
+}
+
+QByteArray GetPandocVersion() {
+  ProcessOutput result;
+  if (!RunPandoc({QStringLiteral("--version")}, QByteArray(), QString(), result))
+    return QByteArray();
+  return PandocVersionFromOutput(result.standardOutput);
+}
+
+bool IsPandocVersionTextSupported(const QByteArray& version) {
+  const int number = ParseVersionNumber(version);
+  return number >= ParseVersionNumber(kFirstSupportedPandocVersion) &&
+         number < ParseVersionNumber(kFirstUnsupportedPandocVersion);
+}
+
+bool IsPandocVersionSupported() {
+  return IsPandocVersionTextSupported(GetPandocVersion());
+}
+
+bool PandocToJson(const QByteArray& input, const QString& reader, QByteArray& output) {
+  QStringList arguments{QStringLiteral("--from=") + reader, QStringLiteral("--to=json")};
+  if (ReaderNeedsSandbox(reader))
+    arguments << QStringLiteral("--sandbox");
+  ProcessOutput result;
+  const bool ran = RunPandoc(arguments, input, QString(), result);
+  return JsonFromRun(ran, result, output);
+}
+
+bool PandocFileToJson(const QString& path, const QString& reader, QByteArray& output) {
+  QStringList arguments{QStringLiteral("--from=") + reader, QStringLiteral("--to=json")};
+  if (ReaderNeedsSandbox(reader))
+    arguments << QStringLiteral("--sandbox");
+  arguments << QStringLiteral("--") << path;
+  ProcessOutput result;
+  const bool ran = RunPandoc(arguments, QByteArray(), QString(), result);
+  return JsonFromRun(ran, result, output);
+}
+
+QByteArray PandocFromJson(const QByteArray& pandocJson, const QString& writer, QByteArray& error) {
+  const QByteArray json = JsonForPandoc(pandocJson, error);
+  if (json.isEmpty())
+    return QByteArray();
+  ProcessOutput result;
+  if (!RunPandoc({QStringLiteral("--from=json"), QStringLiteral("--to=") + writer, QStringLiteral("--reference-links")},
+                 json, QString(), result)) {
+    error = result.FailureText();
+    return QByteArray();
+  }
+  return result.standardOutput;
+}
+
+QStringList PandocExportArguments(const QString& writer, const QString& templatePath, const QString& outputPath,
+                                  const QString& citationsFormat) {
+  const QString pandocWriter = writer == QLatin1String("latex") ? QStringLiteral("latex-smart") : writer;
+  QStringList arguments{QStringLiteral("--standalone"),
+                        QStringLiteral("--mathjax"),
+                        QStringLiteral("--from=json"),
+                        QStringLiteral("--to=") + pandocWriter,
+                        QStringLiteral("--reference-links"),
+                        QStringLiteral("--output=") + QFileInfo(outputPath).absoluteFilePath()};
+  arguments << (citationsFormat == QLatin1String("natbib") ? QStringLiteral("--natbib") : QStringLiteral("--citeproc"));
+  if (writer == QLatin1String("epub"))
+    arguments << QStringLiteral("--toc");
+  if (!templatePath.isEmpty()) {
+    const QString absoluteTemplate = QFileInfo(templatePath).absoluteFilePath();
+    arguments << (writer == QLatin1String("docx") ? QStringLiteral("--reference-doc=") : QStringLiteral("--template=")) +
+                     absoluteTemplate;
+  }
+  if (writer == QLatin1String("revealjs"))
+    arguments << QStringLiteral("--slide-level=2");
+  return arguments;
+}
+
+bool PandocExport(const QByteArray& pandocJson, const QString& writer, const QString& templatePath,
+                  const QString& outputPath, const QString& workingFolder, QByteArray& output) {
+  const QByteArray json = JsonForPandoc(pandocJson, output);
+  if (json.isEmpty())
+    return false;
+  const QStringList arguments =
+      PandocExportArguments(writer, templatePath, outputPath, Settings::GetCitationsFormat());
+  ProcessOutput result;
+  if (!RunPandoc(arguments, json, workingFolder, result)) {
+    output = result.FailureText();
+    return false;
+  }
+  output = result.standardError;
+  return true;
+}
+
+bool RunPandocExport(const QString& outputPath, const QString& writer, const QByteArray& pandocJson,
+                     const QString& templatePath, const QString& workingFolder, QString& error) {
+  QByteArray output;
+  const bool ok = PandocExport(pandocJson, writer, templatePath, outputPath, workingFolder, output);
+  error = Utf8ToWide(output);
+  return ok;
+}

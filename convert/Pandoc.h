@@ -1,0 +1,75 @@
+#pragma once
+// Pandoc, run as a child process for every conversion that the converter scripts do not do: reading
+// Markdown, HTML, LaTeX and DOCX into Pandoc JSON, writing HTML for the clipboard, and exports.
+//
+// Every run goes through RunProcess: an argument list (no shell), the input written to Pandoc's
+// standard input, no time-out, success only on exit code 0. JSON and converted text are read from
+// standard output alone, so warnings never mix with them; a failure's message is standard error (else
+// standard output, else why Pandoc did not run).
+//
+// The program speaks Pandoc JSON API 1.17; the installed Pandoc speaks API 1.22 (Pandoc 2.15 up to, not
+// including, 3.0). Every tree crossing the boundary goes through PandocJsonAdapter: down after each
+// "--to json" run, up before each "--from json" run.
+//
+// All calls run on the UI thread and wait for Pandoc to end.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The supported Pandoc versions: from the first (inclusive) up to the second (exclusive).
+constexpr const char* kFirstSupportedPandocVersion = "2.15";
+constexpr const char* kFirstUnsupportedPandocVersion = "3.0";
+
+// The Pandoc program to run: the PandocPath setting when it is not empty (used as it is, even when no
+// such file exists), else "pandoc" as found on PATH (the bare name when it is nowhere on PATH, so
+// that the run fails).
+QString GetPandocPath();
+
+// Pandoc's version text: "" when Pandoc cannot be run, otherwise PandocVersionFromOutput of what
+// "--version" wrote.
+QByteArray GetPandocVersion();
+
+// The version in the answer of "pandoc --version": the text after the first blank and before the end
+// of the first line (LF or CR LF); "" when the line ends before the first blank; "0" when there is no
+// blank or no line end.
+QByteArray PandocVersionFromOutput(const QByteArray& output);
+
+// True when `version` (as GetPandocVersion gives it) lies in the supported range, compared as numbers
+// made by ParseVersionNumber.
+bool IsPandocVersionTextSupported(const QByteArray& version);
+
+// IsPandocVersionTextSupported(GetPandocVersion()).
+bool IsPandocVersionSupported();
+
+// Pandoc reads `input` from its standard input with `reader` ("markdown-smart", "html", "latex")
+// and writes Pandoc JSON. On success `output` holds the JSON in API 1.17; on failure Pandoc's message.
+// Every reader except LaTeX runs with "--sandbox" (no file or network access: Markdown and HTML may
+// come from the clipboard, HTML from any file); LaTeX keeps its \input and \include.
+bool PandocToJson(const QByteArray& input, const QString& reader, QByteArray& output);
+
+// As PandocToJson, Pandoc reading the file at `path` itself (DOCX import); any path, one that starts
+// with "-" included, is taken as a file name.
+bool PandocFileToJson(const QString& path, const QString& reader, QByteArray& output);
+
+// Pandoc writes `pandocJson` (API 1.17) with `writer` and reference links. Returns the converted text;
+// on failure "" and Pandoc's message in `error`.
+QByteArray PandocFromJson(const QByteArray& pandocJson, const QString& writer, QByteArray& error);
+
+// The arguments of an export run: standalone, MathJax, from JSON to `writer` ("latex" is given as
+// "latex-smart"), reference links, the absolute output path; then "--natbib" when `citationsFormat` is
+// exactly "natbib", else "--citeproc"; "--toc" for "epub"; the template, as "--reference-doc" for
+// "docx" and "--template" otherwise, when `templatePath` is not empty; "--slide-level=2" for
+// "revealjs".
+QStringList PandocExportArguments(const QString& writer, const QString& templatePath, const QString& outputPath,
+                                  const QString& citationsFormat);
+
+// Exports `pandocJson` (API 1.17) to the file `outputPath` with `writer`, `templatePath` (none when
+// empty) and the CitationsFormat setting, Pandoc running in `workingFolder` (so that relative image and
+// bibliography paths resolve there). On success `output` holds Pandoc's warnings; on failure its message.
+bool PandocExport(const QByteArray& pandocJson, const QString& writer, const QString& templatePath,
+                  const QString& outputPath, const QString& workingFolder, QByteArray& output);
+
+// PandocExport, with Pandoc's message (warnings on success) decoded as UTF-8 into `error` whatever the
+// result (empty when Pandoc wrote nothing).
+bool RunPandocExport(const QString& outputPath, const QString& writer, const QByteArray& pandocJson,
+                     const QString& templatePath, const QString& workingFolder, QString& error);

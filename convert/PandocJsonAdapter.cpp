@@ -1,0 +1,1098 @@
+#include "convert/PandocJsonAdapter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace PandocJsonAdapter {
+namespace {
+
+using std::string_view;
+
+// Thrown inside the adapter for text that is not JSON or a tree that is not Pandoc JSON; caught at the
+// entry points.
+struct Failure {
+  std::string message;
+};
+
+[[noreturn]] void Fail(std::string message) { throw Failure{std::move(message)}; }
+
+// Deeper trees are refused rather than risking the stack: reading and rewriting take a few recursive
+// calls per level.
+constexpr int kMaxDepth = 10000;
+
+// ---------------------------------------------------------------------------------------------------
+// UTF-8
+
+// The length of the valid UTF-8 sequence at `p` (surrogate code points are not valid), or 0.
+int ValidSequenceLength(const unsigned char* p, const unsigned char* end) {
+  const unsigned char lead = p[0];
+  int length;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0)
+      low = 0xA0;
+    else if (lead == 0xED)
+      high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0)
+      low = 0x90;
+    else if (lead == 0xF4)
+      high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (end - p < length || p[1] < low || p[1] > high)
+    return 0;
+  for (int i = 2; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80)
+      return 0;
+  }
+  return length;
+}
+
+// The length of the longest prefix of the invalid sequence at `p` that could have begun a valid one
+// (at least 1): the bytes that one U+FFFD replaces.
+int InvalidSequenceLength(const unsigned char* p, const unsigned char* end) {
+  const unsigned char lead = p[0];
+  int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead == 0xE0)
+    low = 0xA0;
+  else if (lead == 0xED)
+    high = 0x9F;
+  else if (lead == 0xF0)
+    low = 0x90;
+  else if (lead == 0xF4)
+    high = 0x8F;
+  int i = 1;
+  while (i < length && p + i < end && (p[i] & 0xC0) == 0x80 && (i > 1 || (p[i] >= low && p[i] <= high)))
+    ++i;
+  return i;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xF0 | (cp >> 18));
+    out += char(0x80 | ((cp >> 12) & 0x3F));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// The value of the four hex digits at `p` (the parser has checked them).
+char32_t Hex4(const char* p) {
+  return char32_t((HexValue(p[0]) << 12) | (HexValue(p[1]) << 8) | (HexValue(p[2]) << 4) | HexValue(p[3]));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A read-only JSON tree. Strings and numbers keep their source text; the children of an array or an
+// object lie side by side in one vector (an object's as key, value, key, value ...).
+
+enum class Kind : std::uint8_t { Null, False, True, Number, String, Array, Object };
+
+struct Node {
+  Kind kind = Kind::Null;
+  bool clean = true;       // a string whose source text can be written out unchanged
+  std::uint32_t size = 0;  // string or number: length of the source text; array: elements; object: members
+  union {
+    const char* text;      // string (without its quotes) or number
+    std::uint32_t first;   // index of the first child
+  };
+  Node() : text(nullptr) {}
+
+  string_view Text() const { return string_view(text, size); }
+};
+
+class Tree {
+ public:
+  // Parses `data`; throws Failure when it is not one JSON value.
+  Tree(const char* data, std::size_t size) : begin_(data), p_(data), end_(data + size) {
+    nodes_.reserve(size / 6);
+    scratch_.reserve(1024);
+    SkipBlanks();
+    root_ = ParseValue(0);
+    SkipBlanks();
+    if (p_ != end_)
+      Error("text after the JSON value");
+  }
+
+  const Node& Root() const { return root_; }
+  const Node& Child(const Node& container, std::uint32_t i) const { return nodes_[container.first + i]; }
+  const Node& Key(const Node& object, std::uint32_t i) const { return nodes_[object.first + 2 * i]; }
+  const Node& Value(const Node& object, std::uint32_t i) const { return nodes_[object.first + 2 * i + 1]; }
+
+  // The value of the member `name` of `object`, or null when there is none.
+  const Node* Find(const Node& object, string_view name) const {
+    for (std::uint32_t i = 0; i < object.size; ++i) {
+      if (Key(object, i).Text() == name)
+        return &Value(object, i);
+    }
+    return nullptr;
+  }
+
+ private:
+  [[noreturn]] void Error(const char* what) {
+    Fail(std::string("not valid JSON: ") + what + " at byte " + std::to_string(p_ - begin_));
+  }
+
+  void SkipBlanks() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+      ++p_;
+  }
+
+  Node ParseValue(int depth) {
+    if (p_ == end_)
+      Error("unexpected end");
+    switch (*p_) {
+      case '{':
+        return ParseContainer(depth, true);
+      case '[':
+        return ParseContainer(depth, false);
+      case '"':
+        return ParseString();
+      case 't':
+        return ParseWord("true", Kind::True);
+      case 'f':
+        return ParseWord("false", Kind::False);
+      case 'n':
+        return ParseWord("null", Kind::Null);
+      default:
+        return ParseNumber();
+    }
+  }
+
+  Node ParseWord(const char* word, Kind kind) {
+    const std::size_t length = std::strlen(word);
+    if (std::size_t(end_ - p_) < length || std::memcmp(p_, word, length) != 0)
+      Error("unexpected character");
+    p_ += length;
+    Node node;
+    node.kind = kind;
+    return node;
+  }
+
+  bool Digit() const { return p_ < end_ && *p_ >= '0' && *p_ <= '9'; }
+
+  Node ParseNumber() {
+    const char* start = p_;
+    if (p_ < end_ && *p_ == '-')
+      ++p_;
+    if (!Digit())
+      Error("unexpected character");
+    if (*p_ == '0')
+      ++p_;
+    else
+      while (Digit())
+        ++p_;
+    if (p_ < end_ && *p_ == '.') {
+      ++p_;
+      if (!Digit())
+        Error("malformed number");
+      while (Digit())
+        ++p_;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-'))
+        ++p_;
+      if (!Digit())
+        Error("malformed number");
+      while (Digit())
+        ++p_;
+    }
+    Node node;
+    node.kind = Kind::Number;
+    node.text = start;
+    node.size = std::uint32_t(p_ - start);
+    return node;
+  }
+
+  Node ParseString() {
+    const char* start = ++p_;
+    bool clean = true;
+    for (;;) {
+      while (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x20 && static_cast<unsigned char>(*p_) < 0x80 &&
+             *p_ != '"' && *p_ != '\\')
+        ++p_;
+      if (p_ == end_)
+        Error("unterminated string");
+      const unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"')
+        break;
+      if (c < 0x20)
+        Error("control character in a string");
+      if (c == '\\') {
+        if (end_ - p_ < 2)
+          Error("unterminated string");
+        const char e = p_[1];
+        if (e == 'u') {
+          if (end_ - p_ < 6 || HexValue(p_[2]) < 0 || HexValue(p_[3]) < 0 || HexValue(p_[4]) < 0 ||
+              HexValue(p_[5]) < 0)
+            Error("malformed \\u escape");
+          const char32_t unit = Hex4(p_ + 2);
+          if (unit >= 0xD800 && unit <= 0xDFFF)
+            clean = false;
+          p_ += 6;
+        } else if (std::strchr("\"\\/bfnrt", e) && e != '\0') {
+          p_ += 2;
+        } else {
+          Error("malformed escape");
+        }
+        continue;
+      }
+      const int length = ValidSequenceLength(reinterpret_cast<const unsigned char*>(p_),
+                                             reinterpret_cast<const unsigned char*>(end_));
+      if (length == 0) {
+        clean = false;
+        ++p_;
+      } else {
+        p_ += length;
+      }
+    }
+    Node node;
+    node.kind = Kind::String;
+    node.clean = clean;
+    node.text = start;
+    node.size = std::uint32_t(p_ - start);
+    ++p_;
+    return node;
+  }
+
+  Node ParseContainer(int depth, bool object) {
+    if (depth >= kMaxDepth)
+      Error("nested too deeply");
+    const char close = object ? '}' : ']';
+    ++p_;
+    const std::size_t mark = scratch_.size();
+    SkipBlanks();
+    if (p_ < end_ && *p_ == close) {
+      ++p_;
+    } else {
+      for (;;) {
+        if (object) {
+          if (p_ == end_ || *p_ != '"')
+            Error("expected a member name");
+          scratch_.push_back(ParseString());
+          SkipBlanks();
+          if (p_ == end_ || *p_ != ':')
+            Error("expected ':'");
+          ++p_;
+          SkipBlanks();
+        }
+        scratch_.push_back(ParseValue(depth + 1));
+        SkipBlanks();
+        if (p_ == end_)
+          Error("unexpected end");
+        if (*p_ == ',') {
+          ++p_;
+          SkipBlanks();
+          continue;
+        }
+        if (*p_ != close)
+          Error(object ? "expected ',' or '}'" : "expected ',' or ']'");
+        ++p_;
+        break;
+      }
+    }
+    Node node;
+    node.kind = object ? Kind::Object : Kind::Array;
+    const std::size_t count = scratch_.size() - mark;
+    node.size = std::uint32_t(object ? count / 2 : count);
+    node.first = std::uint32_t(nodes_.size());
+    nodes_.insert(nodes_.end(), scratch_.begin() + std::ptrdiff_t(mark), scratch_.end());
+    scratch_.resize(mark);
+    return node;
+  }
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  std::vector<Node> nodes_;
+  std::vector<Node> scratch_;
+  Node root_;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The rewrite. Both directions walk the tree with the types of the Pandoc AST, writing the output as
+// they go; they differ only in tables, underlines and the version.
+
+enum class Direction { Down, Up };
+
+constexpr string_view kEmptyAttr = "[\"\",[],[]]";
+
+class Rewriter {
+ public:
+  Rewriter(const Tree& tree, Direction direction, std::string& out) : t_(tree), up_(direction == Direction::Up), out_(out) {}
+
+  void Document() {
+    const Node& root = t_.Root();
+    if (root.kind != Kind::Object)
+      Fail("not Pandoc JSON: the document is not an object");
+    const Node* blocks = t_.Find(root, "blocks");
+    if (!blocks || blocks->kind != Kind::Array)
+      Fail("not Pandoc JSON: no \"blocks\" array");
+    if (const Node* version = t_.Find(root, "pandoc-api-version"))
+      CheckVersion(*version);
+
+    out_ += '{';
+    bool hasMeta = false, hasVersion = false;
+    for (std::uint32_t i = 0; i < root.size; ++i) {
+      const Node& key = t_.Key(root, i);
+      const Node& value = t_.Value(root, i);
+      if (i > 0)
+        out_ += ',';
+      String(key);
+      out_ += ':';
+      const string_view name = key.Text();
+      if (name == "blocks") {
+        Blocks(value);
+      } else if (name == "meta") {
+        hasMeta = true;
+        Meta(value);
+      } else if (name == "pandoc-api-version") {
+        hasVersion = true;
+        out_ += NewVersion();
+      } else {
+        Copy(value);
+      }
+    }
+    if (!hasMeta)
+      out_ += ",\"meta\":{}";
+    if (!hasVersion) {
+      out_ += ",\"pandoc-api-version\":";
+      out_ += NewVersion();
+    }
+    out_ += '}';
+  }
+
+ private:
+  string_view NewVersion() const { return up_ ? "[1,22]" : "[1,17,3]"; }
+
+  void CheckVersion(const Node& version) {
+    const string_view expected = up_ ? "17" : "22";
+    const bool ok = version.kind == Kind::Array && version.size >= 2 && t_.Child(version, 0).kind == Kind::Number &&
+                    t_.Child(version, 1).kind == Kind::Number && t_.Child(version, 0).Text() == "1" &&
+                    t_.Child(version, 1).Text() == expected;
+    if (!ok) {
+      std::string found;
+      for (std::uint32_t i = 0; version.kind == Kind::Array && i < version.size; ++i) {
+        found += i ? "." : "";
+        found += std::string(t_.Child(version, i).Text());
+      }
+      Fail("Pandoc JSON of API " + (found.empty() ? std::string("?") : found) + " is not supported (1." +
+           std::string(expected) + " expected)");
+    }
+  }
+
+  // --- generic values ---
+
+  void String(const Node& node) {
+    out_ += '"';
+    if (node.clean)
+      out_.append(node.text, node.size);
+    else
+      RepairString(node.Text());
+    out_ += '"';
+  }
+
+  // Writes the source text of a string with escaped surrogate pairs as UTF-8, and lone surrogates and
+  // invalid UTF-8 as U+FFFD; every other escape is kept.
+  void RepairString(string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+      if (*p == '\\') {
+        if (p[1] != 'u') {
+          out_.append(reinterpret_cast<const char*>(p), 2);
+          p += 2;
+          continue;
+        }
+        const char32_t unit = Hex4(reinterpret_cast<const char*>(p) + 2);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+          out_.append(reinterpret_cast<const char*>(p), 6);
+          p += 6;
+        } else if (unit <= 0xDBFF && end - p >= 12 && p[6] == '\\' && p[7] == 'u' &&
+                   Hex4(reinterpret_cast<const char*>(p) + 8) >= 0xDC00 &&
+                   Hex4(reinterpret_cast<const char*>(p) + 8) <= 0xDFFF) {
+          const char32_t low = Hex4(reinterpret_cast<const char*>(p) + 8);
+          AppendUtf8(out_, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+          p += 12;
+        } else {
+          AppendUtf8(out_, kReplacement);
+          p += 6;
+        }
+      } else if (*p < 0x80) {
+        out_ += char(*p++);
+      } else if (const int length = ValidSequenceLength(p, end)) {
+        out_.append(reinterpret_cast<const char*>(p), std::size_t(length));
+        p += length;
+      } else {
+        AppendUtf8(out_, kReplacement);
+        p += InvalidSequenceLength(p, end);
+      }
+    }
+  }
+
+  void Copy(const Node& node) {
+    switch (node.kind) {
+      case Kind::Null:
+        out_ += "null";
+        break;
+      case Kind::False:
+        out_ += "false";
+        break;
+      case Kind::True:
+        out_ += "true";
+        break;
+      case Kind::Number:
+        out_.append(node.text, node.size);
+        break;
+      case Kind::String:
+        String(node);
+        break;
+      case Kind::Array:
+        Array(node, [this](const Node& element) { Copy(element); });
+        break;
+      case Kind::Object:
+        out_ += '{';
+        for (std::uint32_t i = 0; i < node.size; ++i) {
+          if (i > 0)
+            out_ += ',';
+          String(t_.Key(node, i));
+          out_ += ':';
+          Copy(t_.Value(node, i));
+        }
+        out_ += '}';
+        break;
+    }
+  }
+
+  const Node& ExpectArray(const Node& node, std::uint32_t size, const char* what) {
+    if (node.kind != Kind::Array || (size != 0 && node.size != size))
+      Fail(std::string("not Pandoc JSON: malformed ") + what);
+    return node;
+  }
+
+  template <typename F>
+  void Array(const Node& node, F&& element) {
+    ExpectArray(node, 0, "list");
+    out_ += '[';
+    for (std::uint32_t i = 0; i < node.size; ++i) {
+      if (i > 0)
+        out_ += ',';
+      element(t_.Child(node, i));
+    }
+    out_ += ']';
+  }
+
+  // --- elements: {"t": name, "c": content} ---
+
+  struct Element {
+    const Node* tag = nullptr;
+    const Node* content = nullptr;
+    const Node* object = nullptr;  // null for an element given as a bare string
+    string_view Name() const { return tag->Text(); }
+  };
+
+  Element Read(const Node& node) {
+    Element e;
+    if (node.kind == Kind::String) {
+      e.tag = &node;
+      return e;
+    }
+    if (node.kind != Kind::Object)
+      Fail("not Pandoc JSON: an element is neither an object nor a name");
+    e.object = &node;
+    for (std::uint32_t i = 0; i < node.size; ++i) {
+      const string_view key = t_.Key(node, i).Text();
+      if (key == "t")
+        e.tag = &t_.Value(node, i);
+      else if (key == "c")
+        e.content = &t_.Value(node, i);
+    }
+    if (!e.tag || e.tag->kind != Kind::String)
+      Fail("not Pandoc JSON: an element has no name");
+    return e;
+  }
+
+  const Node& Content(const Element& e) {
+    if (!e.content)
+      Fail("not Pandoc JSON: \"" + std::string(e.Name()) + "\" has no content");
+    return *e.content;
+  }
+
+  // Writes {"t": name, "c": <write()>, <other members>}.
+  template <typename F>
+  void Write(const Element& e, string_view name, F&& write) {
+    out_ += "{\"t\":\"";
+    out_ += name;
+    out_ += "\",\"c\":";
+    write();
+    Rest(e);
+    out_ += '}';
+  }
+
+  // Members other than "t" and "c", copied.
+  void Rest(const Element& e) {
+    if (!e.object)
+      return;
+    for (std::uint32_t i = 0; i < e.object->size; ++i) {
+      const Node& key = t_.Key(*e.object, i);
+      if (key.Text() == "t" || key.Text() == "c")
+        continue;
+      out_ += ',';
+      String(key);
+      out_ += ':';
+      Copy(t_.Value(*e.object, i));
+    }
+  }
+
+  void Nullary(const Node& node) {
+    const Element e = Read(node);
+    out_ += "{\"t\":";
+    String(*e.tag);
+    out_ += '}';
+  }
+
+  void Unknown(const Element& e) {
+    out_ += "{\"t\":";
+    String(*e.tag);
+    if (e.content) {
+      out_ += ",\"c\":";
+      Copy(*e.content);
+    }
+    Rest(e);
+    out_ += '}';
+  }
+
+  // --- metadata ---
+
+  void Meta(const Node& node) {
+    if (node.kind != Kind::Object)
+      Fail("not Pandoc JSON: \"meta\" is not an object");
+    out_ += '{';
+    for (std::uint32_t i = 0; i < node.size; ++i) {
+      if (i > 0)
+        out_ += ',';
+      String(t_.Key(node, i));
+      out_ += ':';
+      MetaValue(t_.Value(node, i));
+    }
+    out_ += '}';
+  }
+
+  void MetaValue(const Node& node) {
+    const Element e = Read(node);
+    const string_view name = e.Name();
+    if (name == "MetaMap")
+      Write(e, name, [&] { Meta(Content(e)); });
+    else if (name == "MetaList")
+      Write(e, name, [&] { Array(Content(e), [this](const Node& v) { MetaValue(v); }); });
+    else if (name == "MetaInlines")
+      Write(e, name, [&] { Inlines(Content(e)); });
+    else if (name == "MetaBlocks")
+      Write(e, name, [&] { Blocks(Content(e)); });
+    else
+      Unknown(e);
+  }
+
+  // --- blocks ---
+
+  void Blocks(const Node& node) {
+    Array(node, [this](const Node& block) { Block(block); });
+  }
+
+  void BlockLists(const Node& node) {
+    Array(node, [this](const Node& blocks) { Blocks(blocks); });
+  }
+
+  void Block(const Node& node) {
+    const Element e = Read(node);
+    const string_view name = e.Name();
+    if (name == "Para" || name == "Plain") {
+      Write(e, name, [&] { Inlines(Content(e)); });
+    } else if (name == "Header") {
+      Write(e, name, [&] {
+        const Node& c = ExpectArray(Content(e), 3, "Header");
+        out_ += '[';
+        Copy(t_.Child(c, 0));
+        out_ += ',';
+        Copy(t_.Child(c, 1));
+        out_ += ',';
+        Inlines(t_.Child(c, 2));
+        out_ += ']';
+      });
+    } else if (name == "BulletList" || name == "BlockQuote") {
+      Write(e, name, [&] {
+        if (name == "BlockQuote")
+          Blocks(Content(e));
+        else
+          BlockLists(Content(e));
+      });
+    } else if (name == "OrderedList") {
+      Write(e, name, [&] {
+        const Node& c = ExpectArray(Content(e), 2, "OrderedList");
+        const Node& attributes = ExpectArray(t_.Child(c, 0), 3, "list attributes");
+        out_ += "[[";
+        Copy(t_.Child(attributes, 0));
+        out_ += ',';
+        Nullary(t_.Child(attributes, 1));
+        out_ += ',';
+        Nullary(t_.Child(attributes, 2));
+        out_ += "],";
+        BlockLists(t_.Child(c, 1));
+        out_ += ']';
+      });
+    } else if (name == "DefinitionList") {
+      Write(e, name, [&] {
+        Array(Content(e), [this](const Node& item) {
+          const Node& pair = ExpectArray(item, 2, "definition");
+          out_ += '[';
+          Inlines(t_.Child(pair, 0));
+          out_ += ',';
+          BlockLists(t_.Child(pair, 1));
+          out_ += ']';
+        });
+      });
+    } else if (name == "Div") {
+      Write(e, name, [&] {
+        const Node& c = ExpectArray(Content(e), 2, "Div");
+        out_ += '[';
+        Copy(t_.Child(c, 0));
+        out_ += ',';
+        Blocks(t_.Child(c, 1));
+        out_ += ']';
+      });
+    } else if (name == "LineBlock") {
+      Write(e, name, [&] { Array(Content(e), [this](const Node& line) { Inlines(line); }); });
+    } else if (name == "Table") {
+      if (up_)
+        Write(e, name, [&] { TableUp(Content(e)); });
+      else
+        Write(e, name, [&] { TableDown(Content(e)); });
+    } else if (name == "HorizontalRule" || name == "Null") {
+      Nullary(node);
+    } else {
+      Unknown(e);  // CodeBlock, RawBlock and constructors of other APIs
+    }
+  }
+
+  // --- inlines ---
+
+  void Inlines(const Node& node) {
+    Array(node, [this](const Node& inline_) { Inline(inline_); });
+  }
+
+  // [first, inlines] with `first` copied, or written by `first` when given.
+  template <typename F>
+  void PairWithInlines(const Element& e, F&& first) {
+    const Node& c = ExpectArray(Content(e), 2, "element");
+    out_ += '[';
+    first(t_.Child(c, 0));
+    out_ += ',';
+    Inlines(t_.Child(c, 1));
+    out_ += ']';
+  }
+
+  static bool IsStyle(string_view name) {
+    return name == "Emph" || name == "Strong" || name == "Strikeout" || name == "Superscript" ||
+           name == "Subscript" || name == "SmallCaps";
+  }
+
+  bool IsUnderlineAttr(const Node& attr) const {
+    if (attr.kind != Kind::Array || attr.size != 3)
+      return false;
+    const Node& id = t_.Child(attr, 0);
+    const Node& classes = t_.Child(attr, 1);
+    const Node& pairs = t_.Child(attr, 2);
+    return id.kind == Kind::String && id.size == 0 && classes.kind == Kind::Array && classes.size == 1 &&
+           t_.Child(classes, 0).kind == Kind::String && t_.Child(classes, 0).Text() == "underline" &&
+           pairs.kind == Kind::Array && pairs.size == 0;
+  }
+
+  void Inline(const Node& node) {
+    const Element e = Read(node);
+    const string_view name = e.Name();
+    if (name == "Str" || name == "Code" || name == "RawInline") {
+      Unknown(e);
+    } else if (name == "Space" || name == "SoftBreak" || name == "LineBreak") {
+      Nullary(node);
+    } else if (IsStyle(name)) {
+      Write(e, name, [&] { Inlines(Content(e)); });
+    } else if (name == "Span") {
+      const Node& c = ExpectArray(Content(e), 2, "Span");
+      if (up_ && IsUnderlineAttr(t_.Child(c, 0)))
+        Write(e, "Underline", [&] { Inlines(t_.Child(c, 1)); });
+      else
+        Write(e, name, [&] { PairWithInlines(e, [this](const Node& attr) { Copy(attr); }); });
+    } else if (name == "Underline") {
+      if (up_) {
+        Write(e, name, [&] { Inlines(Content(e)); });
+      } else {
+        Write(e, "Span", [&] {
+          out_ += "[[\"\",[\"underline\"],[]],";
+          Inlines(Content(e));
+          out_ += ']';
+        });
+      }
+    } else if (name == "Link" || name == "Image") {
+      Write(e, name, [&] {
+        const Node& c = ExpectArray(Content(e), 3, name == "Link" ? "Link" : "Image");
+        out_ += '[';
+        Copy(t_.Child(c, 0));
+        out_ += ',';
+        Inlines(t_.Child(c, 1));
+        out_ += ',';
+        Copy(t_.Child(c, 2));
+        out_ += ']';
+      });
+    } else if (name == "Quoted") {
+      Write(e, name, [&] { PairWithInlines(e, [this](const Node& type) { Nullary(type); }); });
+    } else if (name == "Math") {
+      Write(e, name, [&] {
+        const Node& c = ExpectArray(Content(e), 2, "Math");
+        out_ += '[';
+        Nullary(t_.Child(c, 0));
+        out_ += ',';
+        Copy(t_.Child(c, 1));
+        out_ += ']';
+      });
+    } else if (name == "Cite") {
+      Write(e, name, [&] {
+        PairWithInlines(e, [this](const Node& citations) {
+          Array(citations, [this](const Node& citation) { Citation(citation); });
+        });
+      });
+    } else if (name == "Note") {
+      Write(e, name, [&] { Blocks(Content(e)); });
+    } else {
+      Unknown(e);
+    }
+  }
+
+  void Citation(const Node& node) {
+    if (node.kind != Kind::Object)
+      Fail("not Pandoc JSON: a citation is not an object");
+    out_ += '{';
+    bool hasNoteNum = false, hasHash = false;
+    for (std::uint32_t i = 0; i < node.size; ++i) {
+      const Node& key = t_.Key(node, i);
+      const Node& value = t_.Value(node, i);
+      const string_view name = key.Text();
+      if (i > 0)
+        out_ += ',';
+      String(key);
+      out_ += ':';
+      if (name == "citationPrefix" || name == "citationSuffix") {
+        Inlines(value);
+      } else if (name == "citationMode") {
+        Nullary(value);
+      } else {
+        hasNoteNum = hasNoteNum || name == "citationNoteNum";
+        hasHash = hasHash || name == "citationHash";
+        Copy(value);
+      }
+    }
+    bool empty = node.size == 0;
+    for (const auto& [present, member] : {std::pair{hasNoteNum, "\"citationNoteNum\":0"},
+                                          std::pair{hasHash, "\"citationHash\":0"}}) {
+      if (!up_ || present)
+        continue;
+      if (!empty)
+        out_ += ',';
+      out_ += member;
+      empty = false;
+    }
+    out_ += '}';
+  }
+
+  // --- tables ---
+
+  // 1.22: [attr, [short caption, caption blocks], [[alignment, width]...], head, [body...], foot]
+  // head = [attr, [row...]]; body = [attr, row head columns, [row...], [row...]]; foot = [attr, [row...]]
+  // row = [attr, [cell...]]; cell = [attr, alignment, row span, column span, [block...]]
+  void TableDown(const Node& c) {
+    ExpectArray(c, 6, "Table");
+    const Node& caption = ExpectArray(t_.Child(c, 1), 2, "table caption");
+    const Node& specs = ExpectArray(t_.Child(c, 2), 0, "column specifications");
+    const Node& head = ExpectArray(t_.Child(c, 3), 2, "table head");
+    const Node& bodies = ExpectArray(t_.Child(c, 4), 0, "table bodies");
+    const Node& foot = ExpectArray(t_.Child(c, 5), 2, "table foot");
+
+    // Row groups, each laid out on its own: a span never reaches out of its group.
+    std::vector<const Node*> groups;
+    groups.push_back(&t_.Child(head, 1));
+    for (std::uint32_t i = 0; i < bodies.size; ++i) {
+      const Node& body = ExpectArray(t_.Child(bodies, i), 4, "table body");
+      groups.push_back(&t_.Child(body, 2));
+      groups.push_back(&t_.Child(body, 3));
+    }
+    groups.push_back(&t_.Child(foot, 1));
+
+    std::size_t columns = specs.size;
+    std::vector<std::vector<const Node*>> grid;  // each cell's blocks; null for an empty cell
+    for (const Node* group : groups)
+      LayOut(ExpectArray(*group, 0, "table rows"), columns, grid);
+    for (const auto& row : grid)
+      columns = std::max(columns, row.size());
+
+    const bool hasHeader = t_.Child(head, 1).size > 0;
+    out_ += '[';
+    CaptionInlines(t_.Child(caption, 1));
+    out_ += ",[";
+    for (std::size_t i = 0; i < columns; ++i) {
+      if (i > 0)
+        out_ += ',';
+      if (i < specs.size)
+        Nullary(t_.Child(ExpectArray(t_.Child(specs, std::uint32_t(i)), 2, "column specification"), 0));
+      else
+        out_ += "{\"t\":\"AlignDefault\"}";
+    }
+    out_ += "],[";
+    for (std::size_t i = 0; i < columns; ++i) {
+      if (i > 0)
+        out_ += ',';
+      const Element width = i < specs.size ? Read(t_.Child(t_.Child(specs, std::uint32_t(i)), 1)) : Element();
+      if (width.tag && width.Name() == "ColWidth" && width.content && width.content->kind == Kind::Number)
+        Copy(*width.content);
+      else
+        out_ += '0';
+    }
+    out_ += "],";
+    static const std::vector<const Node*> kNoRow;
+    GridRow(hasHeader ? grid.front() : kNoRow, columns);
+    out_ += ",[";
+    for (std::size_t r = hasHeader ? 1 : 0; r < grid.size(); ++r) {
+      if (r > (hasHeader ? 1u : 0u))
+        out_ += ',';
+      GridRow(grid[r], columns);
+    }
+    out_ += "]]";
+  }
+
+  static std::size_t SpanValue(const Node& node) {
+    if (node.kind != Kind::Number || node.size == 0 || node.size > 9 || node.text[0] == '-')
+      return 1;
+    const long value = std::strtol(std::string(node.Text()).c_str(), nullptr, 10);
+    return value > 0 ? std::size_t(value) : 1;
+  }
+
+  // Places the rows of one group on the grid: a cell at the first column that no span from above
+  // covers, then empty cells for the rest of its column span; its row span covers the same columns
+  // in the rows below (within the group). `columns` bounds how far a span reaches.
+  void LayOut(const Node& rows, std::size_t columns, std::vector<std::vector<const Node*>>& grid) {
+    std::vector<std::size_t> pending;  // rows still covered, per column
+    for (std::uint32_t r = 0; r < rows.size; ++r) {
+      const Node& row = ExpectArray(t_.Child(rows, r), 2, "table row");
+      const Node& cells = ExpectArray(t_.Child(row, 1), 0, "table row");
+      const std::size_t rowsLeft = rows.size - r;
+      std::vector<bool> covered(pending.size());
+      for (std::size_t k = 0; k < pending.size(); ++k) {
+        covered[k] = pending[k] > 0;
+        if (pending[k] > 0)
+          --pending[k];
+      }
+      std::vector<const Node*> line(pending.size(), nullptr);
+      std::size_t column = 0;
+      for (std::uint32_t i = 0; i < cells.size; ++i) {
+        const Node& cell = ExpectArray(t_.Child(cells, i), 5, "table cell");
+        while (column < covered.size() && covered[column])
+          ++column;
+        const std::size_t width = std::max<std::size_t>(1, std::min(SpanValue(t_.Child(cell, 3)),
+                                                                    columns > column ? columns - column : 1));
+        const std::size_t height = std::min(SpanValue(t_.Child(cell, 2)), rowsLeft);
+        if (line.size() < column + width)
+          line.resize(column + width, nullptr);
+        line[column] = &ExpectArray(t_.Child(cell, 4), 0, "table cell");
+        if (height > 1) {
+          if (pending.size() < column + width)
+            pending.resize(column + width, 0);
+          for (std::size_t k = column; k < column + width; ++k)
+            pending[k] = std::max(pending[k], height - 1);
+        }
+        column += width;
+      }
+      grid.push_back(std::move(line));
+    }
+  }
+
+  void GridRow(const std::vector<const Node*>& row, std::size_t columns) {
+    out_ += '[';
+    for (std::size_t i = 0; i < columns; ++i) {
+      if (i > 0)
+        out_ += ',';
+      if (i < row.size() && row[i])
+        Blocks(*row[i]);
+      else
+        out_ += "[]";
+    }
+    out_ += ']';
+  }
+
+  // The inlines of the caption's plain blocks, a space between two blocks.
+  void CaptionInlines(const Node& blocks) {
+    ExpectArray(blocks, 0, "table caption");
+    out_ += '[';
+    bool first = true;
+    for (std::uint32_t i = 0; i < blocks.size; ++i) {
+      const Element e = Read(t_.Child(blocks, i));
+      if (!(e.Name() == "Plain" || e.Name() == "Para") || !e.content || e.content->kind != Kind::Array)
+        continue;
+      if (!first && e.content->size > 0)
+        out_ += ",{\"t\":\"Space\"}";
+      for (std::uint32_t k = 0; k < e.content->size; ++k) {
+        if (!first)
+          out_ += ',';
+        first = false;
+        Inline(t_.Child(*e.content, k));
+      }
+    }
+    out_ += ']';
+  }
+
+  // 1.17: [caption inlines, [alignment...], [width...], [header cell...], [[cell...]...]], a cell
+  // being a list of blocks.
+  void TableUp(const Node& c) {
+    ExpectArray(c, 5, "Table");
+    const Node& caption = ExpectArray(t_.Child(c, 0), 0, "table caption");
+    const Node& aligns = ExpectArray(t_.Child(c, 1), 0, "table alignments");
+    const Node& widths = ExpectArray(t_.Child(c, 2), 0, "table widths");
+    const Node& header = ExpectArray(t_.Child(c, 3), 0, "table header");
+    const Node& rows = ExpectArray(t_.Child(c, 4), 0, "table rows");
+    std::size_t columns = std::max({aligns.size, widths.size, header.size});
+    bool headerEmpty = true;
+    for (std::uint32_t i = 0; i < header.size; ++i)
+      headerEmpty = headerEmpty && ExpectArray(t_.Child(header, i), 0, "table cell").size == 0;
+    for (std::uint32_t r = 0; r < rows.size; ++r)
+      columns = std::max<std::size_t>(columns, ExpectArray(t_.Child(rows, r), 0, "table row").size);
+
+    out_ += '[';
+    out_ += kEmptyAttr;
+    out_ += ",[null,[";
+    if (caption.size > 0) {
+      out_ += "{\"t\":\"Plain\",\"c\":";
+      Inlines(caption);
+      out_ += '}';
+    }
+    out_ += "]],[";
+    for (std::size_t i = 0; i < columns; ++i) {
+      if (i > 0)
+        out_ += ',';
+      out_ += '[';
+      if (i < aligns.size)
+        Nullary(t_.Child(aligns, std::uint32_t(i)));
+      else
+        out_ += "{\"t\":\"AlignDefault\"}";
+      out_ += ',';
+      const Node* width = i < widths.size ? &t_.Child(widths, std::uint32_t(i)) : nullptr;
+      if (width && width->kind != Kind::Number)
+        Fail("not Pandoc JSON: a table width is not a number");
+      if (width && std::strtod(std::string(width->Text()).c_str(), nullptr) > 0) {
+        out_ += "{\"t\":\"ColWidth\",\"c\":";
+        Copy(*width);
+        out_ += '}';
+      } else {
+        out_ += "{\"t\":\"ColWidthDefault\"}";
+      }
+      out_ += ']';
+    }
+    out_ += "],[";
+    out_ += kEmptyAttr;
+    out_ += ",[";
+    if (!headerEmpty)
+      RowUp(header, columns);
+    out_ += "]],[[";
+    out_ += kEmptyAttr;
+    out_ += ",0,[],[";
+    for (std::uint32_t r = 0; r < rows.size; ++r) {
+      if (r > 0)
+        out_ += ',';
+      RowUp(t_.Child(rows, r), columns);
+    }
+    out_ += "]]],[";
+    out_ += kEmptyAttr;
+    out_ += ",[]]]";
+  }
+
+  void RowUp(const Node& cells, std::size_t columns) {
+    out_ += '[';
+    out_ += kEmptyAttr;
+    out_ += ",[";
+    for (std::size_t i = 0; i < columns; ++i) {
+      if (i > 0)
+        out_ += ',';
+      out_ += '[';
+      out_ += kEmptyAttr;
+      out_ += ",{\"t\":\"AlignDefault\"},1,1,";
+      if (i < cells.size)
+        Blocks(t_.Child(cells, std::uint32_t(i)));
+      else
+        out_ += "[]";
+      out_ += ']';
+    }
+    out_ += "]]";
+  }
+
+  const Tree& t_;
+  const bool up_;
+  std::string& out_;
+};
+
+bool Rewrite(const QByteArray& json, Direction direction, QByteArray& out, QByteArray& error) {
+  try {
+    const Tree tree(json.constData(), std::size_t(json.size()));
+    std::string text;
+    text.reserve(std::size_t(json.size()) + std::size_t(json.size()) / 16 + 64);
+    Rewriter(tree, direction, text).Document();
+    out = QByteArray(text.data(), qsizetype(text.size()));
+    return true;
+  } catch (const Failure& failure) {
+    error = QByteArray::fromStdString(failure.message);
+    return false;
+  } catch (const std::bad_alloc&) {
+    error = QByteArrayLiteral("out of memory while converting Pandoc JSON");
+    return false;
+  }
+}
+
+}  // namespace
+
+bool Down(const QByteArray& json, QByteArray& out, QByteArray& error) {
+  return Rewrite(json, Direction::Down, out, error);
+}
+
+bool Up(const QByteArray& json, QByteArray& out, QByteArray& error) {
+  return Rewrite(json, Direction::Up, out, error);
+}
+
+}  // namespace PandocJsonAdapter

@@ -1,0 +1,382 @@
+// The editor view: creation, zoom, the command map, Follow Link, navigation lock, the context menu and
+// the spell-check settings.
+#include <QMenu>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineProfile>
+#include <QtTest>
+#include <clocale>
+#include <memory>
+
+#include "EditorViewTestSupport.h"
+#include "app/Settings.h"
+#include "view/ClientApp.h"
+#include "view/CommandIds.h"
+#include "view/EditorView.h"
+
+namespace {
+
+class RecordingCallback : public CEditorViewCallback {
+public:
+  void OpenUrl(const QString& url) override { opened << QStringLiteral("url:") + url; }
+  void OpenFile(const QString& file) override { opened << QStringLiteral("file:") + file; }
+  QString GetDocumentFolder() override { return QString(); }
+  QStringList opened;
+};
+
+class NavigationProbe : public EditorPage {
+public:
+  using EditorPage::EditorPage;
+  bool Ask(const QUrl& url, bool mainFrame) { return acceptNavigationRequest(url, NavigationTypeTyped, mainFrame); }
+};
+
+QStringList MenuTexts(const QMenu& menu) {
+  QStringList texts;
+  for (const QAction* action : menu.actions())
+    texts << (action->isSeparator() ? QStringLiteral("-") : action->text() + (action->isEnabled() ? "" : " (off)"));
+  return texts;
+}
+
+}  // namespace
+
+class TestEditorView : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void stepZoomFactor_data();
+  void stepZoomFactor();
+  void stepZoomFactorRepeated();
+  void stepZoomFactorUnderCommaLocale();
+  void editorPageStarts();
+  void creationAppliesStoredZoom();
+  void zoomCommands_data();
+  void zoomCommands();
+  void commandMapHasItsEntries();
+  void everyMappedCommandCallsItsPageFunction();
+  void commandsWithoutEntryMakeNoCall();
+  void followLink_data();
+  void followLink();
+  void navigationIsLockedToTheFirstLoad();
+  void contextMenu_data();
+  void contextMenu();
+  void dictionaryName_data();
+  void dictionaryName();
+  void spellCheckingFromSettings();
+  void misspelledWordGetsSuggestionsInTheContextMenu();
+
+private:
+  std::unique_ptr<CEditorView> m_view;
+  RecordingCallback m_callback;
+};
+
+void TestEditorView::initTestCase() {
+  Settings::SetZoom(QStringLiteral("1.190890"));
+  m_view = std::make_unique<CEditorView>(nullptr, BridgeTestPage());
+  m_view->m_callback = &m_callback;
+  m_view->resize(600, 400);
+  m_view->show();
+  QVERIFY(m_view->Create());
+}
+
+void TestEditorView::cleanupTestCase() {
+  m_view.reset();
+}
+
+void TestEditorView::stepZoomFactor_data() {
+  QTest::addColumn<QString>("zoom");
+  QTest::addColumn<int>("step");
+  QTest::addColumn<QString>("result");
+  QTest::newRow("1.0 in") << "1.0" << 1 << "1.095445";
+  QTest::newRow("1.0 out") << "1.0" << -1 << "0.904555";
+  QTest::newRow("3.0 in refused") << "3.0" << 1 << "3.0";
+  QTest::newRow("3.0 out") << "3.0" << -1 << "2.904555";
+  QTest::newRow("2.908900 in refused") << "2.908900" << 1 << "2.908900";
+  QTest::newRow("0.7 out") << "0.7" << -1 << "0.604555";
+  QTest::newRow("0.6 out refused") << "0.6" << -1 << "0.6";
+  QTest::newRow("0.618220 out refused") << "0.618220" << -1 << "0.618220";
+  QTest::newRow("letters") << "large" << 1 << "large";
+  QTest::newRow("letters out") << "large" << -1 << "large";
+  QTest::newRow("empty") << "" << 1 << "";
+  QTest::newRow("leading blanks, trailing text") << "  1.5x" << 1 << "1.595445";
+  QTest::newRow("sign and exponent") << "+10e-1" << 1 << "1.095445";
+  QTest::newRow("comma is no decimal point") << "1,5" << 1 << "1.095445";
+  QTest::newRow("no digits") << ".e1" << 1 << ".e1";
+  QTest::newRow("infinity is no number") << "inf" << 1 << "inf";
+  QTest::newRow("nan is no number") << "nan" << -1 << "nan";
+  QTest::newRow("overflow") << "1e99" << -1 << "1e99";
+  QTest::newRow("negative") << "-1.0" << 1 << "-1.0";
+}
+
+void TestEditorView::stepZoomFactor() {
+  QFETCH(QString, zoom);
+  QFETCH(int, step);
+  QFETCH(QString, result);
+  QCOMPARE(StepZoomFactor(zoom, step), result);
+}
+
+void TestEditorView::stepZoomFactorRepeated() {
+  // Each step starts from the stored six-decimal text.
+  QString zoom = QStringLiteral("1.0");
+  QStringList in;
+  for (int i = 0; i < 21; ++i)
+    in << (zoom = StepZoomFactor(zoom, +1));
+  QCOMPARE(in.at(0), QStringLiteral("1.095445"));
+  QCOMPARE(in.at(1), QStringLiteral("1.190890"));
+  QCOMPARE(in.at(19), QStringLiteral("2.908900"));
+  QCOMPARE(in.at(20), QStringLiteral("2.908900"));
+  zoom = QStringLiteral("1.0");
+  QStringList out;
+  for (int i = 0; i < 5; ++i)
+    out << (zoom = StepZoomFactor(zoom, -1));
+  QCOMPARE(out, QStringList({"0.904555", "0.809110", "0.713665", "0.618220", "0.618220"}));
+}
+
+void TestEditorView::stepZoomFactorUnderCommaLocale() {
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const bool cLocale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  const QString in = StepZoomFactor(QStringLiteral("1.0"), +1);
+  const QString out = StepZoomFactor(QStringLiteral("0.7"), -1);
+  std::setlocale(LC_NUMERIC, "C");
+  QLocale::setDefault(saved);
+  QCOMPARE(in, QStringLiteral("1.095445"));
+  QCOMPARE(out, QStringLiteral("0.604555"));
+  if (!cLocale)
+    qInfo("no de_DE.UTF-8 C locale here: only Qt's default locale was German");
+}
+
+void TestEditorView::editorPageStarts() {
+  CEditorView view;  // the editor page, served from orvel://editor/
+  view.resize(600, 400);
+  view.show();
+  QVERIFY(view.Create());
+  QVERIFY(view.IsPageAlive());
+  QCOMPARE(view.Page()->url(), PageScheme::EditorUrl());
+  QCOMPARE(view.m_modified, 0);
+  QCOMPARE(view.Execute("String", "page"), QByteArray("page"));  // a global function of any page
+}
+
+void TestEditorView::creationAppliesStoredZoom() {
+  // initTestCase stored "1.190890" before creating the view; the page got it unchanged.
+  QCOMPARE(m_view->Execute("getCalls"), QByteArray(R"([["setZoomFactor","1.190890"]])"));
+  QCOMPARE(m_view->m_modified, 0);
+}
+
+void TestEditorView::zoomCommands_data() {
+  QTest::addColumn<QString>("stored");
+  QTest::addColumn<int>("command");
+  QTest::addColumn<QString>("result");
+  QTest::newRow("in") << "1.0" << ID_VIEW_ZOOM_IN << "1.095445";
+  QTest::newRow("out") << "1.095445" << ID_VIEW_ZOOM_OUT << "1.000000";
+  QTest::newRow("in at the top") << "3.0" << ID_VIEW_ZOOM_IN << "3.0";
+  QTest::newRow("default") << "2.5" << ID_VIEW_DEFAULT_ZOOM << "1.0";
+  QTest::newRow("letters in") << "big" << ID_VIEW_ZOOM_IN << "big";
+  QTest::newRow("letters default") << "big" << ID_VIEW_DEFAULT_ZOOM << "1.0";
+}
+
+void TestEditorView::zoomCommands() {
+  QFETCH(QString, stored);
+  QFETCH(int, command);
+  QFETCH(QString, result);
+  Settings::SetZoom(stored);
+  m_view->Execute("getCalls");
+  QVERIFY(m_view->OnCommand(command));
+  QCOMPARE(Settings::GetZoom(), result);
+  const QByteArray expected = "[[\"setZoomFactor\",\"" + result.toUtf8() + "\"]]";
+  QCOMPARE(m_view->Execute("getCalls"), expected);
+}
+
+void TestEditorView::commandMapHasItsEntries() {
+  const auto& commands = m_view->Commands();
+  QCOMPARE(commands.size(), size_t(45));
+  QCOMPARE(commands.at(ID_EDIT_UNDO), std::string("undo"));
+  QCOMPARE(commands.at(ID_EDIT_REDO), std::string("redo"));
+  QCOMPARE(commands.at(ID_PARAGRAPH_PLAIN), std::string("styleParagraphPlain"));
+  QCOMPARE(commands.at(ID_WORD_TEX), std::string("styleWordTex"));
+  QCOMPARE(commands.at(ID_PARAGRAPH_LTR), std::string("setLTR"));
+  QCOMPARE(commands.at(ID_MOVE_PARAGRAPH_UNINDENT), std::string("unindentParagraph"));
+  QCOMPARE(commands.at(ID_EDIT_FOLLOW_LINK), std::string("followLink"));
+  QCOMPARE(commands.at(ID_TABLE_REMOVE_COLUMN), std::string("removeTableColumn"));
+  for (const auto& [id, name] : commands)
+    QVERIFY2(id == ID_EDIT_UNDO || id == ID_EDIT_REDO || (id >= 32800 && id <= 32885), name.c_str());
+}
+
+void TestEditorView::everyMappedCommandCallsItsPageFunction() {
+  // The test page records every call of the map's functions by name.
+  m_view->Execute("setTarget", R"({"Type":"nothing"})");
+  for (const auto& [id, name] : m_view->Commands()) {
+    m_view->Execute("getCalls");
+    QVERIFY(m_view->OnCommand(id));
+    const QByteArray calls = m_view->Execute("getCalls");
+    if (name == "followLink")
+      QCOMPARE(calls, QByteArray(R"([["getTarget"],["followTarget","{\"Type\":\"nothing\"}"]])"));
+    else
+      QCOMPARE(calls, QByteArray("[[\"" + QByteArray::fromStdString(name) + "\"]]"));
+  }
+}
+
+void TestEditorView::commandsWithoutEntryMakeNoCall() {
+  m_view->Execute("getCalls");
+  for (int id : {32810, 32816, 32829, 32842, 32856, 32861, 32874, 32886})
+    m_view->OnCommand(id);
+  QCOMPARE(m_view->Execute("getCalls"), QByteArray("[]"));
+  // Commands of other owners are not the view's.
+  for (int id : {ID_FILE_SAVE, ID_EDIT_FIND, ID_VIEW_FULL_SCREEN, 0, -1})
+    QVERIFY(!m_view->OnCommand(id));
+  QCOMPARE(m_view->Execute("getCalls"), QByteArray("[]"));
+}
+
+void TestEditorView::followLink_data() {
+  QTest::addColumn<QByteArray>("target");
+  QTest::addColumn<QStringList>("opened");
+  QTest::addColumn<bool>("backToPage");
+  QTest::newRow("url") << QByteArray(R"({"Type":"url","Target":"https://example.org/a b?q=1"})")
+                       << QStringList{"url:https://example.org/a b?q=1"} << false;
+  QTest::newRow("file") << QByteArray(R"({"Target":"images/\u00e4 1.png","Type":"file"})")
+                        << QStringList{QString::fromUtf8("file:images/\xC3\xA4 1.png")} << false;
+  QTest::newRow("url without target") << QByteArray(R"({"Type":"url"})") << QStringList{"url:"} << false;
+  QTest::newRow("url, target not a string") << QByteArray(R"({"Type":"url","Target":7})") << QStringList{"url:"}
+                                            << false;
+  QTest::newRow("note") << QByteArray(R"({"Type":"note","Target":"1"})") << QStringList() << true;
+  QTest::newRow("nothing") << QByteArray(R"({"Type":"nothing"})") << QStringList() << true;
+  QTest::newRow("type in capitals") << QByteArray(R"({"Type":"URL","Target":"x"})") << QStringList() << true;
+  QTest::newRow("type not a string") << QByteArray(R"({"Type":1,"Target":"x"})") << QStringList() << true;
+  QTest::newRow("array") << QByteArray(R"(["url","x"])") << QStringList() << true;
+  QTest::newRow("garbage") << QByteArray("not json {") << QStringList() << true;
+  QTest::newRow("empty") << QByteArray("") << QStringList() << true;
+}
+
+void TestEditorView::followLink() {
+  QFETCH(QByteArray, target);
+  QFETCH(QStringList, opened);
+  QFETCH(bool, backToPage);
+  m_callback.opened.clear();
+  m_view->Execute("setTarget", target);
+  m_view->Execute("getCalls");
+  QVERIFY(m_view->OnCommand(ID_EDIT_FOLLOW_LINK));
+  QCOMPARE(m_callback.opened, opened);
+  QJsonArray expected{QJsonArray{"getTarget"}};
+  if (backToPage)
+    expected.append(QJsonArray{"followTarget", QString::fromUtf8(target)});
+  QCOMPARE(m_view->Execute("getCalls"), QJsonDocument(expected).toJson(QJsonDocument::Compact));
+}
+
+void TestEditorView::navigationIsLockedToTheFirstLoad() {
+  NavigationProbe page(ClientApp::Profile(), nullptr);
+  QVERIFY(!page.Ask(BridgeTestPage(), false));  // a sub-frame
+  QVERIFY(page.Ask(BridgeTestPage(), true));    // the page's own load
+  QVERIFY(!page.Ask(BridgeTestPage(), true));
+  QVERIFY(!page.Ask(QUrl("https://example.org/"), true));
+}
+
+void TestEditorView::contextMenu_data() {
+  QTest::addColumn<QString>("misspelled");
+  QTest::addColumn<QStringList>("suggestions");
+  QTest::addColumn<QStringList>("texts");
+  const QStringList editor{"Cut", "Copy", "Paste", "-", "Insert Image..."};
+  QTest::newRow("no misspelling") << "" << QStringList() << editor;
+  QTest::newRow("suggestions") << "helo" << QStringList{"hello", "help"}
+                               << QStringList{"hello", "help", "-"} + editor;
+  QTest::newRow("no suggestions") << "qwxz" << QStringList()
+                                  << QStringList{"No spelling suggestions (off)", "-"} + editor;
+}
+
+void TestEditorView::contextMenu() {
+  QFETCH(QString, misspelled);
+  QFETCH(QStringList, suggestions);
+  QFETCH(QStringList, texts);
+  QMenu menu;
+  m_view->FillContextMenu(&menu, misspelled, suggestions);
+  QCOMPARE(MenuTexts(menu), texts);
+  QCOMPARE(menu.title(), QStringLiteral("Editor"));
+  const QList<QAction*> actions = menu.actions();
+  QCOMPARE(actions.at(actions.size() - 1)->data().toInt(), ID_INSERT_IMAGE);
+  QCOMPARE(actions.at(actions.size() - 5)->data().toInt(), ID_EDIT_CUT);
+  QCOMPARE(actions.at(actions.size() - 4)->data().toInt(), ID_EDIT_COPY);
+  QCOMPARE(actions.at(actions.size() - 3)->data().toInt(), ID_EDIT_PASTE);
+}
+
+void TestEditorView::dictionaryName_data() {
+  QTest::addColumn<QString>("tag");
+  QTest::addColumn<QString>("name");
+  QTest::newRow("de-DE") << "de-DE" << "de-DE";
+  QTest::newRow("de_DE") << "de_DE" << "de-DE";
+  QTest::newRow("lower case") << "en-us" << "en-US";
+  QTest::newRow("language only") << "FR" << "fr";
+  QTest::newRow("blanks") << " pt-BR " << "pt-BR";
+  QTest::newRow("empty") << "" << "";
+  QTest::newRow("path") << "../../etc/x" << "";
+  QTest::newRow("switch") << "en --renderer-cmd-prefix=x" << "";
+  QTest::newRow("C") << "C" << "";
+}
+
+void TestEditorView::dictionaryName() {
+  QFETCH(QString, tag);
+  QFETCH(QString, name);
+  QCOMPARE(ClientApp::DictionaryName(tag), name);
+}
+
+void TestEditorView::spellCheckingFromSettings() {
+  QWebEngineProfile profile;
+  Settings::WriteString(QStringLiteral("DisableSpellChecking"), QStringLiteral("1"));
+  Settings::WriteString(QStringLiteral("SpellCheckLanguage"), QStringLiteral("de_DE"));
+  ClientApp::ApplySpellChecking(&profile);
+  QVERIFY(!profile.isSpellCheckEnabled());
+
+  Settings::WriteString(QStringLiteral("DisableSpellChecking"), QStringLiteral("0"));
+  ClientApp::ApplySpellChecking(&profile);
+  QVERIFY(profile.isSpellCheckEnabled());
+  QCOMPARE(profile.spellCheckLanguages(), QStringList{"de-DE"});
+
+  Settings::WriteString(QStringLiteral("SpellCheckLanguage"), QString());
+  ClientApp::ApplySpellChecking(&profile);
+  QVERIFY(profile.isSpellCheckEnabled());
+  QCOMPARE(profile.spellCheckLanguages().size(), 1);
+  QVERIFY(!profile.spellCheckLanguages().at(0).isEmpty());
+}
+
+void TestEditorView::misspelledWordGetsSuggestionsInTheContextMenu() {
+  const QString dictionaries = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
+  if (!QFile::exists(dictionaries + QStringLiteral("/en-US.bdic")))
+    QSKIP("no en-US dictionary was built (Debian package hunspell-en-us)");
+  Settings::WriteString(QStringLiteral("DisableSpellChecking"), QStringLiteral("0"));
+  Settings::WriteString(QStringLiteral("SpellCheckLanguage"), QStringLiteral("en-US"));
+  ClientApp::ApplySpellChecking(ClientApp::Profile());
+
+  QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+  m_view->activateWindow();
+  QApplication::setActiveWindow(m_view.get());
+  m_view->setFocus();
+  QCOMPARE(m_view->Execute("focusEditor", ""), QByteArray("true"));
+  QWidget* page = m_view->WebView()->focusProxy();
+  QTest::keyClicks(page, QStringLiteral("wrold is here"));
+  QTRY_COMPARE(m_view->Execute("getText"), QByteArray("wrold is here"));
+  const QList<QByteArray> xy = m_view->Execute("firstWordPoint").split(',');
+  QCOMPARE(xy.size(), 2);
+  const QPoint point(xy[0].toInt(), xy[1].toInt());
+  // Chromium checks typed text in the background: right-click until the menu knows the misspelling.
+  QMenu* menu = nullptr;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    QTest::mouseClick(page, Qt::RightButton, {}, point);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu->actions().first()->data().isValid())
+      break;  // the first item is no "Editor" item: the spelling part is there
+    menu->close();
+    menu = nullptr;
+  }
+  QVERIFY(menu);
+  const QStringList texts = MenuTexts(*menu);
+  QVERIFY2(texts.contains(QStringLiteral("world")), qPrintable(texts.join('|')));
+  QCOMPARE(texts.mid(texts.size() - 6), QStringList({"-", "Cut", "Copy", "Paste", "-", "Insert Image..."}));
+  QCOMPARE(m_view->WebView()->lastContextMenuRequest()->misspelledWord(), QStringLiteral("wrold"));
+  // Choosing a suggestion replaces the word in the page.
+  QAction* world = menu->actions().at(texts.indexOf(QStringLiteral("world")));
+  menu->close();
+  world->trigger();
+  QTRY_COMPARE(m_view->Execute("getText"), QByteArray("world is here"));
+}
+
+ORVEL_VIEW_TEST_MAIN(TestEditorView)
+#include "tst_editorview.moc"

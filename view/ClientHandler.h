@@ -1,0 +1,171 @@
+#pragma once
+// The native end of the page bridge: the state of the synchronous page calls and the receiver of
+// everything the page sends.
+//
+// One PageBridge object is published as "bridge" on one QWebChannel of the editor's page; every
+// message in both directions travels over that one ordered transport, so answers arrive in the order
+// of the calls and events raised during a call arrive before its answer. The page end is the injected
+// script view/bridge.js.
+//
+// Rules that keep the synchronous calls safe:
+// - Nothing that runs inside a Qt WebEngine callback (the bridge's slots, load, print and render-process
+//   signals, the context-menu event) makes a page call: Chromium runs no task in a loop nested in its
+//   own task, so such a call could never be answered. Those handlers only record state or post work;
+//   CallbackScope marks them, and a page call made inside one is refused (see IsInsideCallback).
+// - Before "initialized", and after the renderer has gone, no call is sent.
+// - When the renderer ends or the page is loaded anew, every outstanding call is answered "".
+// - Answers carry the id of their call; an answer whose id is not outstanding is dropped.
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWebEnginePage>
+#include <utility>
+#include <vector>
+
+class QWebChannel;
+class QWebEngineProfile;
+
+// How the view hears about the page's events. Each operation is called from inside a Qt WebEngine
+// callback: it records state or posts work and never calls the page.
+class ClientHandlerCallback {
+public:
+  virtual ~ClientHandlerCallback() = default;
+  virtual void OnChangeDone() = 0;    // "changedone": a change or a redo was made
+  virtual void OnChangeUndone() = 0;  // "changeundone": an undo was made
+  virtual void OnNavigation() = 0;    // "navigation": a click in navigation mode
+};
+
+class ClientHandler;
+
+// The object the page sees as "bridge". Its slots are called by the page end only.
+class PageBridge : public QObject {
+  Q_OBJECT
+public:
+  explicit PageBridge(ClientHandler* handler);
+
+signals:
+  // Asks the page to call its global function `name` with `args` (0, 1 or 2 strings).
+  void execute(int id, const QString& name, const QStringList& args);
+
+public slots:
+  void result(int id, const QString& text);
+  void exception(int id, const QString& message);
+  void initialized();
+  void changeDone();
+  void changeUndone();
+  void navigation();
+
+private:
+  ClientHandler* m_handler;
+};
+
+class ClientHandler : public QObject {
+  Q_OBJECT
+public:
+  // `callback` is not owned and must outlive the handler.
+  explicit ClientHandler(ClientHandlerCallback* callback, QObject* parent = nullptr);
+  ~ClientHandler() override;
+
+  // Connects the handler to `page` (the "browser"): publishes the bridge on a new web channel of the
+  // page, adds the bridge's page end to the page's scripts and follows the page's render-process
+  // signal. Call once, before the page loads anything.
+  void Attach(QWebEnginePage* page);
+
+  // To be called whenever the page accepts a main-frame navigation to a new document. The first is
+  // the page's own load; any later one replaces the page, and with it every call in flight: those are
+  // answered "" and no call is sent until the new page reports "initialized". (A navigation that the
+  // page refuses changes nothing, although Qt WebEngine reports its start.)
+  void OnNavigationAccepted();
+
+  // The bridge waits. Each runs the wait loop (WaitWhile) and returns true when its condition was
+  // met: WaitForBrowser until a page is attached, WaitForInitialized until the page has reported
+  // "initialized" (false when `timeoutMs` (>= 0) ran out first, or the renderer ended), and
+  // WaitForAnswers while calls are outstanding.
+  bool WaitForBrowser();
+  bool WaitForInitialized(int timeoutMs = -1);
+  bool WaitForAnswers();
+
+  // Runs the event loop while `condition()` holds: each pass sends the posted events, then processes
+  // events, blocking until some arrive. With `timeoutMs` >= 0 the loop also ends when that many
+  // milliseconds have passed; returns false then, true when the condition ended it.
+  template <typename Condition>
+  bool WaitWhile(Condition condition, int timeoutMs = -1);
+
+  // True while calls can be sent: the page has reported "initialized" and its renderer is running.
+  bool IsPageAlive() const;
+
+  // Sends one call and counts it as pending; returns its id, or 0 (nothing sent) when the page is not
+  // alive.
+  int SendCall(const QString& name, const QStringList& args);
+  // Removes the answer of call `id` from the answer stack and returns it (UTF-8). The answer of the
+  // newest call is on top; when the top is not `id`'s (a fault of the bridge) the entry is still
+  // found and removed, and "" is returned when there is none.
+  QByteArray TakeAnswer(int id);
+
+  // True while code runs inside a Qt WebEngine callback of this handler or of its view.
+  bool IsInsideCallback() const { return m_callbackDepth > 0; }
+
+  // Marks the running code as a Qt WebEngine callback for its lifetime.
+  class CallbackScope {
+  public:
+    explicit CallbackScope(ClientHandler* handler) : m_handler(handler) { ++m_handler->m_callbackDepth; }
+    ~CallbackScope() { --m_handler->m_callbackDepth; }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+
+  private:
+    ClientHandler* m_handler;
+  };
+
+  QWebEnginePage* browser() const { return m_browser; }
+  bool initialized() const { return m_initialized; }
+  int pending() const { return m_pending; }
+  int answerCount() const { return int(m_answers.size()); }
+
+private:
+  friend class PageBridge;
+  void OnResult(int id, const QByteArray& text);
+  void OnInitialized();
+  void OnRenderProcessTerminated();
+  // Answers every outstanding call with "" and sets the pending count to 0.
+  void AbandonOutstandingCalls();
+
+  QPointer<QWebEnginePage> m_browser;
+  bool m_initialized = false;
+  int m_pending = 0;
+  std::vector<std::pair<int, QByteArray>> m_answers;  // (call id, answer), newest on top
+  ClientHandlerCallback* m_callback;
+
+  bool m_rendererAlive = true;
+  bool m_loadedOnce = false;
+  int m_lastId = 0;
+  std::vector<int> m_outstanding;  // ids of the calls sent and not yet answered, oldest first
+  int m_callbackDepth = 0;
+  QWebChannel* m_channel = nullptr;
+  PageBridge* m_bridge = nullptr;
+};
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+template <typename Condition>
+bool ClientHandler::WaitWhile(Condition condition, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
+  // Wakes the blocking wait below when the deadline passes.
+  QTimer wake;
+  if (timeoutMs >= 0) {
+    wake.setSingleShot(true);
+    wake.start(timeoutMs);
+  }
+  while (condition()) {
+    if (deadline.hasExpired())
+      return false;
+    QCoreApplication::sendPostedEvents();
+    if (!condition())
+      break;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}

@@ -1,0 +1,365 @@
+#include "view/EditorView.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QVBoxLayout>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineSettings>
+#include <charconv>
+#include <cmath>
+#include <json/json.h>
+
+#include "app/Settings.h"
+#include "view/ClientApp.h"
+#include "view/CommandIds.h"
+
+namespace {
+
+// The longest prefix of `text` (after leading white space) that forms a decimal number: an optional
+// sign, digits with an optional "." and fraction, an optional exponent. Its value as the nearest
+// single-precision number; 0 when there is none.
+float LeadingNumber(const QString& text) {
+  const QByteArray bytes = text.toLatin1();
+  const char* p = bytes.constData();
+  const char* end = p + bytes.size();
+  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+    ++p;
+  const char* start = p;
+  if (p < end && (*p == '+' || *p == '-'))
+    ++p;
+  const char* digits = p;
+  while (p < end && *p >= '0' && *p <= '9')
+    ++p;
+  bool any = p > digits;
+  if (p < end && *p == '.') {
+    const char* fraction = ++p;
+    while (p < end && *p >= '0' && *p <= '9')
+      ++p;
+    any = any || p > fraction;
+  }
+  if (!any)
+    return 0.0f;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    if (q < end && (*q == '+' || *q == '-'))
+      ++q;
+    const char* exponent = q;
+    while (q < end && *q >= '0' && *q <= '9')
+      ++q;
+    if (q > exponent)
+      p = q;
+  }
+  if (*start == '+')
+    ++start;
+  float value = 0.0f;
+  const std::from_chars_result parsed = std::from_chars(start, p, value, std::chars_format::general);
+  if (parsed.ec == std::errc::result_out_of_range)  // too large or too small for a float
+    return (start < p && *start == '-') ? -HUGE_VALF : HUGE_VALF;
+  return parsed.ec == std::errc() ? value : 0.0f;
+}
+
+}  // namespace
+
+QString StepZoomFactor(const QString& zoomText, int step) {
+  const float sum = LeadingNumber(zoomText) + float(step) * 0.09544511f;
+  if (double(sum) < 0.6 || sum > 3.0f || sum != sum)
+    return zoomText;
+  return QString::number(double(sum), 'f', 6);  // Qt formats numbers in the C locale
+}
+
+// --- EditorPage ---
+
+EditorPage::EditorPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+bool EditorPage::acceptNavigationRequest(const QUrl&, NavigationType, bool isMainFrame) {
+  // The page's own first load is the only navigation: links, dropped files and scripts go nowhere.
+  if (!isMainFrame || m_loaded)
+    return false;
+  m_loaded = true;
+  emit mainFrameNavigationAccepted();
+  return true;
+}
+
+QWebEnginePage* EditorPage::createWindow(WebWindowType) {
+  return nullptr;
+}
+
+void EditorPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) {}
+
+// --- EditorWebView ---
+
+EditorWebView::EditorWebView(CEditorView* view) : QWebEngineView(view), m_view(view) {}
+
+void EditorWebView::contextMenuEvent(QContextMenuEvent* event) {
+  ClientHandler::CallbackScope scope(m_view->Handler());
+  const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  m_view->FillContextMenu(menu, request ? request->misspelledWord() : QString(),
+                          request ? request->spellCheckerSuggestions() : QStringList());
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
+// --- CEditorView ---
+
+CEditorView::CEditorView(QWidget* parent, const QUrl& pageUrl) : QWidget(parent), m_pageUrl(pageUrl) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+}
+
+CEditorView::~CEditorView() {
+  // The page goes before its web channel (in the handler) and before the view that shows it.
+  delete m_web;
+  delete m_page;
+}
+
+bool CEditorView::Create() {
+  m_handler = new ClientHandler(this, this);
+  m_page = new EditorPage(ClientApp::Profile(), this);
+  m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+  m_handler->Attach(m_page);
+  connect(m_page, &EditorPage::mainFrameNavigationAccepted, m_handler, [this] {
+    ClientHandler::CallbackScope scope(m_handler);
+    m_handler->OnNavigationAccepted();
+  });
+  m_web = new EditorWebView(this);
+  m_web->setPage(m_page);
+  layout()->addWidget(m_web);
+  setFocusProxy(m_web);
+  connect(m_web, &QWebEngineView::printFinished, this, [this](bool) {
+    ClientHandler::CallbackScope scope(m_handler);
+    QMetaObject::invokeMethod(this, [this] { m_printer.reset(); }, Qt::QueuedConnection);
+  });
+
+  m_handler->WaitForBrowser();
+  m_page->load(m_pageUrl);
+  if (!m_handler->WaitForInitialized(kStartTimeoutMs))
+    return false;
+  Execute("setZoomFactor", Settings::GetZoom().toUtf8());
+  m_modified = 0;
+  InitCommandMap();
+  return true;
+}
+
+QByteArray CEditorView::Execute(const char* name) {
+  return ExecuteWith(name, {});
+}
+
+QByteArray CEditorView::Execute(const char* name, const QByteArray& argument1) {
+  return ExecuteWith(name, {QString::fromUtf8(argument1)});
+}
+
+QByteArray CEditorView::Execute(const char* name, const QByteArray& argument1, const QByteArray& argument2) {
+  return ExecuteWith(name, {QString::fromUtf8(argument1), QString::fromUtf8(argument2)});
+}
+
+bool CEditorView::ExecuteBool(const char* name) {
+  return Execute(name) == "true";
+}
+
+QByteArray CEditorView::ExecuteWith(const char* name, const QStringList& arguments) {
+  if (!m_handler)
+    return QByteArray();
+  if (m_handler->IsInsideCallback()) {
+    Q_ASSERT_X(false, "CEditorView::Execute", "a page call from inside a Qt WebEngine callback never returns");
+    qWarning("CEditorView::Execute(\"%s\") refused: called from inside a Qt WebEngine callback", name);
+    return QByteArray();
+  }
+  const int id = m_handler->SendCall(QString::fromUtf8(name), arguments);
+  if (id == 0)
+    return QByteArray();
+  ++m_callDepth;
+  m_handler->WaitForAnswers();
+  --m_callDepth;
+  QByteArray answer = m_handler->TakeAnswer(id);
+  if (m_callDepth == 0)
+    SchedulePostedCommands();
+  return answer;
+}
+
+bool CEditorView::IsPageAlive() const {
+  return m_handler && m_handler->IsPageAlive();
+}
+
+bool CEditorView::OnCommand(int id) {
+  if (id == ID_EDIT_UNDO || id == ID_EDIT_REDO || (id >= ID_EDITOR_COMMAND_FIRST && id <= ID_EDITOR_COMMAND_LAST)) {
+    OnEditorCommand(id);
+    return true;
+  }
+  if (id == ID_VIEW_ZOOM_IN || id == ID_VIEW_ZOOM_OUT || id == ID_VIEW_DEFAULT_ZOOM) {
+    OnViewZoom(id);
+    return true;
+  }
+  return false;
+}
+
+void CEditorView::OnEditorCommand(int id) {
+  const auto entry = m_commands.find(id);
+  if (entry == m_commands.end())
+    return;
+  if (entry->second == "followLink")
+    FollowLink();
+  else
+    Execute(entry->second.c_str());
+}
+
+void CEditorView::OnViewZoom(int id) {
+  const QString current = Settings::GetZoom();
+  QString zoom = QStringLiteral("1.0");
+  if (id == ID_VIEW_ZOOM_IN)
+    zoom = StepZoomFactor(current, +1);
+  else if (id == ID_VIEW_ZOOM_OUT)
+    zoom = StepZoomFactor(current, -1);
+  Execute("setZoomFactor", zoom.toUtf8());
+  Settings::SetZoom(zoom);
+}
+
+void CEditorView::FollowLink() {
+  const QByteArray target = Execute("getTarget");
+  Json::Value root;
+  Json::Reader reader;
+  std::string type;
+  const bool parsed = reader.parse(target.constData(), target.constData() + target.size(), root, false);
+  if (parsed && root.isObject() && root["Type"].isString())
+    type = root["Type"].asString();
+  if (type == "url" || type == "file") {
+    const Json::Value& member = root["Target"];
+    const std::string text = member.isString() ? member.asString() : std::string();
+    const QString link = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    if (m_callback) {
+      if (type == "url")
+        m_callback->OpenUrl(link);
+      else
+        m_callback->OpenFile(link);
+    }
+    return;
+  }
+  Execute("followTarget", target);
+}
+
+void CEditorView::Print() {
+  if (!m_web || m_printer)
+    return;
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  QPrintDialog dialog(printer.get(), window());
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  m_printer = std::move(printer);
+  m_web->print(m_printer.get());
+}
+
+void CEditorView::InitCommandMap() {
+  static const std::pair<int, const char*> kEntries[] = {
+      {ID_EDIT_UNDO, "undo"},
+      {ID_EDIT_REDO, "redo"},
+      {ID_PARAGRAPH_HEADING1, "styleParagraphHeading1"},
+      {ID_PARAGRAPH_HEADING2, "styleParagraphHeading2"},
+      {ID_PARAGRAPH_HEADING3, "styleParagraphHeading3"},
+      {ID_PARAGRAPH_BULLETED, "styleParagraphBulleted"},
+      {ID_PARAGRAPH_NUMBERED, "styleParagraphNumbered"},
+      {ID_PARAGRAPH_CODE, "styleParagraphCode"},
+      {ID_PARAGRAPH_MATH, "styleParagraphMath"},
+      {ID_PARAGRAPH_IMAGE, "styleParagraphImage"},
+      {ID_PARAGRAPH_NOTE, "styleParagraphNote"},
+      {ID_PARAGRAPH_QUOTATION, "styleParagraphQuotation"},
+      {ID_PARAGRAPH_PLAIN, "styleParagraphPlain"},
+      {ID_PARAGRAPH_HEADING4, "styleParagraphHeading4"},
+      {ID_PARAGRAPH_HEADING5, "styleParagraphHeading5"},
+      {ID_PARAGRAPH_HEADING6, "styleParagraphHeading6"},
+      {ID_PARAGRAPH_TEX, "styleParagraphTex"},
+      {ID_WORD_EMPHASIS, "styleWordEmphasis"},
+      {ID_WORD_STRONG, "styleWordStrong"},
+      {ID_WORD_CODE, "styleWordCode"},
+      {ID_WORD_MATH, "styleWordMath"},
+      {ID_WORD_URL, "styleWordUrl"},
+      {ID_WORD_LINK, "styleWordLink"},
+      {ID_WORD_REFERENCE, "styleWordReference"},
+      {ID_WORD_PLAIN, "styleWordPlain"},
+      {ID_WORD_TEX, "styleWordTex"},
+      {ID_PARAGRAPH_LTR, "setLTR"},
+      {ID_PARAGRAPH_RTL, "setRTL"},
+      {ID_MOVE_PARAGRAPH_UP, "shiftParagraphUp"},
+      {ID_MOVE_PARAGRAPH_DOWN, "shiftParagraphDown"},
+      {ID_MOVE_PARAGRAPH_LEFT, "shiftParagraphLeft"},
+      {ID_MOVE_PARAGRAPH_RIGHT, "shiftParagraphRight"},
+      {ID_MOVE_PARAGRAPH_INDENT, "indentParagraph"},
+      {ID_MOVE_PARAGRAPH_UNINDENT, "unindentParagraph"},
+      {ID_EDIT_FOLLOW_LINK, "followLink"},
+      {ID_INSERT_FOOTNOTE, "insertFootnote"},
+      {ID_INSERT_TABLE, "insertTable"},
+      {ID_INSERT_TITLE, "insertTitle"},
+      {ID_INSERT_AUTHOR, "insertAuthor"},
+      {ID_TABLE_INSERT_ROW_BEFORE, "insertTableRowBefore"},
+      {ID_TABLE_INSERT_ROW_AFTER, "insertTableRowAfter"},
+      {ID_TABLE_INSERT_COLUMN_BEFORE, "insertTableColumnBefore"},
+      {ID_TABLE_INSERT_COLUMN_AFTER, "insertTableColumnAfter"},
+      {ID_TABLE_REMOVE_ROW, "removeTableRow"},
+      {ID_TABLE_REMOVE_COLUMN, "removeTableColumn"},
+  };
+  for (const auto& [id, name] : kEntries)
+    m_commands.emplace(id, name);
+}
+
+void CEditorView::FillContextMenu(QMenu* menu, const QString& misspelledWord, const QStringList& suggestions) {
+  menu->setTitle(QStringLiteral("Editor"));
+  if (!misspelledWord.isEmpty()) {
+    if (suggestions.isEmpty())
+      menu->addAction(QStringLiteral("No spelling suggestions"))->setEnabled(false);
+    for (const QString& suggestion : suggestions) {
+      QAction* action = menu->addAction(suggestion);
+      connect(action, &QAction::triggered, this,
+              [this, suggestion] { if (m_page) m_page->replaceMisspelledWord(suggestion); }, Qt::QueuedConnection);
+    }
+    menu->addSeparator();
+  }
+  const std::pair<const char*, int> kItems[] = {
+      {"Cut", ID_EDIT_CUT}, {"Copy", ID_EDIT_COPY}, {"Paste", ID_EDIT_PASTE}, {nullptr, 0}, {"Insert Image...", ID_INSERT_IMAGE}};
+  for (const auto& [caption, id] : kItems) {
+    if (!caption) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromLatin1(caption));
+    action->setData(id);
+    const int command = id;
+    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+  }
+}
+
+void CEditorView::OnChangeDone() {
+  m_modified = 1;
+}
+
+void CEditorView::OnChangeUndone() {
+  m_modified = 1;
+}
+
+void CEditorView::OnNavigation() {
+  PostCommand(ID_EDIT_FOLLOW_LINK);
+}
+
+void CEditorView::PostCommand(int id) {
+  m_posted.push_back(id);
+  SchedulePostedCommands();
+}
+
+void CEditorView::SchedulePostedCommands() {
+  if (m_posted.empty() || m_postScheduled || m_callDepth > 0)
+    return;
+  m_postScheduled = true;
+  QMetaObject::invokeMethod(this, &CEditorView::RunPostedCommands, Qt::QueuedConnection);
+}
+
+void CEditorView::RunPostedCommands() {
+  m_postScheduled = false;
+  if (m_callDepth > 0)
+    return;  // scheduled again when the outermost call returns
+  std::vector<int> ids;
+  ids.swap(m_posted);
+  for (int id : ids)
+    OnCommand(id);
+}

@@ -1,0 +1,170 @@
+#pragma once
+// CEditorView: the widget that holds the editor page. It creates the page and its bridge, loads the
+// page and waits until it is ready, and is the calling end of every page call (Execute). It owns the
+// commands that act on the page: the command map (InitCommandMap, OnEditorCommand), Follow Link,
+// zoom, printing and the context menu, and it keeps the document's modified flag.
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "view/ClientHandler.h"
+#include "view/PageScheme.h"
+
+class QMenu;
+class QPrinter;
+class CEditorView;
+
+// How the view reaches the main window. The frame implements it and applies the open policy for
+// document links (only some URL schemes; files that exist and are not programs).
+class CEditorViewCallback {
+public:
+  virtual ~CEditorViewCallback() = default;
+  // Opens `url`, a link target of the document; reports its own failures.
+  virtual void OpenUrl(const QString& url) = 0;
+  // Opens `fileName`, named relative to the document's folder; reports its own failures.
+  virtual void OpenFile(const QString& fileName) = 0;
+  // The folder of the current document; empty for an untitled document.
+  virtual QString GetDocumentFolder() = 0;
+};
+
+// The zoom text one step (+1 or -1) away from `zoomText`: its leading decimal number ("." as the
+// decimal point whatever the locale; 0 when the text does not start with one) as a single-precision
+// number plus `step` times 0.09544511, written with six decimals ("1.095445"). When the sum lies
+// below 0.6 or above 3.0 the text is returned unchanged.
+QString StepZoomFactor(const QString& zoomText, int step);
+
+// The editor's page: navigation is locked to the first load, no pop-up windows, console messages are
+// dropped.
+class EditorPage : public QWebEnginePage {
+  Q_OBJECT
+public:
+  EditorPage(QWebEngineProfile* profile, QObject* parent);
+
+signals:
+  // A main-frame navigation to a new document was accepted (only the page's first load is).
+  void mainFrameNavigationAccepted();
+
+protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+  QWebEnginePage* createWindow(WebWindowType type) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                const QString& sourceId) override;
+
+private:
+  bool m_loaded = false;
+};
+
+// The web view inside CEditorView; it shows the view's own context menu.
+class EditorWebView : public QWebEngineView {
+  Q_OBJECT
+public:
+  explicit EditorWebView(CEditorView* view);
+
+protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+  CEditorView* m_view;
+};
+
+class CEditorView : public QWidget, public ClientHandlerCallback {
+  Q_OBJECT
+public:
+  // How long Create waits for the page to report that it is ready.
+  static constexpr int kStartTimeoutMs = 30000;
+
+  // `pageUrl` is the page to host: the editor page unless a test gives another.
+  explicit CEditorView(QWidget* parent = nullptr, const QUrl& pageUrl = PageScheme::EditorUrl());
+  ~CEditorView() override;
+
+  // Creates the page and its bridge, loads the page and waits until it reports "initialized", then
+  // applies the stored zoom, clears the modified flag and fills the command map. False when the page
+  // did not become ready within kStartTimeoutMs (the program then shows "The editor could not be
+  // started." and ends with exit code 2). Set m_callback before.
+  bool Create();
+
+  // Calls the page's global function `name` with no, one or two arguments (UTF-8; an empty argument
+  // is an argument) and returns its answer (UTF-8): a string unchanged, "true"/"false" for a
+  // boolean, a 32-bit integer in decimal, "" for anything else, for a function that threw and for a
+  // name that is no function. Waits, running the event loop, until the answer is there; events the
+  // page raises during the call (OnChangeDone ...) have been handled when it returns. Returns ""
+  // at once, sending nothing, before the page is ready, after its renderer has ended, and when
+  // called from inside a Qt WebEngine callback (a fault of the caller: asserts in debug builds).
+  // When the renderer ends during the call, the call returns "". Callers that turn an answer into a
+  // file must check IsPageAlive() after the call and treat "" from a dead page as failure.
+  QByteArray Execute(const char* name);
+  QByteArray Execute(const char* name, const QByteArray& argument1);
+  QByteArray Execute(const char* name, const QByteArray& argument1, const QByteArray& argument2);
+  // Execute(name) == "true", exactly.
+  bool ExecuteBool(const char* name);
+
+  // True while the page can answer calls: it has reported "initialized" and its renderer runs.
+  bool IsPageAlive() const;
+
+  // Runs command `id` when it is one of the view's (Undo, Redo, the editor commands 32800 to 32885,
+  // zoom); returns false, doing nothing, for any other id.
+  bool OnCommand(int id);
+  // The command map's dispatcher: the page function mapped to `id`, called without arguments, or
+  // Follow Link; an id without an entry makes no call.
+  void OnEditorCommand(int id);
+  // Zoom In, Zoom Out (StepZoomFactor of the `Zoom` setting) and Default Zoom ("1.0"): the new zoom
+  // text goes to the page ("setZoomFactor") and into the `Zoom` setting.
+  void OnViewZoom(int id);
+  // Follow Link: asks the page for the link target at the caret ("getTarget"); a "url" target goes to
+  // CEditorViewCallback::OpenUrl, a "file" target to OpenFile, anything else back to the page
+  // ("followTarget", the answer unchanged).
+  void FollowLink();
+  // Shows the print dialog and prints the page. The printer lives until printing has finished; a
+  // second Print while one runs does nothing.
+  void Print();
+
+  // Fills the command map with its 45 entries. Called by Create.
+  void InitCommandMap();
+  const std::unordered_map<int, std::string>& Commands() const { return m_commands; }
+
+  // Fills `menu` with the view's context menu: the spell-check suggestions for `misspelledWord` (or
+  // a disabled "No spelling suggestions" item) and a separator when a word is misspelled, then the "Editor"
+  // items Cut, Copy, Paste, a separator and Insert Image.... Every item runs later (queued), never
+  // inside the event that shows the menu.
+  void FillContextMenu(QMenu* menu, const QString& misspelledWord, const QStringList& suggestions);
+
+  // ClientHandlerCallback: the page's events.
+  void OnChangeDone() override;
+  void OnChangeUndone() override;
+  void OnNavigation() override;  // posts Follow Link; it runs after the outermost page call
+
+  EditorWebView* WebView() const { return m_web; }
+  QWebEnginePage* Page() const { return m_page; }
+  ClientHandler* Handler() const { return m_handler; }
+
+  // Not owned; set by the frame before Create.
+  CEditorViewCallback* m_callback = nullptr;
+  // The modified flag: 0 after Create, 1 after every change or undo the page reports; cleared only by
+  // the main frame.
+  int m_modified = 0;
+
+private:
+  QByteArray ExecuteWith(const char* name, const QStringList& arguments);
+  // Posted commands wait until no page call of this view is in progress.
+  void PostCommand(int id);
+  void SchedulePostedCommands();
+  void RunPostedCommands();
+
+  std::unordered_map<int, std::string> m_commands;
+  ClientHandler* m_handler = nullptr;
+  EditorPage* m_page = nullptr;
+  EditorWebView* m_web = nullptr;
+  QUrl m_pageUrl;
+  int m_callDepth = 0;
+  std::vector<int> m_posted;
+  bool m_postScheduled = false;
+  std::unique_ptr<QPrinter> m_printer;
+};
