@@ -1,0 +1,850 @@
+// EditorToMarkdown: an editor JSON document or fragment written as Markdown in Pandoc's dialect.
+// This is the file format of saved documents (read back with Pandoc's "markdown-smart" reader), so
+// everything here aims at one thing: what is written reads back as the same text and structure.
+//
+// The result is the written blocks separated by one empty line, ending with a single line feed
+// (empty for an empty document). Options (JSON text; a key present replaces the default):
+//   wrap (true)             fill paragraphs, list items, definitions, quotes and notes to 80 columns
+//   escape (true)           escape Markdown's special characters in text
+//   atx (false)             "#" marks for every heading (else levels 1 and 2 are underlined)
+//   referenceLinks (false)  numbered reference links, defined after their block
+//   pipetables (true)       pipe tables with the first row as header (else grid tables)
+//   backticks (false)       fence code with backticks (else with a line of tildes)
+//   mathSingleDollar (false) inline math between "$" (else "$$")
+import assert from "./assert.js";
+import yaml from "js-yaml";
+import { displayWidth, wrapText, widestWord } from "./wordwrap.js";
+
+var NBSP = "\u00a0";
+var RLM = "\u200f";
+var WIDTH = 80;
+var GRID_CELL_WIDTH = 40;
+
+function isArray(value) {
+  return Object.prototype.toString.call(value) === "[object Array]";
+}
+
+function isObject(value) {
+  return value !== null && typeof value === "object" && !isArray(value);
+}
+
+function hasOwn(object, key) {
+  return Object.prototype.hasOwnProperty.call(object, key);
+}
+
+function repeat(text, count) {
+  return count > 0 ? new Array(count + 1).join(text) : "";
+}
+
+function indent(level) {
+  return repeat("    ", level);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the document
+
+function readOptions(text) {
+  var options = {
+    wrap: true,
+    escape: true,
+    atx: false,
+    referenceLinks: false,
+    pipetables: true,
+    backticks: false,
+    mathSingleDollar: false,
+  };
+  var given = JSON.parse(text === undefined ? "{}" : text);
+  if (isObject(given)) {
+    for (var key in given) {
+      if (hasOwn(given, key)) {
+        options[key] = given[key];
+      }
+    }
+  }
+  return options;
+}
+
+function readLevel(value) {
+  return typeof value === "number" && isFinite(value) ? Math.floor(value) : 0;
+}
+
+function readSpan(span) {
+  assert(isArray(span) && span.length >= 2 && span.length <= 3 && typeof span[1] === "string");
+  return span;
+}
+
+// A block as the writer works on it: kind, level, direction, code classes and spans.
+function readBlock(element) {
+  assert(isArray(element) && element.length >= 2 && isObject(element[1]));
+  var attributes = element[1];
+  var spans = [];
+  for (var i = 2; i < element.length; i++) {
+    spans.push(readSpan(element[i]));
+  }
+  return {
+    kind: element[0],
+    level: readLevel(attributes.level),
+    rtl: attributes.direction === "rtl",
+    classes: isArray(attributes.classes) ? attributes.classes : null,
+    spans: spans,
+    caption: null,
+  };
+}
+
+function makeBlock(kind, level, spans) {
+  return { kind: kind, level: level, rtl: false, classes: null, spans: spans, caption: null };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Escaping
+
+var ORDERED_MARKER = /^(\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)([.)])(?=\t|$)/;
+var PAREN_MARKER = /^\((\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)\)(?=\t|$)/;
+var MARKER_WORD = /^(?:[*+]|-+|=+|:+|(?:\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)[.)]|\((?:\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)\))(?:\t|$)/;
+var MARKER_ENDS = ".)*+-=:";
+// A note or link reference followed by a colon: at the start of a paragraph, a definition.
+var DEFINITION_START = /^\[[^\]]*\]:/;
+
+// A word that must never begin a line: at a line start it would open a list, a definition, a
+// setext underline or a rule. Wrapping keeps such a word on the line of the word before it.
+function keepWithPrevious(word) {
+  return (MARKER_ENDS.indexOf(word.charAt(word.length - 1)) >= 0 || word.indexOf("\t") >= 0) && MARKER_WORD.test(word);
+}
+
+// Each character of a group gets a backslash in front (split and join: regular expressions that
+// scan every position are slow in Duktape, and most texts hold none of these characters).
+function escapeEach(text, characters) {
+  for (var i = 0; i < characters.length; i++) {
+    var c = characters.charAt(i);
+    if (text.indexOf(c) >= 0) {
+      text = text.split(c).join("\\" + c);
+    }
+  }
+  return text;
+}
+
+// Backslash escapes for text, in this order: backslashes; "*", backticks, "$", "@", "~", "#";
+// the "&" of a character reference; "^", "<", ">", "|" and brackets (unescaped, "[x](y)",
+// "![i](p)", "[x]: y" and "[x]{.c}" in plain text would read back as links, images, link
+// definitions and spans); underscores that could open or close emphasis.
+function escapeText(text) {
+  text = escapeEach(text, "\\*`$@~#");
+  if (text.indexOf("&") >= 0) {
+    text = text.replace(/&(\S+;)/g, "\\&$1");
+  }
+  text = escapeEach(text, "^<>|[]");
+  if (text.indexOf("_") >= 0) {
+    text = text.replace(/_/g, escapeUnderscore);
+  }
+  return text;
+}
+
+// An underscore is escaped unless it stands inside a word (between a letter or digit and a
+// character that is not a blank), where Pandoc never reads it as emphasis.
+function escapeUnderscore(underscore, offset, text) {
+  var before = offset > 0 ? text.charAt(offset - 1) : "";
+  var after = text.charAt(offset + 1);
+  return /[A-Za-z0-9]/.test(before) && after !== "" && after !== " " ? "_" : "\\_";
+}
+
+// Escapes what would make the start of a line (the start of the text, or of a hard line after a
+// line break) read as something else: leading blanks (lost, or a code block) become character
+// references; a leading list marker, definition marker, underline, title-block mark, table
+// caption mark or the colon after a reference gets a backslash.
+function escapeLineStart(line, isFirst) {
+  var first = line.charAt(0);
+  if (first === " " || first === "\t") {
+    var count = 0;
+    var references = [];
+    for (; line.charAt(count) === " " || line.charAt(count) === "\t"; count++) {
+      references.push(line.charAt(count) === " " ? "&#32;" : "&#9;");
+    }
+    return references.join("") + line.substring(count);
+  }
+  if (first === "-" || first === "+" || first === ":" || first === "=" || (isFirst && first === "%")) {
+    return "\\" + line;
+  }
+  if (isFirst && line.substring(0, 6) === "Table:") {
+    return "Table\\" + line.substring(5);
+  }
+  var definition = first === "[" ? DEFINITION_START.exec(line) : null;
+  if (definition) {
+    // The colon after a reference comes from text: escaped, it opens no definition.
+    var colon = definition[0].length - 1;
+    return line.substring(0, colon) + "\\" + line.substring(colon);
+  }
+  var blank = line.indexOf(" ");
+  var word = blank < 0 ? line : line.substring(0, blank);
+  if (!keepWithPrevious(word)) {
+    return line;
+  }
+  var marker = ORDERED_MARKER.exec(word);
+  if (marker) {
+    return marker[1] + "\\" + line.substring(marker[1].length);
+  }
+  if (PAREN_MARKER.test(word)) {
+    return "\\" + line;
+  }
+  return line;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inline writing
+
+var WEB_ADDRESS = /\b(https?|ftp|file):\/\/[-A-Z0-9+&@#\/%?=~_|!:,.;]*[-A-Z0-9+&@#\/%=~_|]/i;
+var EMAIL_ADDRESS = /^[a-z0-9.!#$%&'*+\/=?\^_`{|}~\-]+@[a-z0-9](?:[a-z0-9\-]{0,61}[a-z0-9])?(?:\.[a-z0-9](?:[a-z0-9\-]{0,61}[a-z0-9])?)*$/i;
+
+function isAutolink(address) {
+  return WEB_ADDRESS.test(address) || EMAIL_ADDRESS.test(address);
+}
+
+// A code span fenced by a run of backticks longer than any run inside it.
+function codeSpan(text) {
+  if (text.indexOf("`") < 0) {
+    return "`" + text + "`";
+  }
+  var runs = text.match(/`+/g);
+  var longest = 0;
+  for (var i = 0; i < runs.length; i++) {
+    longest = Math.max(longest, runs[i].length);
+  }
+  var fence = repeat("`", Math.max(2, longest + 1));
+  return fence + " " + text + " " + fence;
+}
+
+// Emphasis around a text. Blanks at its ends go outside the marks: "* a*" is no emphasis (and
+// at the start of a line it is a list item).
+function delimit(text, mark) {
+  var start = 0;
+  var end = text.length;
+  while (start < end && text.charAt(start) === " ") {
+    start++;
+  }
+  while (end > start && text.charAt(end - 1) === " ") {
+    end--;
+  }
+  if (start === end) {
+    return text;
+  }
+  return text.substring(0, start) + mark + text.substring(start, end) + mark + text.substring(end);
+}
+
+function citationGroup(spans) {
+  var pieces = [];
+  for (var i = 0; i < spans.length; i++) {
+    var key = spans[i][1];
+    var attributes = isObject(spans[i][2]) ? spans[i][2] : {};
+    var prefix = typeof attributes.prefix === "string" ? attributes.prefix : "";
+    var suffix = typeof attributes.suffix === "string" ? attributes.suffix : "";
+    var p = prefix === "" ? "" : prefix + " ";
+    var s = suffix === "" ? "" : suffix.charAt(0) === "," ? suffix : ", " + suffix;
+    if (attributes.mode === "AuthorInText") {
+      pieces.push("@" + key + (suffix === "" ? "" : " [" + suffix + "]"));
+    } else if (attributes.mode === "SuppressAuthor") {
+      pieces.push("[" + p + "-@" + key + s + "]");
+    } else {
+      pieces.push("[" + p + "@" + key + s + "]");
+    }
+  }
+  return pieces.join("").split("][").join("; ");
+}
+
+// The inline text of a list of spans. In table cells a line break is written as "<br>", since a
+// cell is one line of its row.
+function writeInline(spans, options, inCell) {
+  var escape = options.escape ? escapeText : function (text) {
+    return text;
+  };
+  var pieces = [];
+  for (var i = 0; i < spans.length; i++) {
+    var span = spans[i];
+    var kind = span[0];
+    var text = span[1];
+    if (kind === "citation") {
+      var group = [span];
+      while (i + 1 < spans.length && spans[i + 1][0] === "citation") {
+        group.push(spans[++i]);
+      }
+      pieces.push(citationGroup(group));
+    } else if (kind === "emph") {
+      pieces.push(delimit(escape(text), "*"));
+    } else if (kind === "strong") {
+      pieces.push(delimit(escape(text), "**"));
+    } else if (kind === "code") {
+      pieces.push(codeSpan(text));
+    } else if (kind === "linktext") {
+      pieces.push("[" + escape(text) + "]");
+    } else if (kind === "linkref") {
+      pieces.push("[" + text + "]");
+    } else if (kind === "noteref") {
+      pieces.push("[^" + text + "]");
+    } else if (kind === "math") {
+      var delimiter = options.mathSingleDollar ? "$" : "$$";
+      pieces.push(delimiter + text.replace(/^\s+|\s+$/g, "") + delimiter);
+    } else if (kind === "rawtex") {
+      pieces.push(text);
+    } else if (kind === "url") {
+      if (i > 0 && spans[i - 1][0] === "linktext") {
+        pieces.push("(" + text + ")");
+      } else if (isAutolink(text)) {
+        pieces.push("<" + text + ">");
+      } else {
+        pieces.push("[" + escape(text) + "](" + text + ")");
+      }
+    } else if (inCell && kind === "break") {
+      pieces.push("<br>");
+    } else {
+      pieces.push(escape(text));
+    }
+  }
+  var result = pieces.join("");
+  if (result === "") {
+    return NBSP;
+  }
+  if (result.charAt(0) === "-" || result.charAt(0) === "+") {
+    result = "\\" + result;
+  }
+  if (options.escape) {
+    var lines = result.split("\n");
+    for (var k = 0; k < lines.length; k++) {
+      lines[k] = escapeLineStart(lines[k], k === 0);
+    }
+    result = lines.join("\n");
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filling and block lines
+//
+// A written block is a list of lines, each [prefix, content, markable]: the prefix is the indent
+// and marker, and a right-to-left block gets U+200F between prefix and content of its markable
+// lines (before the prefix it would hide the marker or indent from the reader).
+
+function line(prefix, content, markable) {
+  return [prefix, content, markable];
+}
+
+// Fills a text: the first line behind firstPrefix, the others behind contPrefix. A line break is
+// two blanks at the end of the line; a backslash where the line before the break is empty, or
+// where the text ends with a break, since Pandoc drops both of those otherwise.
+function fill(text, contPrefix, firstPrefix, options) {
+  var hardLines;
+  if (options.wrap) {
+    hardLines = wrapText(text, WIDTH - firstPrefix.length, WIDTH - contPrefix.length, options.escape ? keepWithPrevious : null);
+  } else {
+    var pieces = text.split("\n");
+    hardLines = [];
+    for (var p = 0; p < pieces.length; p++) {
+      hardLines.push(pieces[p] === "" ? [] : [pieces[p]]);
+    }
+  }
+  var last = hardLines.length - 1;
+  if (last > 0 && hardLines[last].length === 0) {
+    hardLines.pop();
+    last--;
+    hardLines[last].push(null);
+  }
+  var contents = [];
+  for (var i = 0; i <= last; i++) {
+    var lines = hardLines[i];
+    if (lines.length === 0 || lines[0] === null) {
+      lines.splice(0, lines.length, "\\");
+    } else if (lines[lines.length - 1] === null) {
+      lines.pop();
+      lines[lines.length - 1] += "\\";
+    } else if (i < last) {
+      lines[lines.length - 1] += "  ";
+    }
+    for (var j = 0; j < lines.length; j++) {
+      contents.push(lines[j]);
+    }
+  }
+  var result = [];
+  for (var k = 0; k < contents.length; k++) {
+    result.push(line(k === 0 ? firstPrefix : contPrefix, contents[k], true));
+  }
+  return result;
+}
+
+// The lines of a verbatim block: spans in order, a new line at every line break.
+function verbatimLines(spans) {
+  var lines = [];
+  var current = [];
+  for (var i = 0; i < spans.length; i++) {
+    if (spans[i][0] === "break") {
+      lines.push(current.join(""));
+      current = [];
+    } else {
+      current.push(spans[i][1]);
+    }
+  }
+  lines.push(current.join(""));
+  return lines.join("\n").split("\n");
+}
+
+function prefixedLines(lines, prefix, markable) {
+  var result = [];
+  for (var i = 0; i < lines.length; i++) {
+    result.push(line(prefix, lines[i], markable));
+  }
+  return result;
+}
+
+// The longest run of the fence character that opens a line of the code (after its indent).
+function longestFenceRun(lines, character) {
+  var longest = 0;
+  for (var i = 0; i < lines.length; i++) {
+    var text = lines[i];
+    var start = 0;
+    while (text.charAt(start) === " ") {
+      start++;
+    }
+    var end = start;
+    while (text.charAt(end) === character) {
+      end++;
+    }
+    longest = Math.max(longest, end - start);
+  }
+  return longest;
+}
+
+function codeClasses(classes) {
+  if (!classes || classes.length === 0) {
+    return "";
+  }
+  if (classes.length === 1) {
+    return String(classes[0]);
+  }
+  // Pandoc reads several classes only in attribute form.
+  var names = [];
+  for (var i = 0; i < classes.length; i++) {
+    names.push("." + classes[i]);
+  }
+  return "{" + names.join(" ") + "}";
+}
+
+// A code block: fences of tildes as long as the line (80 - 4L) or of three backticks, longer
+// when a line of the code would otherwise close them.
+function writeCode(block, options) {
+  var prefix = indent(block.level);
+  var lines = verbatimLines(block.spans);
+  var classes = codeClasses(block.classes);
+  var opening;
+  var closing;
+  if (options.backticks) {
+    var ticks = repeat("`", Math.max(3, longestFenceRun(lines, "`") + 1));
+    opening = ticks + (classes === "" ? "" : " " + classes);
+    closing = ticks;
+  } else {
+    var shortest = Math.max(3, longestFenceRun(lines, "~") + 1);
+    var length = Math.max(WIDTH - prefix.length, shortest);
+    closing = repeat("~", length);
+    opening = classes === "" ? closing : repeat("~", Math.max(shortest, length - classes.length - 1)) + " " + classes;
+  }
+  var result = [line(prefix, opening, false)];
+  result = result.concat(prefixedLines(lines, prefix, true));
+  result.push(line(prefix, closing, false));
+  return result;
+}
+
+// A formula: its spans without blank-only pieces and without line breaks at the ends or in runs.
+function writeFormula(block) {
+  var spans = [];
+  for (var i = 0; i < block.spans.length; i++) {
+    var span = block.spans[i];
+    var isBreak = span[0] === "break";
+    if (!isBreak && /^\s*$/.test(span[1])) {
+      continue;
+    }
+    if (isBreak && (spans.length === 0 || spans[spans.length - 1][0] === "break")) {
+      continue;
+    }
+    spans.push(span);
+  }
+  if (spans.length > 0 && spans[spans.length - 1][0] === "break") {
+    spans.pop();
+  }
+  var prefix = indent(block.level);
+  var result = [line(prefix, "$$", false)];
+  if (spans.length > 0) {
+    // An empty formula has no line between its delimiters: an empty line would end it.
+    result = result.concat(prefixedLines(verbatimLines(spans), prefix, true));
+  }
+  result.push(line(prefix, "$$", false));
+  return result;
+}
+
+function writeHeading(block, options) {
+  var text = writeInline(block.spans, options).split("\n").join("<br>");
+  var level = block.level;
+  var known = level >= -6 && level <= -1;
+  if (options.atx) {
+    return [line(known ? repeat("#", level + 7) + " " : "### ", text, true)];
+  }
+  if (level === -6 || level === -5) {
+    var underline = repeat(level === -6 ? "=" : "-", Math.max(1, displayWidth(text)));
+    return [line("", text, true), line("", underline, false)];
+  }
+  return [line(known ? repeat("#", level + 7) + " " : "### ", text, true)];
+}
+
+// A link definition. When the block holds more than its label and one address, the address is
+// still defined and everything else follows as a paragraph, so that nothing is lost.
+function writeLink(block, options) {
+  var prefix = indent(block.level);
+  var spans = block.spans;
+  var label = "";
+  if (spans.length > 0 && spans[0][0] === "linkref") {
+    label = spans[0][1];
+    spans = spans.slice(1);
+  }
+  var address = null;
+  var rest = [];
+  for (var i = 0; i < spans.length; i++) {
+    if (address === null && spans[i][0] === "url") {
+      address = spans[i][1];
+    } else {
+      rest.push(spans[i]);
+    }
+  }
+  var result = [];
+  if (address !== null) {
+    result.push(line(prefix, "[" + label + "]: " + address, false));
+  }
+  if (rest.length > 0) {
+    if (result.length > 0) {
+      result.push(line("", "", false));
+    }
+    result = result.concat(fill(writeInline(rest, options), prefix, prefix, options));
+  }
+  return result;
+}
+
+function writeImage(block, options) {
+  var first = block.spans[0];
+  assert(first !== undefined && first[0] === "url");
+  var caption = block.caption ? writeInline(block.caption.spans, options) : "";
+  return [line(indent(block.level), "![" + caption + "](" + first[1] + ")", false)];
+}
+
+function writeBlock(block, counter, options) {
+  var level = block.level;
+  var kind = block.kind;
+  var spans = block.spans;
+  switch (kind) {
+    case "heading":
+      return writeHeading(block, options);
+    case "bulleted":
+      return fill(writeInline(spans, options), indent(level + 1), indent(level) + "-   ", options);
+    case "numbered":
+      var marker = counter + ". ";
+      return fill(writeInline(spans, options), indent(level + 1), indent(level) + (marker.length < 4 ? marker + " " : marker), options);
+    case "definition":
+      return fill(writeInline(spans, options), indent(level + 1), indent(level) + "~   ", options);
+    case "quote":
+      return fill(writeInline(spans, options), indent(level) + ">   ", indent(level) + ">   ", options);
+    case "note":
+      var label = "";
+      if (spans.length > 0 && spans[0][0] === "noteref") {
+        label = spans[0][1];
+        spans = spans.slice(1);
+      }
+      return fill(writeInline(spans, options), indent(level), indent(level) + "[^" + label + "]: ", options);
+    case "link":
+      return writeLink(block, options);
+    case "image":
+      return writeImage(block, options);
+    case "verbatim":
+      return writeCode(block, options);
+    case "formula":
+      return writeFormula(block);
+    case "rawtex":
+      return prefixedLines(verbatimLines(spans), indent(level), false);
+    case "yaml":
+      return [line("", "---", false)].concat(prefixedLines(verbatimLines(spans), "", false), [line("", "---", false)]);
+    default:
+      return fill(writeInline(spans, options), indent(level), indent(level), options);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+function writeTable(blocks, options) {
+  var rows = [];
+  for (var i = 0; i < blocks.length; i++) {
+    if (blocks[i].kind === "row") {
+      rows.push([]);
+    }
+    rows[rows.length - 1].push(writeInline(blocks[i].spans, options, true));
+  }
+  var columns = 1;
+  for (var r = 0; r < rows.length; r++) {
+    columns = Math.max(columns, rows[r].length);
+  }
+  // A pipe table's cells are as wide as their text and never wrap, so no word can begin a line.
+  var keep = options.escape && !options.pipetables ? keepWithPrevious : null;
+  var widths = [];
+  for (var c = 0; c < columns; c++) {
+    var width = 1;
+    for (var r2 = 0; r2 < rows.length; r2++) {
+      var text = c < rows[r2].length ? rows[r2][c] : NBSP;
+      var textWidth = displayWidth(text);
+      if (!options.pipetables) {
+        textWidth = Math.max(Math.min(textWidth, GRID_CELL_WIDTH), widestWord(text, keep));
+      }
+      width = Math.max(width, textWidth);
+    }
+    widths.push(width);
+  }
+  var rowLines = [];
+  for (var r3 = 0; r3 < rows.length; r3++) {
+    var cells = [];
+    var height = 1;
+    for (var c2 = 0; c2 < columns; c2++) {
+      var cellText = c2 < rows[r3].length && rows[r3][c2] !== NBSP ? rows[r3][c2] : "";
+      var wrapped = wrapText(cellText, widths[c2], widths[c2], keep);
+      var cellLines = [];
+      for (var h = 0; h < wrapped.length; h++) {
+        cellLines = cellLines.concat(wrapped[h]);
+      }
+      cells.push(cellLines);
+      height = Math.max(height, cellLines.length);
+    }
+    var lines = [];
+    for (var k = 0; k < height; k++) {
+      var pieces = [];
+      for (var c3 = 0; c3 < columns; c3++) {
+        var piece = k < cells[c3].length ? cells[c3][k] : "";
+        pieces.push(piece + repeat(" ", widths[c3] - displayWidth(piece)));
+      }
+      lines.push("| " + pieces.join(" | ") + " |");
+    }
+    rowLines.push(lines.join("\n"));
+  }
+  var dashes = [];
+  for (var c4 = 0; c4 < columns; c4++) {
+    dashes.push(repeat("-", widths[c4] + 2));
+  }
+  var text2;
+  if (options.pipetables) {
+    var rule = "|" + dashes.join("|") + "|";
+    text2 = [rowLines[0], rule].concat(rowLines.slice(1)).join("\n") + (rows.length === 1 ? "\n" : "");
+  } else {
+    var gridRule = "+" + dashes.join("+") + "+";
+    text2 = gridRule + "\n" + rowLines.join("\n" + gridRule + "\n") + "\n" + gridRule;
+  }
+  return text2;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document passes
+
+// Titles and authors leave the body for the front matter.
+function takeTitlesAndAuthors(blocks, metadata) {
+  var body = [];
+  var plain = { wrap: false, escape: false, atx: false, referenceLinks: false, pipetables: false, backticks: false, mathSingleDollar: false };
+  for (var i = 0; i < blocks.length; i++) {
+    var block = blocks[i];
+    if (block.kind !== "title" && block.kind !== "author") {
+      body.push(block);
+      continue;
+    }
+    var text = renderLines(writeBlock(block, 0, plain), false);
+    if (text === NBSP) {
+      text = "";
+    }
+    if (block.kind === "title") {
+      metadata.title = text;
+    } else {
+      var authors = metadata.author;
+      if (!hasOwn(metadata, "author") || authors === null || authors === "" || (isArray(authors) && authors.length === 0)) {
+        metadata.author = text;
+      } else {
+        metadata.author = (isArray(authors) ? authors : [authors]).concat([text]);
+      }
+    }
+  }
+  return body;
+}
+
+function frontMatter(metadata) {
+  var lines = yaml.safeDump(metadata).split("\n");
+  if (lines[lines.length - 1] === "") {
+    lines.pop();
+  }
+  var spans = [];
+  for (var i = 0; i < lines.length; i++) {
+    if (i > 0) {
+      spans.push(["break", "\n"]);
+    }
+    spans.push(["plain", lines[i]]);
+  }
+  return makeBlock("yaml", 0, spans);
+}
+
+// No block is deeper than one level below the list item or note before it, nor deeper than the
+// paragraph before it.
+function limitLevels(blocks) {
+  var limit = 0;
+  for (var i = 0; i < blocks.length; i++) {
+    var block = blocks[i];
+    if (block.level > limit) {
+      block.level = limit;
+    }
+    var kind = block.kind;
+    if (kind === "bulleted" || kind === "numbered" || kind === "definition" || kind === "note") {
+      limit = block.level + 1;
+    } else if (kind === "heading") {
+      limit = 0;
+    } else {
+      limit = block.level;
+    }
+  }
+}
+
+function isTableBlock(block) {
+  return block !== undefined && (block.kind === "row" || block.kind === "col");
+}
+
+// Inline links become numbered reference links, defined after their block (after the whole table
+// for a link in a table). Numbers already used as link labels in the document are skipped.
+function makeReferenceLinks(blocks) {
+  var used = {};
+  for (var i = 0; i < blocks.length; i++) {
+    for (var s = 0; s < blocks[i].spans.length; s++) {
+      if (blocks[i].spans[s][0] === "linkref") {
+        used["#" + blocks[i].spans[s][1]] = true;
+      }
+    }
+  }
+  var counter = 0;
+  var result = [];
+  var pending = [];
+  for (var b = 0; b < blocks.length; b++) {
+    var block = blocks[b];
+    var spans = block.spans;
+    for (var k = 0; k + 1 < spans.length; k++) {
+      if (spans[k][0] === "linktext" && spans[k + 1][0] === "url") {
+        do {
+          counter++;
+        } while (used["#" + counter]);
+        var label = String(counter);
+        var level = block.level;
+        if (block.kind === "row" || block.kind === "col") {
+          level -= 1;
+        } else if (block.kind === "bulleted" || block.kind === "numbered" || block.kind === "definition") {
+          level += 1;
+        } else if (block.kind === "heading") {
+          level = 0;
+        }
+        pending.push(makeBlock("link", level, [["linkref", label], ["url", spans[k + 1][1]]]));
+        spans[k + 1] = ["linkref", label];
+      }
+    }
+    result.push(block);
+    if (!isTableBlock(blocks[b + 1])) {
+      for (var p = 0; p < pending.length; p++) {
+        result.push(pending[p]);
+      }
+      pending = [];
+    }
+  }
+  return result;
+}
+
+// An image takes the definition that directly follows it as its caption.
+function pairCaptions(blocks) {
+  var result = [];
+  for (var i = 0; i < blocks.length; i++) {
+    result.push(blocks[i]);
+    if (blocks[i].kind === "image" && blocks[i + 1] !== undefined && blocks[i + 1].kind === "definition") {
+      blocks[i].caption = blocks[i + 1];
+      i++;
+    }
+  }
+  return result;
+}
+
+function renderLines(lines, rtl) {
+  var result = [];
+  for (var i = 0; i < lines.length; i++) {
+    var l = lines[i];
+    var mark = rtl && l[2];
+    // An empty line takes no indent unless it carries the mark.
+    result.push(l[1] === "" && !mark ? "" : l[0] + (mark ? RLM : "") + l[1]);
+  }
+  return result.join("\n");
+}
+
+// Numbered items count per level; any other block restarts the count of its level, and every
+// block restarts the counts of the levels below it.
+function countBlock(counters, block) {
+  var level = block.level;
+  counters[level] = block.kind === "numbered" ? (counters[level] || 0) + 1 : 0;
+  for (var deeper = level + 1; deeper <= counters.deepest; deeper++) {
+    counters[deeper] = 0;
+  }
+  counters.deepest = Math.max(counters.deepest, level);
+  return counters[level];
+}
+
+export default function editorToMarkdown(input, optionsText) {
+  var options = readOptions(optionsText);
+  var doc = JSON.parse(input);
+  assert(isArray(doc) && (doc[0] === "text" || doc[0] === "inline"));
+  var first = 1;
+  var metadata = {};
+  if (doc.length > 1 && !isArray(doc[1])) {
+    if (isObject(doc[1])) {
+      metadata = doc[1];
+    }
+    first = 2;
+  }
+  var blocks = [];
+  for (var i = first; i < doc.length; i++) {
+    blocks.push(readBlock(doc[i]));
+  }
+
+  blocks = takeTitlesAndAuthors(blocks, metadata);
+  for (var key in metadata) {
+    if (hasOwn(metadata, key)) {
+      blocks.unshift(frontMatter(metadata));
+      break;
+    }
+  }
+  if (blocks.length === 1 && blocks[0].kind === "para" && blocks[0].spans.length === 0) {
+    blocks = [];
+  }
+  limitLevels(blocks);
+  if (options.referenceLinks) {
+    blocks = makeReferenceLinks(blocks);
+  }
+  blocks = pairCaptions(blocks);
+
+  var written = [];
+  var counters = { deepest: 0 };
+  for (var b = 0; b < blocks.length; b++) {
+    var block = blocks[b];
+    if (block.kind === "row") {
+      var end = b + 1;
+      while (isTableBlock(blocks[end])) {
+        end++;
+      }
+      for (var t = b; t < end; t++) {
+        countBlock(counters, blocks[t]);
+      }
+      written.push(writeTable(blocks.slice(b, end), options));
+      b = end - 1;
+      continue;
+    }
+    var counter = countBlock(counters, block);
+    var lines = writeBlock(block, counter, options);
+    if (lines.length > 0) {
+      written.push(renderLines(lines, block.rtl));
+    }
+  }
+  var markdown = written.join("\n\n");
+  return markdown === "" ? "" : markdown + "\n";
+}
