@@ -38,14 +38,64 @@ export async function launchBrowser() {
   };
 }
 
-// A new tab holding the editor page, loaded and with its scripts run.
-export async function openEditorPage(browser) {
+// A new tab holding the editor page, loaded and with its scripts run. options.initScript (a
+// function) runs in the page before the page's own script, as the native host's injected script does.
+export async function openEditorPage(browser, options = {}) {
   const file = join(webDir(), "201.html");
   if (!existsSync(file)) throw new Error(`${file} is missing: build Orvel first`);
   const page = await browser.context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e));
+  if (options.initScript) await page.addInitScript(options.initScript);
   await page.goto(pathToFileURL(file).href);
   page.orvelErrors = errors;
   return page;
+}
+
+// Loads an editor JSON document (given as an array) into the page and clears the recorded host
+// events.
+export async function loadDocument(page, doc) {
+  await page.evaluate((json) => {
+    window.setTextJson(json);
+    if (window.hostEvents) window.hostEvents.length = 0;
+  }, JSON.stringify(doc));
+}
+
+// The events the page raised since the last load, as recorded by its stand-ins for the host.
+export async function hostEvents(page) {
+  return page.evaluate(() => window.hostEvents.slice());
+}
+
+// The marker that each block's Prefix span shows (its CSS content, counters resolved), in document
+// order; null for a block whose Prefix is not displayed. Read from the accessibility tree, the one
+// place where Chromium exposes generated content with its counter values.
+export async function prefixMarkers(page) {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+    const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+    const byBackend = new Map(nodes.map((n) => [n.backendDOMNodeId, n]));
+    const { root } = await cdp.send("DOM.getDocument", { depth: -1 });
+    const { nodeIds } = await cdp.send("DOM.querySelectorAll", { nodeId: root.nodeId, selector: "[data-key] > span.Prefix" });
+    const markers = [];
+    for (const nodeId of nodeIds) {
+      const { node } = await cdp.send("DOM.describeNode", { nodeId });
+      const ax = byBackend.get(node.backendNodeId);
+      if (!ax || ax.ignored) {
+        markers.push(null);
+        continue;
+      }
+      const texts = [];
+      const walk = (n) => {
+        if (!n) return;
+        if (n.role?.value === "StaticText") texts.push(n.name?.value ?? "");
+        for (const c of n.childIds ?? []) walk(byId.get(c));
+      };
+      walk(ax);
+      markers.push(texts.join("").replace(/\u200b/g, "").trim());
+    }
+    return markers;
+  } finally {
+    await cdp.detach();
+  }
 }

@@ -1,0 +1,753 @@
+// PandocToEditor: a Pandoc JSON document (API 1.17, object form) into an editor JSON document.
+//
+// What the editor's model holds is kept: paragraph kinds with a level, spans of a few kinds, notes,
+// citations, images with captions, simple tables and metadata; the rest is flattened to text or
+// left out. Levels: body blocks are at 0 at the top of the document and one more inside each list
+// item; headings are at -6 (level 1) to -1; table rows at 1 and their cells at 2.
+import { assert } from "./assert.js";
+import { tagOf, contentOf, blockText, setEntry } from "./pandocTree.js";
+
+var RLM = "\u200f";
+var NBSP = "\u00a0";
+
+// Span kinds that normalisation never merges into a neighbour.
+var SINGLE = { "break": true, "citation": true, "noteref": true, "math": true };
+
+// Pandoc strings lose their NUL characters: nothing downstream can carry them.
+function clean(text) {
+  if (typeof text !== "string") {
+    return text === undefined || text === null ? "" : String(text);
+  }
+  return text.indexOf("\u0000") < 0 ? text : text.replace(/\u0000/g, "");
+}
+
+function isBlockItem(item) {
+  return typeof item[1] === "object";
+}
+
+// The spans of a text's lines: empty lines at both ends are dropped, and a line break goes
+// between consecutive lines.
+function lineSpans(text, block) {
+  var lines = clean(text).split("\n");
+  var first = 0;
+  var last = lines.length - 1;
+  while (first <= last && lines[first] === "") {
+    first++;
+  }
+  while (last >= first && lines[last] === "") {
+    last--;
+  }
+  for (var i = first; i <= last; i++) {
+    if (i > first) {
+      block.push(["break", "\n"]);
+    }
+    block.push(["plain", lines[i]]);
+  }
+  return block;
+}
+
+// Spans collected left to right, merged as they come: a text span joins the open span of the same
+// kind, and a lone blank between two spans of one kind (other than those above) joins them both,
+// so "a", blank, "b" in emphasis give the one span ["emph", "a b"]. Block items ("image",
+// "formula", "definition") and the spans above are kept as they are.
+function Spans() {
+  this.items = [];
+  this.kind = null; // kind of the open text span
+  this.parts = null; // its texts
+  this.blank = false; // a blank after the open span, waiting for the kind of the next span
+}
+
+Spans.prototype.text = function (kind, text) {
+  if (this.kind !== null) {
+    if (this.blank) {
+      this.blank = false;
+      if (kind === this.kind) {
+        this.parts.push(" ", text);
+        return;
+      }
+      this.close();
+      this.kind = "plain";
+      this.parts = [" "];
+    }
+    if (kind === this.kind) {
+      this.parts.push(text);
+      return;
+    }
+    if (kind === "plain" && text === " ") {
+      this.blank = true;
+      return;
+    }
+    this.close();
+  }
+  this.kind = kind;
+  this.parts = [text];
+};
+
+// A span that is never merged, or a block item.
+Spans.prototype.item = function (item) {
+  this.close();
+  this.items.push(item);
+};
+
+Spans.prototype.close = function () {
+  if (this.kind !== null) {
+    var parts = this.parts;
+    this.items.push([this.kind, parts.length === 1 ? parts[0] : parts.join("")]);
+    this.kind = null;
+    this.parts = null;
+    if (this.blank) {
+      this.blank = false;
+      this.items.push(["plain", " "]);
+    }
+  }
+  return this.items;
+};
+
+// The end of a "para" or "definition" block whose spans are merged: a block without spans for the
+// lone U+00A0 that stands for an empty paragraph, null when only white space is left.
+function finish(block) {
+  if (block.length === 3) {
+    var text = block[2][1];
+    if (text === NBSP) {
+      return [block[0], block[1]];
+    }
+    if (String(text).trim() === "") {
+      return null;
+    }
+  }
+  return block;
+}
+
+// Merges the spans of a "para" block as Spans does and finishes it.
+function normalise(block) {
+  var spans = new Spans();
+  for (var i = 2; i < block.length; i++) {
+    var span = block[i];
+    if (SINGLE[span[0]]) {
+      spans.item(span);
+    } else {
+      spans.text(span[0], span[1]);
+    }
+  }
+  return finish([block[0], block[1]].concat(spans.close()));
+}
+
+function Converter(notesAllowed, nul) {
+  this.noteCount = 0;
+  // Metadata values and citation affixes are plain text: their notes convert to nothing.
+  this.notesAllowed = notesAllowed;
+  // Whether strings may hold NUL characters.
+  this.nul = nul;
+}
+
+Converter.prototype.text = function (text) {
+  return typeof text === "string" && !this.nul ? text : clean(text);
+};
+
+function pushFinished(out, block) {
+  block = finish(block);
+  if (block !== null) {
+    out.push(block);
+  }
+}
+
+// Inline conversion of an inline list at level n into paragraphs and block items, followed by the
+// blocks of the notes referenced in it.
+Converter.prototype.inlineBlocks = function (inlines, n, out) {
+  var spans = new Spans();
+  var notes = [];
+  this.inlines(inlines, "plain", n, spans, notes);
+  var items = spans.close();
+  var run = null;
+  for (var i = 0; i < items.length; i++) {
+    var item = items[i];
+    if (isBlockItem(item)) {
+      if (run !== null) {
+        pushFinished(out, run);
+        run = null;
+      }
+      if (item[0] === "definition") {
+        pushFinished(out, item);
+      } else {
+        out.push(item);
+      }
+    } else {
+      if (run === null) {
+        run = ["para", { level: n }];
+      }
+      run.push(item);
+    }
+  }
+  if (run !== null) {
+    pushFinished(out, run);
+  }
+  for (var j = 0; j < notes.length; j++) {
+    out.push(notes[j]);
+  }
+};
+
+// Converts an inline list to spans and block items; kind is the kind of text spans ("emph" or
+// "strong" inside the outermost emphasis).
+Converter.prototype.inlines = function (list, kind, n, spans, notes) {
+  if (!(list instanceof Array)) {
+    return;
+  }
+  var count = list.length;
+  for (var i = 0; i < count; i++) {
+    var element = list[i];
+    var tag;
+    var c;
+    // tagOf and contentOf, written out: this loop runs for every word and blank.
+    if (typeof element === "object" && element !== null) {
+      if (Object.keys(element).length > 2) {
+        assert(false, "ERR???");
+      }
+      tag = element.t;
+      c = element.c;
+    } else {
+      tag = typeof element === "string" ? element : undefined;
+      c = undefined;
+    }
+    switch (tag) {
+      case "Str":
+        var str = typeof c === "string" && !this.nul ? c : clean(c);
+        // The common case inline: more text for the open span.
+        if (spans.kind === kind && !spans.blank) {
+          spans.parts.push(str);
+        } else {
+          spans.text(kind, str);
+        }
+        break;
+      case "Space":
+      case "SoftBreak":
+        if (spans.kind === "plain") {
+          spans.parts.push(" ");
+        } else {
+          spans.text("plain", " ");
+        }
+        break;
+      case "Emph":
+        this.inlines(c, kind === "plain" ? "emph" : kind, n, spans, notes);
+        break;
+      case "Strong":
+        this.inlines(c, kind === "plain" ? "strong" : kind, n, spans, notes);
+        break;
+      case "Strikeout":
+      case "Superscript":
+      case "Subscript":
+      case "SmallCaps":
+        this.inlines(c, kind, n, spans, notes);
+        break;
+      case "Span":
+        this.inlines(c[1], kind, n, spans, notes);
+        break;
+      case "Quoted":
+        var single = tagOf(c[0]) === "SingleQuote";
+        spans.text("plain", single ? "\u2018" : "\u201c");
+        this.inlines(c[1], kind, n, spans, notes);
+        spans.text("plain", single ? "\u2019" : "\u201d");
+        break;
+      case "Cite":
+        this.citations(c[0], spans);
+        break;
+      case "Code":
+        spans.text("code", this.text(c[1]));
+        break;
+      case "LineBreak":
+        spans.item(["break", "\n"]);
+        break;
+      case "Math":
+        var mathType = tagOf(c[0]);
+        if (mathType === "DisplayMath" && count === 1) {
+          spans.item(lineSpans(this.text(c[1]), ["formula", { level: n }]));
+        } else {
+          assert(mathType === "InlineMath" || mathType === "DisplayMath", "ERR???");
+          spans.item(["math", this.text(c[1]).replace(/\n/g, " ")]);
+        }
+        break;
+      case "RawInline":
+        var text = this.text(c[1]);
+        if (c[0] === "tex" || c[0] === "latex") {
+          spans.text("rawtex", text);
+        } else if (c[0] === "html" && (text === "<br>" || text === "<br/>" || text === "<br />")) {
+          spans.item(["break", "\n"]);
+        }
+        break;
+      case "Link":
+        this.link(c, n, spans, notes);
+        break;
+      case "Image":
+        this.image(c, kind, n, spans, notes);
+        break;
+      case "Note":
+        this.note(c, n, spans, notes);
+        break;
+    }
+  }
+};
+
+Converter.prototype.citations = function (citations, spans) {
+  if (!(citations instanceof Array)) {
+    return;
+  }
+  for (var i = 0; i < citations.length; i++) {
+    var citation = citations[i];
+    spans.item([
+      "citation",
+      clean(citation.citationId),
+      {
+        prefix: this.affixText(citation.citationPrefix),
+        suffix: this.affixText(citation.citationSuffix).replace(/^[, ]+/, ""),
+        mode: tagOf(citation.citationMode) || "NormalCitation",
+      },
+    ]);
+  }
+};
+
+// The text of a citation's prefix or suffix: the text of its spans, joined.
+Converter.prototype.affixText = function (inlines) {
+  var spans = new Spans();
+  new Converter(false, this.nul).inlines(inlines, "plain", 0, spans, []);
+  var items = spans.close();
+  var parts = [];
+  for (var i = 0; i < items.length; i++) {
+    if (!isBlockItem(items[i])) {
+      parts.push(items[i][1]);
+    }
+  }
+  return parts.join("");
+};
+
+// A link becomes one "linktext" span with the text of its content, followed by its address in a
+// "url" span; a link whose text is empty or its own address (or the address after "mailto:")
+// becomes the "url" span alone. What the text cannot hold follows the link: its images, formulas and
+// note references.
+Converter.prototype.link = function (c, n, spans, notes) {
+  var content = new Spans();
+  this.inlines(c[1], "plain", n, content, notes);
+  var items = content.close();
+  var target = clean(c[2] instanceof Array ? c[2][0] : "");
+  var parts = [];
+  var after = [];
+  for (var i = 0; i < items.length; i++) {
+    var item = items[i];
+    if (isBlockItem(item) || item[0] === "noteref") {
+      after.push(item);
+    } else if (item[0] !== "break") {
+      parts.push(item[1]);
+    }
+  }
+  var text = parts.join("");
+  if (text === "" || text === target || "mailto:" + text === target) {
+    // A link without text (an image's, say) keeps its address.
+    text = text === "" ? target : text;
+    spans.text("url", text);
+  } else {
+    spans.text("linktext", text);
+    spans.text("url", target);
+  }
+  for (var j = 0; j < after.length; j++) {
+    spans.item(after[j]);
+  }
+};
+
+// An image becomes an "image" block item holding its decoded source, followed by its caption as a
+// "definition" block item when its content gives any span.
+Converter.prototype.image = function (c, kind, n, spans, notes) {
+  var source = clean(c[2] instanceof Array ? c[2][0] : "");
+  try {
+    source = decodeURI(source);
+  } catch (e) {
+    // A source that is not a valid URI is kept as it is.
+  }
+  spans.item(["image", { level: n }, ["url", source]]);
+  var content = new Spans();
+  this.inlines(c[1], kind, n, content, notes);
+  var items = content.close();
+  var caption = ["definition", { level: n }];
+  var rest = [];
+  for (var i = 0; i < items.length; i++) {
+    (isBlockItem(items[i]) ? rest : caption).push(items[i]);
+  }
+  if (caption.length > 2) {
+    spans.item(caption);
+  }
+  for (var j = 0; j < rest.length; j++) {
+    spans.item(rest[j]);
+  }
+};
+
+// A note becomes a "noteref" span with the next label of the document's note counter; its blocks
+// go to the notes of the enclosing inline conversion, the first one turned into the "note" block
+// that starts with the same label and the further ones one level deeper.
+Converter.prototype.note = function (c, n, spans, notes) {
+  if (!this.notesAllowed) {
+    return;
+  }
+  this.noteCount++;
+  var label = String(this.noteCount);
+  spans.item(["noteref", label]);
+  var blocks = [];
+  this.blocks(c, n, blocks);
+  if (blocks.length === 0) {
+    notes.push(["note", { level: n }, ["noteref", label]]);
+    return;
+  }
+  notes.push(["note", { level: n }, ["noteref", label]].concat(blocks[0].slice(2)));
+  for (var i = 1; i < blocks.length; i++) {
+    var block = blocks[i];
+    var kind = block[0];
+    // Headings and table blocks have levels of their own kind; nested notes are placed already.
+    if (kind !== "note" && kind !== "heading" && kind !== "row" && kind !== "col") {
+      block[1].level++;
+    }
+    notes.push(block);
+  }
+};
+
+// Converts a list of Pandoc blocks at level n, appending the editor blocks to out.
+Converter.prototype.blocks = function (list, n, out) {
+  if (!(list instanceof Array)) {
+    return;
+  }
+  for (var i = 0; i < list.length; i++) {
+    this.block(list[i], n, out);
+  }
+};
+
+// Converts one Pandoc block at level n.
+Converter.prototype.block = function (element, n, out) {
+  var c = contentOf(element);
+  switch (tagOf(element)) {
+    case "Plain":
+    case "Para":
+      this.inlineBlocks(c, n, out);
+      break;
+    case "CodeBlock":
+      var attributes = { level: n };
+      var classes = c[0] instanceof Array ? c[0][1] : null;
+      if (classes instanceof Array && classes.length > 0) {
+        attributes.classes = classes;
+      }
+      out.push(lineSpans(c[1], ["verbatim", attributes]));
+      break;
+    case "RawBlock":
+      // Pandoc names raw TeX "latex" or "tex", depending on its version and reader.
+      if (c[0] === "latex" || c[0] === "tex") {
+        out.push(lineSpans(c[1], ["rawtex", { level: n }]));
+      }
+      break;
+    case "BlockQuote":
+      this.quote(c, n, out);
+      break;
+    case "OrderedList":
+      this.listItems(c[1], "numbered", n, out);
+      break;
+    case "BulletList":
+      this.listItems(c, "bulleted", n, out);
+      break;
+    case "DefinitionList":
+      for (var j = 0; j < c.length; j++) {
+        this.inlineBlocks(c[j][0], n, out);
+        this.listItems(c[j][1], "definition", n, out);
+      }
+      break;
+    case "Header":
+      var heading = [];
+      this.inlineBlocks(c[2], 0, heading);
+      if (heading.length > 0) {
+        heading[0][0] = "heading";
+        heading[0][1].level = Math.min(c[0] - 7, -1);
+      }
+      pushAll(out, heading);
+      break;
+    case "Table":
+      this.table(c[3], c[4], out);
+      break;
+    case "Div":
+      this.blocks(c[1], n, out);
+      break;
+  }
+};
+
+function pushAll(out, blocks) {
+  for (var i = 0; i < blocks.length; i++) {
+    out.push(blocks[i]);
+  }
+}
+
+// A block quote's blocks, converted one level deeper, become "quote" blocks at level n; images and
+// notes keep their kind, quotes already made by an inner quote stay as they are.
+Converter.prototype.quote = function (list, n, out) {
+  var blocks = [];
+  this.blocks(list, n + 1, blocks);
+  for (var i = 0; i < blocks.length; i++) {
+    var block = blocks[i];
+    var kind = block[0];
+    if (kind === "heading") {
+      // A heading's level is its heading level: inside the quote it takes a paragraph's level.
+      block[0] = "quote";
+      block[1].level = n;
+    } else if (kind === "image" || kind === "note") {
+      block[1].level--;
+    } else if (kind !== "quote") {
+      block[0] = "quote";
+      block[1].level--;
+    }
+    out.push(block);
+  }
+};
+
+// List items of kind K at level n: each item's blocks one level deeper, its first block then at
+// level n and, unless an image, of kind K.
+Converter.prototype.listItems = function (items, kind, n, out) {
+  if (!(items instanceof Array)) {
+    return;
+  }
+  for (var i = 0; i < items.length; i++) {
+    var blocks = [];
+    this.blocks(items[i], n + 1, blocks);
+    if (blocks.length > 0) {
+      var first = blocks[0];
+      if (first[0] !== "image") {
+        first[0] = kind;
+      }
+      first[1].level = n;
+    }
+    pushAll(out, blocks);
+  }
+};
+
+function emptyCell() {
+  return ["col", { level: 2 }, ["plain", ""]];
+}
+
+// One table row: a "row" block (its first cell) and a "col" block per further cell, each cell
+// followed by the blocks of the cell that are not its first; null when no cell holds a block.
+Converter.prototype.row = function (cells) {
+  var any = false;
+  for (var i = 0; i < cells.length; i++) {
+    if (cells[i] instanceof Array && cells[i].length > 0) {
+      any = true;
+    }
+  }
+  if (!any) {
+    return null;
+  }
+  var out = [];
+  for (var j = 0; j < cells.length; j++) {
+    var blocks = [];
+    this.blocks(cells[j], 3, blocks);
+    if (blocks.length === 0) {
+      out.push(emptyCell());
+      continue;
+    }
+    var first = blocks[0];
+    var k = 1;
+    if (k < blocks.length && blocks[k][0] === "para") {
+      // Further paragraphs join the first: a cell holds one paragraph.
+      first = ["para", {}].concat(first.slice(2));
+      while (k < blocks.length && blocks[k][0] === "para") {
+        first.push(["plain", " "]);
+        pushAll(first, blocks[k].slice(2));
+        k++;
+      }
+      first = normalise(first) || emptyCell();
+    }
+    out.push(["col", { level: 2 }].concat(first.slice(2)));
+    for (; k < blocks.length; k++) {
+      out.push(blocks[k]);
+    }
+  }
+  out[0][0] = "row";
+  out[0][1].level = 1;
+  return out;
+};
+
+// Tables: the header row (when it gives anything), then the body rows (an empty one kept as an
+// empty row), every row filled with empty cells to the longest row; the blocks that were in cells
+// beside their first paragraph follow the table, moved out by the cells' three levels.
+Converter.prototype.table = function (header, rows, out) {
+  var tableRows = [];
+  var moved = [];
+  var longest = 0;
+  function add(blocks) {
+    var row = [];
+    for (var i = 0; i < blocks.length; i++) {
+      var block = blocks[i];
+      if (block[0] === "row" || block[0] === "col") {
+        row.push(block);
+      } else {
+        if (block[1].level >= 3) {
+          block[1].level -= 3;
+        }
+        moved.push(block);
+      }
+    }
+    longest = Math.max(longest, row.length);
+    tableRows.push(row);
+  }
+  var head = header instanceof Array ? this.row(header) : null;
+  if (head !== null) {
+    add(head);
+  }
+  if (rows instanceof Array) {
+    for (var i = 0; i < rows.length; i++) {
+      add((rows[i] instanceof Array ? this.row(rows[i]) : null) || [["row", { level: 1 }, ["plain", ""]]]);
+    }
+  }
+  for (var r = 0; r < tableRows.length; r++) {
+    var row = tableRows[r];
+    while (row.length < longest) {
+      row.push(emptyCell());
+    }
+    pushAll(out, row);
+  }
+  pushAll(out, moved);
+};
+
+// Metadata values; null for what has no value here.
+Converter.prototype.meta = function (value) {
+  var c = contentOf(value);
+  switch (tagOf(value)) {
+    case "MetaBool":
+      return c;
+    case "MetaString":
+      return clean(c);
+    case "MetaMap":
+      return this.metaMap(c);
+    case "MetaList":
+      var list = [];
+      if (c instanceof Array) {
+        for (var i = 0; i < c.length; i++) {
+          list.push(this.meta(c[i]));
+        }
+      }
+      return list;
+    case "MetaInlines":
+      var blocks = [];
+      new Converter(false, this.nul).inlineBlocks(c, 0, blocks);
+      return blocks.length > 0 ? blockText(blocks[0]) : null;
+    case "MetaBlocks":
+      var converted = [];
+      new Converter(false, this.nul).blocks(c, 0, converted);
+      var texts = [];
+      for (var j = 0; j < converted.length; j++) {
+        texts.push(blockText(converted[j]));
+      }
+      var text = texts.join("\n\n");
+      return text.indexOf("\n\n") >= 0 ? text + "\n" : text;
+  }
+  return null;
+};
+
+Converter.prototype.metaMap = function (map) {
+  var result = {};
+  if (map !== null && typeof map === "object") {
+    for (var key in map) {
+      if (Object.prototype.hasOwnProperty.call(map, key)) {
+        var value = this.meta(map[key]);
+        if (value !== null) {
+          setEntry(result, key, value);
+        }
+      }
+    }
+  }
+  return result;
+};
+
+function allStrings(list) {
+  for (var i = 0; i < list.length; i++) {
+    if (typeof list[i] !== "string") {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Right-to-left paragraphs: a block whose first span starts with U+200F gets the direction "rtl"
+// and loses every U+200F of its spans.
+function markRightToLeft(blocks) {
+  for (var i = 0; i < blocks.length; i++) {
+    var block = blocks[i];
+    if (block.length < 3 || String(block[2][1]).charAt(0) !== RLM) {
+      continue;
+    }
+    var attributes = { level: block[1].level, direction: "rtl" };
+    if (block[1].classes !== undefined) {
+      attributes.classes = block[1].classes;
+    }
+    block[1] = attributes;
+    for (var j = 2; j < block.length; j++) {
+      if (typeof block[j][1] === "string" && block[j][1].indexOf(RLM) >= 0) {
+        block[j][1] = block[j][1].split(RLM).join("");
+      }
+    }
+  }
+}
+
+// The editor JSON array of a parsed Pandoc document. Throws when "blocks" is not an array, when an
+// element object has more than two keys, or for a math type other than inline and display math.
+export function pandocToEditor(doc) {
+  return convert(doc, true, false);
+}
+
+// The editor JSON array of a Pandoc JSON text; throws as pandocToEditor does, and when the text is
+// not JSON.
+export function pandocJsonToEditor(text) {
+  var input = String(text);
+  // Strings are cleaned of NUL characters only when the text can hold one (as the escape \u0000).
+  return convert(JSON.parse(input), input.indexOf("\\u0000") >= 0 || input.indexOf("\u0000") >= 0, true);
+}
+
+function convert(doc, nul, consume) {
+  assert(doc !== null && typeof doc === "object" && doc.blocks instanceof Array, "ERR???");
+  var meta = doc.meta !== null && typeof doc.meta === "object" ? doc.meta : {};
+  var hasMeta = false;
+  for (var key in meta) {
+    if (Object.prototype.hasOwnProperty.call(meta, key)) {
+      hasMeta = true;
+      break;
+    }
+  }
+  var converter = new Converter(true, nul);
+  var metadata = hasMeta ? converter.metaMap(meta) : null;
+  var body = [];
+  var blocks = doc.blocks;
+  for (var i = 0; i < blocks.length; i++) {
+    converter.block(blocks[i], 0, body);
+    if (consume) {
+      // A tree parsed here is let go block by block: a large document then never needs its whole
+      // Pandoc tree and its whole conversion in memory at once.
+      blocks[i] = null;
+    }
+  }
+  markRightToLeft(body);
+
+  var result = ["text"];
+  if (metadata !== null) {
+    result.push(metadata);
+    // Title and authors become blocks when they are text; any other value stays in the metadata,
+    // which keeps it for the next save.
+    if (typeof metadata.title === "string") {
+      result.push(["title", { level: 0 }, ["plain", metadata.title]]);
+      delete metadata.title;
+    }
+    var author = metadata.author;
+    if (typeof author === "string") {
+      result.push(["author", { level: 0 }, ["plain", author]]);
+      delete metadata.author;
+    } else if (author instanceof Array && allStrings(author)) {
+      for (var a = 0; a < author.length; a++) {
+        result.push(["author", { level: 0 }, ["plain", author[a]]]);
+      }
+      delete metadata.author;
+    }
+  }
+  pushAll(result, body);
+  return result;
+}
+
+export default function (input) {
+  return JSON.stringify(pandocJsonToEditor(input));
+}

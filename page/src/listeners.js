@@ -1,0 +1,80 @@
+// The page's document-level listeners: editing keys and the edit guard, navigation mode, clicks,
+// and the events the editor cancels (the Insert key, drags, presses on the margins).
+import { dispatchKey, isAllowedInput, keyTable } from "./keys.js";
+
+var INSERT_KEY = 45;
+var dragEvents = ["drag", "dragstart", "dragend", "dragenter", "dragleave", "dragover", "drop"];
+
+function cancel(event) {
+  event.preventDefault();
+}
+
+// win: the window whose page functions the keys call (enterNavigationMode, leaveNavigationMode and
+// the table's functions); editor: the page's editor.
+export function installListeners(win, editor) {
+  var doc = win.document;
+
+  doc.addEventListener(
+    "keydown",
+    function (event) {
+      if (event.key === "Control") {
+        win.enterNavigationMode();
+      }
+      if (event.keyCode === INSERT_KEY) {
+        event.preventDefault();
+        return;
+      }
+      dispatchKey(keyTable, event, function (name) {
+        var fn = win[name];
+        return typeof fn === "function" ? fn() : "";
+      });
+    },
+    true
+  );
+
+  doc.addEventListener("keyup", function (event) {
+    if (event.key === "Control") {
+      win.leaveNavigationMode();
+    }
+  });
+
+  // Navigation mode follows the Control key; a key released while another window has the focus
+  // never reaches the page, so the mode ends with the focus.
+  win.addEventListener("blur", function () {
+    win.leaveNavigationMode();
+  });
+
+  doc.addEventListener(
+    "beforeinput",
+    function (event) {
+      if (!isAllowedInput(event.inputType)) {
+        event.preventDefault();
+      }
+    },
+    true
+  );
+
+  // After the browser placed the caret: a click on a picture selects the image; any other click
+  // with Control held in navigation mode follows what is under the caret.
+  doc.addEventListener("click", function (event) {
+    var target = event.target;
+    if (target.tagName === "IMG") {
+      win.getSelection().collapse(target.parentNode, 0);
+      return;
+    }
+    if (editor.doc.getNavigationMode() && event.ctrlKey) {
+      editor.onNavigation();
+    }
+  });
+
+  for (var i = 0; i < dragEvents.length; i++) {
+    doc.addEventListener(dragEvents[i], cancel);
+  }
+
+  // A press on the margins beside the editor element keeps the caret where it was.
+  doc.addEventListener("mousedown", function (event) {
+    if (event.target === doc.body) {
+      event.preventDefault();
+    }
+  });
+}

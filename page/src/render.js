@@ -1,0 +1,696 @@
+// Rendering: the React components that show the document model as one content-editable element,
+// the mapping between model points and DOM positions, and the Document component that keeps the
+// browser's selection and the model's selection in step and takes the browser's text edits back
+// into the model.
+//
+// Every block div carries data-key (its block's Key) and every span element data-index (its
+// position in the block). A span's text is framed by two zero-width spaces, so even an empty span
+// has a text node in which the caret can stand at both ends: DOM offset = model offset + 1.
+import React from "react";
+import ReactDOM from "react-dom";
+import ReactInputSelection from "react/lib/ReactInputSelection";
+import { Immutable, assert, BlockTraits, Point, Range, SpanTraits, State } from "./model.js";
+import { adjustModelSelection, clampRange } from "./selection.js";
+import { renderCitation } from "./counts.js";
+
+var h = React.createElement;
+var ZWSP = "\u200b";
+var TEXT_NODE = 3;
+var ELEMENT_NODE = 1;
+
+// Around every update React saves the focused element's selection as text offsets and puts it back
+// afterwards; for a content-editable element that serializes the text of the whole document up to
+// the caret, twice per keystroke. The Document sets the browser's selection itself after every
+// render, so React leaves the editor element's selection alone.
+var reactHasSelectionCapabilities = ReactInputSelection.hasSelectionCapabilities;
+ReactInputSelection.hasSelectionCapabilities = function (element) {
+  if (element && element.classList && element.classList.contains("editor")) {
+    return false;
+  }
+  return reactHasSelectionCapabilities(element);
+};
+
+// The picture shown for an image that cannot be loaded: a grey square outline, 100 by 100 pixels.
+export var MissingImageSource =
+  "data:image/svg+xml," +
+  encodeURIComponent(
+    '<svg xmlns="http://www.w3.org/2000/svg" width="100px" height="100px" viewBox="0 0 100 100">' +
+      '<path d="M0,0 L100,0 L100,100 L0,100 Z" stroke="#979797" fill="none"/></svg>'
+  );
+
+// A DOM position in the text node of a span, kept inside the framing characters.
+function textPosition(element, offset) {
+  var node = element.firstChild;
+  if (node === null || node.nodeType !== TEXT_NODE) {
+    return { node: element, offset: 0 };
+  }
+  var max = node.length - 1;
+  var domOffset = offset + 1;
+  return { node: node, offset: domOffset < 1 ? 1 : domOffset > max ? max : domOffset };
+}
+
+function startSpan() {
+  return h("span", { key: "start", className: "Start", "data-index": -1 }, ZWSP);
+}
+
+function prefixSpan() {
+  return h("span", { key: "prefix", className: "Prefix", contentEditable: false }, ZWSP);
+}
+
+// The text a span element shows for a span's text.
+function framed(text) {
+  return ZWSP + text + ZWSP;
+}
+
+// Makes the span element show the text. The text node is replaced rather than changed, so the
+// mutation observer, which watches character data only, never sees the page's own updates.
+function showText(element, text) {
+  var node = element.firstChild;
+  if (node === null || node.nodeType !== TEXT_NODE || node.nextSibling !== null || node.data !== text) {
+    element.textContent = text;
+  }
+}
+
+// A span whose text the browser has just typed already shows its new text: the update is skipped,
+// so the text node (and the caret in it) stays as the browser left it. Since React then still holds
+// the earlier text, every update ends by making sure the element shows the span's text.
+var SpanView = React.createClass({
+  displayName: "Span",
+  shouldComponentUpdate: function (next) {
+    var props = this.props;
+    if (next.type !== props.type || next.index !== props.index) {
+      return true;
+    }
+    if (next.text === props.text) {
+      return false;
+    }
+    var node = ReactDOM.findDOMNode(this).firstChild;
+    return !(node !== null && node.nodeType === TEXT_NODE && node.nextSibling === null && node.data === framed(next.text));
+  },
+  componentDidUpdate: function () {
+    showText(ReactDOM.findDOMNode(this), framed(this.props.text));
+  },
+  render: function () {
+    var props = { "data-index": this.props.index, className: this.props.type };
+    if (!SpanTraits[this.props.type].SpellCheck) {
+      props.spellCheck = false;
+    }
+    return h("span", props, framed(this.props.text));
+  },
+  pointToNode: function (point) {
+    return textPosition(ReactDOM.findDOMNode(this), point.offset);
+  },
+});
+
+var CitationView = React.createClass({
+  displayName: "Citation",
+  render: function () {
+    return h(
+      "span",
+      { "data-index": this.props.index, className: "Citation", spellCheck: false },
+      ZWSP + renderCitation(this.props.text, this.props.attr) + ZWSP
+    );
+  },
+  pointToNode: function () {
+    return textPosition(ReactDOM.findDOMNode(this), 0);
+  },
+});
+
+function spanElement(span, index) {
+  if (span.Type === "Citation") {
+    return h(CitationView, { key: index, ref: String(index), index: index, text: span.Text, attr: span.Attributes, type: span.Type });
+  }
+  return h(SpanView, { key: index, ref: String(index), index: index, text: span.Text, type: span.Type });
+}
+
+var BlockView = React.createClass({
+  displayName: "Block",
+  shouldComponentUpdate: function (next) {
+    return next.block !== this.props.block;
+  },
+  render: function () {
+    var block = this.props.block;
+    var props = {
+      "data-key": block.Key,
+      className: block.Type + " Indent" + block.Level,
+      dir: block.RTL ? "rtl" : "ltr",
+    };
+    if (BlockTraits[block.Type] !== undefined && BlockTraits[block.Type].Verbatim) {
+      props.spellCheck = false;
+    }
+    var children = [startSpan(), prefixSpan()];
+    block.Spans.forEach(function (span, index) {
+      children.push(spanElement(span, index));
+    });
+    return h("div", props, children);
+  },
+  blockForKeys: function (keys) {
+    assert(keys[0] === this.props.block.Key, "ERR109");
+    return this;
+  },
+  pointToNode: function (point) {
+    var span = this.refs[String(point.span)];
+    if (span === undefined) {
+      return { node: ReactDOM.findDOMNode(this), offset: 0 };
+    }
+    return span.pointToNode(point);
+  },
+});
+
+var ImageView = React.createClass({
+  displayName: "Image",
+  render: function () {
+    var block = this.props.block;
+    var source = block.Spans.size > 0 ? block.Spans.get(0).Text : "";
+    return h(
+      "div",
+      { "data-key": block.Key, className: "Image Indent" + block.Level, spellCheck: false },
+      startSpan(),
+      prefixSpan(),
+      h("span", { ref: "border", className: "ImageBorder", "data-index": 0 }, h("img", { src: source, onError: this.showMissing }))
+    );
+  },
+  showMissing: function (event) {
+    var img = event.target;
+    if (img.getAttribute("src") !== MissingImageSource) {
+      img.setAttribute("src", MissingImageSource);
+    }
+  },
+  blockForKeys: function (keys) {
+    assert(keys[0] === this.props.block.Key, "ERR???");
+    return this;
+  },
+  pointToNode: function () {
+    return { node: this.refs.border, offset: 0 };
+  },
+});
+
+var TableCell = React.createClass({
+  displayName: "TableCell",
+  render: function () {
+    var block = this.props.block;
+    return h("div", { className: "TableCell" }, h(BlockView, { ref: String(block.Key), block: block }));
+  },
+  blockForKeys: function (keys) {
+    assert(keys[0] === this.props.block.Key, "ERR110");
+    return this.refs[String(this.props.block.Key)];
+  },
+});
+
+function firstNamed(refs, keys, code) {
+  for (var i = 0; i < keys.length; i++) {
+    var component = refs[String(keys[i])];
+    if (component !== undefined) {
+      return component;
+    }
+  }
+  assert(false, code);
+}
+
+var TableRow = React.createClass({
+  displayName: "TableRow",
+  render: function () {
+    return h(
+      "div",
+      { className: "TableRow" },
+      this.props.cells.map(function (block, position) {
+        return h(TableCell, { key: position, ref: String(block.Key), block: block });
+      })
+    );
+  },
+  blockForKeys: function (keys) {
+    return firstNamed(this.refs, keys, "ERR111").blockForKeys(keys);
+  },
+});
+
+var Table = React.createClass({
+  displayName: "Table",
+  render: function () {
+    return h(
+      "div",
+      { className: "Table" },
+      this.props.rows.map(function (cells, position) {
+        return h(TableRow, { key: position, ref: String(cells[0].Key), cells: cells });
+      })
+    );
+  },
+  blockForKeys: function (keys) {
+    return firstNamed(this.refs, keys, "ERR112").blockForKeys(keys);
+  },
+});
+
+// The React elements of a block list: Blocks, Images and Tables (maximal runs of Row and Cell
+// blocks; a Row starts a row). Fills mapping with each block's index under its key. An element
+// whose blocks are the same records as at the previous render is reused from cache (keyed by the
+// element's key), so React passes over it without any work: a keystroke costs the changed block.
+function renderBlocks(blocks, mapping, cache, nextCache) {
+  var children = [];
+  var rows = null;
+  var row = null;
+  var tableBlocks = null;
+  function cached(key, parts) {
+    var entry = cache[key];
+    if (entry !== undefined && entry.parts.length === parts.length) {
+      for (var i = 0; i < parts.length; i++) {
+        if (entry.parts[i] !== parts[i]) {
+          return null;
+        }
+      }
+      nextCache[key] = entry;
+      return entry.element;
+    }
+    return null;
+  }
+  function remember(key, parts, element) {
+    nextCache[key] = { parts: parts, element: element };
+    return element;
+  }
+  function closeTable() {
+    if (rows !== null) {
+      var key = String(rows[0][0].Key);
+      children.push(cached(key, tableBlocks) || remember(key, tableBlocks, h(Table, { key: key, ref: key, rows: rows })));
+      rows = null;
+      row = null;
+      tableBlocks = null;
+    }
+  }
+  blocks.forEach(function (block, index) {
+    mapping[block.Key] = index;
+    var type = block.Type;
+    if (type === "Row" || type === "Cell") {
+      if (type === "Row" || row === null) {
+        // A Cell without a Row before it starts a row of its own.
+        row = [block];
+        if (rows === null) {
+          rows = [];
+          tableBlocks = [];
+        }
+        rows.push(row);
+      } else {
+        row.push(block);
+      }
+      tableBlocks.push(block);
+      return;
+    }
+    closeTable();
+    var key = String(block.Key);
+    var parts = [block];
+    var element = cached(key, parts);
+    if (element === null) {
+      element = remember(key, parts, h(type === "Image" ? ImageView : BlockView, { key: key, ref: key, block: block }));
+    }
+    children.push(element);
+  });
+  closeTable();
+  return children;
+}
+
+function spanElementOf(node) {
+  return node.nodeType === TEXT_NODE ? node.parentNode : node;
+}
+
+function isCitationText(node) {
+  return node !== null && node.nodeType === TEXT_NODE && node.parentNode.className === "Citation";
+}
+
+function spanIndexOf(element) {
+  return parseInt(element.getAttribute("data-index"), 10);
+}
+
+// The Document component: the editor element and everything the page knows about the screen.
+export var Document = React.createClass({
+  displayName: "Document",
+
+  getInitialState: function () {
+    var initial = State();
+    return { blocks: initial.blocks, selection: initial.selection, metadata: initial.metadata };
+  },
+
+  componentWillMount: function () {
+    this.mapping = {};
+    this.elementCache = {};
+    this.updating = false;
+    this.lastSelectionCorrection = null;
+    this.insideComposition = false;
+    this.composedNodes = [];
+    this.navigationMode = false;
+    this.observer = null;
+    this.onShouldInsertText = function () {};
+    this.onTextChanged = function () {};
+  },
+
+  render: function () {
+    var mapping = {};
+    var cache = {};
+    var children = renderBlocks(this.state.blocks, mapping, this.elementCache, cache);
+    this.mapping = mapping;
+    this.elementCache = cache;
+    return h("div", { className: this.navigationMode ? "editor navigation" : "editor" }, children);
+  },
+
+  componentDidMount: function () {
+    this.listeners = {
+      selectionchange: this.selectionDidChange,
+      compositionstart: this.compositionDidStart,
+      compositionend: this.compositionDidEnd,
+      textInput: this.textWillArrive,
+    };
+    for (var name in this.listeners) {
+      document.addEventListener(name, this.listeners[name]);
+    }
+    var Observer = window.MutationObserver || window.WebKitMutationObserver;
+    var self = this;
+    this.observer = new Observer(function (records) {
+      self.textDidChange(records);
+    });
+    this.observer.observe(document, { characterData: true, subtree: true });
+    this.updateDomSelection(this.state.selection);
+  },
+
+  componentWillUnmount: function () {
+    for (var name in this.listeners) {
+      document.removeEventListener(name, this.listeners[name]);
+    }
+    this.observer.disconnect();
+    this.observer = null;
+  },
+
+  componentDidUpdate: function () {
+    this.updateDomSelection(this.state.selection);
+  },
+
+  // ---------------------------------------------------------------------------------------------
+  // The view operations used by the editor object
+
+  getBlocks: function () {
+    this.takePendingTextChanges();
+    return this.state.blocks;
+  },
+
+  getMetadata: function () {
+    return this.state.metadata;
+  },
+
+  getInstalledSelection: function () {
+    return this.state.selection;
+  },
+
+  // The browser's selection, adjusted; null when the browser's selection holds no range.
+  getSelection: function () {
+    if (window.getSelection().rangeCount === 0) {
+      return null;
+    }
+    return adjustModelSelection(this.state.blocks, this.modelSelectionFromDom());
+  },
+
+  install: function (state) {
+    this.updating = true;
+    try {
+      this.setState({ blocks: state.blocks, selection: state.selection, metadata: state.metadata });
+    } finally {
+      this.updating = false;
+    }
+  },
+
+  getElement: function () {
+    return ReactDOM.findDOMNode(this);
+  },
+
+  setNavigationMode: function (flag) {
+    this.navigationMode = flag;
+    this.getElement().className = flag ? "editor navigation" : "editor";
+  },
+
+  getNavigationMode: function () {
+    return this.navigationMode;
+  },
+
+  // ---------------------------------------------------------------------------------------------
+  // Model point to DOM position and back
+
+  // The DOM position of a model point: the top-level component that holds the point's block is
+  // found by walking back from it (a table is known by its first Row's key) and maps the point.
+  pointToNode: function (point) {
+    var blocks = this.state.blocks;
+    var keys = [];
+    for (var b = point.block; b >= 0; b--) {
+      var key = blocks.get(b).Key;
+      keys.push(key);
+      var component = this.refs[String(key)];
+      if (component !== undefined) {
+        return component.blockForKeys(keys).pointToNode(point);
+      }
+    }
+    return { node: this.getElement(), offset: 0 };
+  },
+
+  blockIndexOf: function (div) {
+    var index = this.mapping[div.getAttribute("data-key")];
+    assert(index !== undefined, "ERR???");
+    return index;
+  },
+
+  // The model point of a DOM position: {block, span, offset}, where span is -1 on the Start span
+  // and not a number on the Prefix span.
+  nodeToPoint: function (node, offset) {
+    if (node.nodeType === TEXT_NODE) {
+      var span = node.parentNode;
+      var block = this.blockIndexOf(span.parentNode);
+      var modelOffset;
+      if (span.className === "Citation" || offset <= 0) {
+        modelOffset = 0;
+      } else if (offset >= node.length) {
+        modelOffset = Math.max(node.length - 2, 0);
+      } else {
+        modelOffset = offset - 1;
+      }
+      return Point(block, spanIndexOf(span), modelOffset);
+    }
+    assert(node.nodeType === ELEMENT_NODE, "ERR117");
+    if (node.tagName === "SPAN") {
+      return Point(this.blockIndexOf(node.parentNode), spanIndexOf(node), 0);
+    }
+    assert(node.tagName === "DIV", "ERR117");
+    var div = node;
+    if (!div.hasAttribute("data-key")) {
+      var children = div.childNodes;
+      div = children[Math.min(offset, children.length - 1)];
+      while (div && !(div.nodeType === ELEMENT_NODE && div.hasAttribute("data-key"))) {
+        div = div.firstChild;
+      }
+      assert(div, "ERR117");
+    }
+    return Point(this.blockIndexOf(div), 0, 0);
+  },
+
+  modelSelectionFromDom: function () {
+    var selection = window.getSelection();
+    assert(selection.rangeCount !== 0, "ERR118");
+    assert(selection.rangeCount === 1, "ERR119");
+    return Range(
+      this.nodeToPoint(selection.anchorNode, selection.anchorOffset),
+      this.nodeToPoint(selection.focusNode, selection.focusOffset)
+    );
+  },
+
+  // Puts the browser's selection on a model range. Points outside the document are first brought
+  // into it, so whatever range is installed, the selection shown is a valid one.
+  updateDomSelection: function (range) {
+    range = clampRange(this.state.blocks, range);
+    var anchor = this.pointToNode(range.anchor);
+    var focus = this.pointToNode(range.focus);
+    var selection = window.getSelection();
+    if (
+      selection.rangeCount === 1 &&
+      selection.anchorNode === anchor.node &&
+      selection.anchorOffset === anchor.offset &&
+      selection.focusNode === focus.node &&
+      selection.focusOffset === focus.offset
+    ) {
+      return;
+    }
+    selection.removeAllRanges();
+    var domRange = document.createRange();
+    domRange.setStart(anchor.node, anchor.offset);
+    selection.addRange(domRange);
+    selection.extend(focus.node, focus.offset);
+  },
+
+  // Makes the browser's caret a valid text position before typed text arrives.
+  prepareSelectionForTextEntry: function () {
+    var selection = window.getSelection();
+    if (selection.rangeCount === 0) {
+      return;
+    }
+    var range = this.modelSelectionFromDom();
+    if ((range.collapsed && range.anchor.span === -1) || this.needsCorrection(selection)) {
+      this.updateDomSelection(adjustModelSelection(this.state.blocks, range));
+    }
+  },
+
+  // ---------------------------------------------------------------------------------------------
+  // Selection correction and the active span
+
+  // True when the caret stands outside a span's framing characters or inside a line break, or an
+  // end of the selection lies inside a citation's text anywhere but at its start.
+  needsCorrection: function (selection) {
+    var anchor = selection.anchorNode;
+    if (selection.type === "Caret" && anchor.nodeType === TEXT_NODE) {
+      var span = anchor.parentNode;
+      if (span.className === "Break") {
+        return true;
+      }
+      if (span.className !== "Start" && (selection.anchorOffset === 0 || selection.anchorOffset === anchor.length)) {
+        return true;
+      }
+    }
+    if (isCitationText(anchor) && selection.anchorOffset !== 1) {
+      return true;
+    }
+    return isCitationText(selection.focusNode) && selection.focusOffset !== 1;
+  },
+
+  selectionDidChange: function () {
+    var selection = window.getSelection();
+    if (this.updating || selection.rangeCount === 0) {
+      return;
+    }
+    if (!this.getElement().contains(selection.anchorNode) || !this.getElement().contains(selection.focusNode)) {
+      return;
+    }
+    this.updateActive(selection);
+    if (!this.needsCorrection(selection)) {
+      this.lastSelectionCorrection = null;
+      return;
+    }
+    var range = adjustModelSelection(this.state.blocks, this.modelSelectionFromDom());
+    if (this.lastSelectionCorrection !== null && Immutable.is(range, this.lastSelectionCorrection)) {
+      return;
+    }
+    this.lastSelectionCorrection = range;
+    this.updateDomSelection(range);
+    assert(!this.needsCorrection(window.getSelection()));
+  },
+
+  updateActive: function (selection) {
+    var span = document.getElementById("ActiveSpan");
+    if (span !== null) {
+      span.removeAttribute("id");
+    }
+    var block = document.getElementById("ActiveBlock");
+    if (block !== null) {
+      block.removeAttribute("id");
+    }
+    var anchor = selection.anchorNode;
+    var active = null;
+    if (selection.type === "Caret" && anchor.nodeType === TEXT_NODE) {
+      active = anchor.parentNode;
+    } else if (anchor.nodeType === ELEMENT_NODE && anchor.className === "ImageBorder") {
+      active = anchor;
+    }
+    if (active !== null && active.parentNode !== null) {
+      active.id = "ActiveSpan";
+      active.parentNode.id = "ActiveBlock";
+    }
+  },
+
+  // ---------------------------------------------------------------------------------------------
+  // Text typed into the page
+
+  takePendingTextChanges: function () {
+    if (this.observer !== null) {
+      var records = this.observer.takeRecords();
+      if (records.length > 0) {
+        this.textDidChange(records);
+      }
+    }
+  },
+
+  textDidChange: function (records) {
+    for (var i = 0; i < records.length; i++) {
+      if (this.insideComposition) {
+        this.composedNodes.push(records[i].target);
+      } else {
+        this.takeText(records[i].target);
+      }
+    }
+  },
+
+  // The new text of the span whose text node the browser changed, handed to the editor as a whole
+  // new state with the browser's selection. Nodes that are no longer in the editor (replaced by a
+  // render) and nodes outside the spans are ignored, and so is a text the model already holds.
+  takeText: function (node) {
+    var element = this.getElement();
+    if (node.nodeType !== TEXT_NODE || !element.contains(node)) {
+      return false;
+    }
+    var spanElement = node.parentNode;
+    var blockDiv = spanElement.parentNode;
+    if (spanElement.tagName !== "SPAN" || !blockDiv.hasAttribute("data-key")) {
+      return false;
+    }
+    var b = this.mapping[blockDiv.getAttribute("data-key")];
+    var s = spanIndexOf(spanElement);
+    var blocks = this.state.blocks;
+    if (b === undefined || !(s >= 0 && s < blocks.get(b).Spans.size) || spanElement.className === "Citation") {
+      return false;
+    }
+    var text = node.data;
+    if (text.charAt(0) === ZWSP) {
+      text = text.slice(1);
+    }
+    if (text.charAt(text.length - 1) === ZWSP) {
+      text = text.slice(0, -1);
+    }
+    var span = blocks.get(b).Spans.get(s);
+    if (span.Text === text) {
+      return false;
+    }
+    blocks = blocks.setIn([b, "Spans", s], span.set("Text", text));
+    this.onTextChanged(State(blocks, this.modelSelectionFromDom(), this.state.metadata));
+    return true;
+  },
+
+  textWillArrive: function () {
+    // Chromium raises the text input of a composition's commit before compositionend: that text
+    // is read at compositionend, and the input was prepared at compositionstart.
+    if (!this.insideComposition) {
+      this.onShouldInsertText();
+    }
+  },
+
+  compositionDidStart: function () {
+    this.takePendingTextChanges();
+    this.insideComposition = true;
+    this.composedNodes = [];
+    this.onShouldInsertText();
+  },
+
+  // The composed text goes into the model as one change when the composition ends.
+  compositionDidEnd: function () {
+    if (this.observer !== null) {
+      var records = this.observer.takeRecords();
+      for (var i = 0; i < records.length; i++) {
+        this.composedNodes.push(records[i].target);
+      }
+    }
+    this.insideComposition = false;
+    var nodes = this.composedNodes;
+    this.composedNodes = [];
+    for (var n = 0; n < nodes.length; n++) {
+      if (nodes.indexOf(nodes[n]) === n) {
+        this.takeText(nodes[n]);
+      }
+    }
+  },
+});
+
+// Renders the Document component into a container; answers the mounted component.
+export function renderDocument(container) {
+  return ReactDOM.render(h(Document), container);
+}
+
+// Removes the Document from its container; fails with "ERR120" when the container holds none.
+export function destroyDocument(container) {
+  assert(ReactDOM.unmountComponentAtNode(container), "ERR120");
+}

@@ -1,0 +1,178 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import convert, { pandocToEditor, pandocJsonToEditor } from "../../convert/scripts/PandocToEditor.js";
+import { hasPandoc, read } from "./pandoc-api.js";
+
+const fixtures = new URL("../fixtures/pandoc/", import.meta.url);
+const noPandoc = !hasPandoc && "pandoc 2.11 to 2.19 is not installed";
+
+// Pandoc API 1.17 trees, written by hand.
+const doc = (blocks, meta = {}) => ({ blocks, "pandoc-api-version": [1, 17, 0, 4], meta });
+const el = (t, c) => (c === undefined ? { t } : { t, c });
+const words = (text) => text.split(/( )/).filter(Boolean).map((w) => (w === " " ? el("Space") : el("Str", w)));
+const Para = (...inlines) => el("Para", inlines.flat());
+const Plain = (...inlines) => el("Plain", inlines.flat());
+const cell = (text) => (text === null ? [] : [Plain(words(text))]);
+const Table = (header, rows) => el("Table", [[], header.map(() => el("AlignDefault")), header.map(() => 0), header.map(cell), rows.map((r) => r.map(cell))]);
+const MetaInlines = (text) => el("MetaInlines", words(text));
+
+// Editor JSON, as the converter writes it.
+const at = (level) => ({ level });
+const para = (...spans) => ["para", at(0), ...spans];
+const plain = (text) => ["plain", text];
+const row = (text) => ["row", at(1), plain(text)];
+const col = (text) => ["col", at(2), plain(text)];
+const cite = (key, prefix = "", suffix = "", mode = "NormalCitation") => ["citation", key, { prefix, suffix, mode }];
+
+test("Markdown read by Pandoc converts by the block and span tables", { skip: noPandoc }, () => {
+  const cases = [
+    ["# One", [["heading", at(-6), plain("One")]]],
+    ["###### Six", [["heading", at(-1), plain("Six")]]],
+    ["$$x = 1$$", [["formula", at(0), plain("x = 1")]]],
+    ["a $$x\n= 1$$ b", [para(plain("a "), ["math", "x = 1"], plain(" b"))]],
+    ["<http://x.org> and [http://x.org](http://x.org)", [para(["url", "http://x.org"], plain(" and "), ["url", "http://x.org"])]],
+    ["<me@x.org>, [write](mailto:me@x.org)", [para(["url", "me@x.org"], plain(", "), ["linktext", "write"], ["url", "mailto:me@x.org"])]],
+    ["[*a* b](u)", [para(["linktext", "a b"], ["url", "u"])]],
+    [
+      "a^[one] b[^x]\n\n[^x]: two\n\n    more",
+      [
+        para(plain("a"), ["noteref", "1"], plain(" b"), ["noteref", "2"]),
+        ["note", at(0), ["noteref", "1"], plain("one")],
+        ["note", at(0), ["noteref", "2"], plain("two")],
+        ["para", at(1), plain("more")],
+      ],
+    ],
+    ["- x^[n]", [["bulleted", at(0), plain("x"), ["noteref", "1"]], ["note", at(1), ["noteref", "1"], plain("n")]]],
+    ["[@a] [@b]", [para(cite("a"), plain(" "), cite("b"))]],
+    ["[see @a, p. 3; -@b]", [para(cite("a", "see", "p.\u00a03"), cite("b", "", "", "SuppressAuthor"))]],
+    ["@a says", [para(cite("a", "", "", "AuthorInText"), plain(" says"))]],
+    ["\u00a0", [["para", at(0)]]],
+    ["a\n\n***\n\n| line\n|  block\n\n<!-- c -->\n\nb", [para(plain("a")), para(plain("b"))]],
+    ["\u200fa *\u200fb*", [["para", { level: 0, direction: "rtl" }, plain("a "), ["emph", "b"]]]],
+    ["b \u200fa", [para(plain("b \u200fa"))]],
+    ["*a b* c *d*", [para(["emph", "a b"], plain(" c "), ["emph", "d"])]],
+    ["***a*** **b *c***", [para(["strong", "a b c"])]],
+    ["*a **b***", [para(["emph", "a b"])]],
+    ["\"q\" and 'r'", [para(plain("\u201cq\u201d and \u2018r\u2019"))]],
+    ["~~s~~ H~2~O x^2^ [c]{.smallcaps}", [para(plain("s H2O x2 c"))]],
+    ["a\\\nb", [para(plain("a"), ["break", "\n"], plain("b"))]],
+    ["a <br> b", [para(plain("a "), ["break", "\n"], plain(" b"))]],
+    ["a \\emph{b} <b>c</b>", [para(plain("a "), ["rawtex", "\\emph{b}"], plain(" c"))]],
+    ["```{.js .x}\n\na\n\n  b\n\n```", [["verbatim", { level: 0, classes: ["js", "x"] }, plain("a"), ["break", "\n"], plain(""), ["break", "\n"], plain("  b")]]],
+    ["\\begin{x}\ny\n\\end{x}", [["rawtex", at(0), plain("\\begin{x}"), ["break", "\n"], plain("y"), ["break", "\n"], plain("\\end{x}")]]],
+    ["<div>raw</div>", [para(plain("raw"))]],
+    [
+      "- a\n    - b\n\n    c\n- d",
+      [["bulleted", at(0), plain("a")], ["bulleted", at(1), plain("b")], ["para", at(1), plain("c")], ["bulleted", at(0), plain("d")]],
+    ],
+    ["3. a\n4. b", [["numbered", at(0), plain("a")], ["numbered", at(0), plain("b")]]],
+    ["- ![i](p.png)", [["image", at(0), ["url", "p.png"]], ["definition", at(1), plain("i")]]],
+    ["T\n:   d1\n\n:   d2", [para(plain("T")), ["definition", at(0), plain("d1")], ["definition", at(0), plain("d2")]]],
+    ["> a\n>\n> > b\n>\n> - c", [["quote", at(0), plain("a")], ["quote", at(1), plain("b")], ["quote", at(0), plain("c")]]],
+    ["> # H\n> ![i](p)", [["quote", at(0), plain("H")], ["image", at(0), ["url", "p"]], ["quote", at(0), plain("i")]]],
+    ["![alt *x*](a%20b.png)", [["image", at(0), ["url", "a b.png"]], ["definition", at(0), plain("alt "), ["emph", "x"]]]],
+    ["![](a%2Fb%zz.png)", [["image", at(0), ["url", "a%2Fb%zz.png"]]]],
+    ["a ![i](p.png) b", [para(plain("a ")), ["image", at(0), ["url", "p.png"]], ["definition", at(0), plain("i")], para(plain(" b"))]],
+    ["[![badge](b.svg)](http://ci)", [para(["url", "http://ci"]), ["image", at(0), ["url", "b.svg"]], ["definition", at(0), plain("badge")]]],
+    ["| a | b |\n|---|---|\n| 1 | 2 |", [row("a"), col("b"), row("1"), col("2")]],
+    ["|   |   |\n|---|---|\n| 1 | 2 |", [row("1"), col("2")]],
+  ];
+  for (const [text, blocks, from = "markdown"] of cases) {
+    assert.deepEqual(pandocToEditor(read(text, from)), ["text", ...blocks], text);
+  }
+});
+
+test("metadata: title and authors become blocks, other values keep their type", { skip: noPandoc }, () => {
+  const front = (yaml) => `---\n${yaml}\n---\n\nx\n`;
+  const title = (text) => ["title", at(0), plain(text)];
+  const author = (text) => ["author", at(0), plain(text)];
+  const cases = [
+    ["title: The *T*", {}, [title("The T")]],
+    ["author: [A, B, C]\ntitle: T", {}, [title("T"), author("A"), author("B"), author("C")]],
+    ["author: Solo", {}, [author("Solo")]],
+    ["draft: true\nn: 3\nlist: [a, '']\nmap: {k: v}", { draft: true, n: "3", list: ["a", ""], map: { k: "v" } }, []],
+    ["abstract: |\n  one\n\n  two", { abstract: "one\n\ntwo\n" }, []],
+    ["abstract: |\n  one", { abstract: "one" }, []],
+    ["author:\n- name: A\n  affiliation: U", { author: [{ name: "A", affiliation: "U" }] }, []],
+    ["title: T^[a note]", {}, [title("T")]],
+  ];
+  for (const [yaml, meta, blocks] of cases) {
+    assert.deepEqual(pandocToEditor(read(front(yaml))), ["text", meta, ...blocks, para(plain("x"))], yaml);
+  }
+  assert.deepEqual(pandocToEditor(read("x")), ["text", para(plain("x"))]);
+});
+
+test("API 1.17 trees written by hand", () => {
+  const cases = [
+    ["bare-string constructors", doc([Para(el("Str", "a"), "Space", el("Str", "b"), "LineBreak")]), [para(plain("a b"), ["break", "\n"])]],
+    ["no meta at all", { blocks: [Para(words("a"))] }, [para(plain("a"))]],
+    ["a paragraph of one blank disappears", doc([Para(el("Space")), Para(words(" "))]), []],
+    ["white space only disappears", doc([Para(el("Str", "\u00a0 "))]), []],
+    ["NUL characters are removed", doc([Para(el("Str", "a\u0000b")), el("CodeBlock", [["", [], []], "c\u0000d"])]), [para(plain("ab")), ["verbatim", at(0), plain("cd")]]],
+    [
+      "ragged rows are filled with empty cells",
+      doc([Table(["a", "b"], [["1"], ["2", "3", "4"], []])]),
+      [row("a"), col("b"), col(""), row("1"), col(""), col(""), row("2"), col("3"), col("4"), row(""), col(""), col("")],
+    ],
+    ["empty header cells give body rows only", doc([Table([null, null], [["1", null]])]), [row("1"), col("")]],
+    [
+      "blocks beside a cell's paragraph follow the table, also from the header",
+      doc([el("Table", [[], [], [], [[Plain(words("h")), el("BulletList", [[Plain(words("x"))]])]], [[[Para(words("c")), el("CodeBlock", [["", [], []], "k"])]]]])]),
+      [row("h"), row("c"), ["bulleted", at(0), plain("x")], ["verbatim", at(0), plain("k")]],
+    ],
+    [
+      "a note holding a heading and a table",
+      doc([Para(el("Str", "a"), el("Note", [Para(words("n")), el("Header", [2, ["", [], []], words("h")]), Table(["t"], [])]))]),
+      [para(plain("a"), ["noteref", "1"]), ["note", at(0), ["noteref", "1"], plain("n")], ["heading", at(-5), plain("h")], row("t")],
+    ],
+    ["header levels 1, 6 and 7", doc([1, 6, 7].map((n) => el("Header", [n, ["", [], []], words(`h${n}`)]))), [["heading", at(-6), plain("h1")], ["heading", at(-1), plain("h6")], ["heading", at(-1), plain("h7")]]],
+    ["an empty note", doc([Para(el("Str", "a"), el("Note", []))]), [para(plain("a"), ["noteref", "1"]), ["note", at(0), ["noteref", "1"]]]],
+    ["line blocks and unknown blocks vanish", doc([el("LineBlock", [words("l")]), el("Figure", []), el("Null")]), []],
+    ["raw HTML blocks vanish, raw LaTeX stays", doc([el("RawBlock", ["html", "<p>"]), el("RawBlock", ["latex", "\\x"])]), [["rawtex", at(0), plain("\\x")]]],
+    ["a display formula's blank lines at both ends go", doc([Para(el("Math", [el("DisplayMath"), "\n\nx\n\n"]))]), [["formula", at(0), plain("x")]]],
+  ];
+  for (const [name, tree, blocks] of cases) {
+    assert.deepEqual(pandocToEditor(tree), ["text", ...blocks], name);
+  }
+  assert.deepEqual(
+    pandocToEditor(doc([Para(words("x"))], { title: MetaInlines("T"), subtitle: el("MetaInlines", []), other: el("Unknown", 1) })),
+    ["text", {}, ["title", at(0), plain("T")], para(plain("x"))],
+  );
+  // A key that names Object.prototype's accessor is an entry like any other.
+  const odd = pandocToEditor(doc([], JSON.parse('{"__proto__":{"t":"MetaString","c":"v"}}')));
+  assert.deepEqual(Object.keys(odd[1]), ["__proto__"]);
+  assert.equal(JSON.stringify(odd), '["text",{"__proto__":"v"}]');
+});
+
+test("malformed trees are refused", () => {
+  const cases = [
+    ["not JSON", "{"],
+    ["no blocks", '{"meta":{}}'],
+    ["blocks not an array", '{"blocks":{}}'],
+    ["an element with three keys", JSON.stringify(doc([Para({ t: "Str", c: "a", x: 1 })]))],
+    ["a block with three keys", JSON.stringify(doc([{ t: "Para", c: [], x: 1 }]))],
+    ["a math type of neither kind", JSON.stringify(doc([Para(el("Math", [el("OtherMath"), "x"]))]))],
+  ];
+  for (const [name, input] of cases) {
+    assert.throws(() => convert(input, "{}"), undefined, name);
+  }
+});
+
+test("the text entry point removes NUL characters written as escapes", () => {
+  const input = JSON.stringify(doc([Para(el("Str", "a\u0000b"), el("Space"), el("Str", "c"))]));
+  assert.ok(input.includes("\\u0000"));
+  assert.deepEqual(pandocJsonToEditor(input), ["text", para(plain("ab c"))]);
+  assert.equal(convert(input, "{}"), '["text",["para",{"level":0},["plain","ab c"]]]');
+});
+
+// Golden editor JSON for whole documents read by Pandoc: every construct, tables of each kind, and
+// text beyond ASCII. The goldens were checked by hand against the conversion rules.
+for (const name of ["constructs.md", "tables.md", "tables.html", "unicode.md"]) {
+  test(`golden: ${name}`, { skip: noPandoc }, () => {
+    const from = name.endsWith(".html") ? "html" : "markdown";
+    const tree = read(readFileSync(new URL(name, fixtures), "utf8"), from);
+    const golden = JSON.parse(readFileSync(new URL(`${name}.editor.json`, fixtures), "utf8"));
+    assert.deepEqual(JSON.parse(convert(JSON.stringify(tree), "{}")), golden);
+  });
+}
