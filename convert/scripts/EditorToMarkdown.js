@@ -333,10 +333,13 @@ function fill(text, contPrefix, firstPrefix, options) {
   if (options.wrap) {
     hardLines = wrapText(text, WIDTH - firstPrefix.length, WIDTH - contPrefix.length, options.escape ? keepWithPrevious : null);
   } else {
+    // Blanks at a line's end are dropped: Pandoc would drop them on reading (so the saved file would
+    // change on the next save), and a line of blanks alone would end the paragraph.
     var pieces = text.split("\n");
     hardLines = [];
     for (var p = 0; p < pieces.length; p++) {
-      hardLines.push(pieces[p] === "" ? [] : [pieces[p]]);
+      var piece = pieces[p].replace(/ +$/, "");
+      hardLines.push(piece === "" ? [] : [piece]);
     }
   }
   var last = hardLines.length - 1;

@@ -40,8 +40,11 @@ function setMetadataImpl(state, text) {
 export var documentApi = {
   setTextJson: setTextJson,
   getTextJson: getTextJson,
+  // Answers true once the document is installed; a tree that cannot be converted throws, which the
+  // caller receives as the empty answer, so a rejected document is never taken for an opened one.
   setPandocJson: function (editor, text) {
     setTextJson(editor, pandocToEditor(text, "{}"));
+    return true;
   },
   getPandocJson: function (editor) {
     return editorToPandoc(getTextJson(editor), "{}");

@@ -196,8 +196,8 @@ const textOf = (doc) =>
 
 for (const name of ["constructs.md", "tables.md", "tables.html", "unicode.md"]) {
   test(`round trip keeps the text: ${name}`, { skip: noPandoc }, () => {
-    const first = pandocToEditor(read(readFileSync(new URL(name, fixtures), "utf8"), name.endsWith(".html") ? "html" : "markdown"));
-    const markdown = write(convert(JSON.stringify(first), "{}"), "markdown", ["--standalone"]);
+    const first = pandocToEditor(read(readFileSync(new URL(name, fixtures), "utf8"), name.endsWith(".html") ? "html" : "markdown-smart"));
+    const markdown = write(convert(JSON.stringify(first), "{}"), "markdown-smart", ["--standalone"]);
     const second = pandocToEditor(read(markdown));
     assert.equal(textOf(second), textOf(first));
     assert.ok(textOf(first).length > 100);

@@ -66,6 +66,7 @@ test("filling: width 80 by display width, markers, continuation indents, line br
     ["a break at the start", [B("bulleted", 0, BR, "b")], {}, "-   \\\n    b\n"],
     ["a break at the end", [P("a", BR)], {}, "a\\\n"],
     ["two breaks at the end", [P("a", BR, BR)], { wrap: false }, "a  \n\\\n"],
+    ["blanks at line ends, not wrapped", [P("a ", BR, "   ", BR, "b  ")], { wrap: false }, "a  \n&#32;&#32;&#32;  \nb\n"],
     ["a break alone", [P(BR)], {}, "\\\n"],
     ["note", [P("x", ["noteref", "1"]), B("note", 0, ["noteref", "1"], letters)], {},
       `x[^1]\n\n[^1]: ${Array(37).fill("a").join(" ")}\n${Array(40).fill("a").join(" ")}\n${Array(23).fill("a").join(" ")}\n`],

@@ -48,7 +48,12 @@ test("Pandoc JSON and Markdown go through the converters", () => {
   const pandoc = page.getPandocJson();
   assert.deepEqual(JSON.parse(pandoc)["pandoc-api-version"], [1, 17, 3]);
   page.setTextJson('["text"]');
-  page.setPandocJson(pandoc);
+  assert.equal(page.setPandocJson(pandoc), "true");
+  assert.equal(page.getTextJson(), json);
+  // A tree the converter refuses leaves the document as it was and never answers "true".
+  for (const bad of ["not json", '{"blocks":"x"}', "[]"]) {
+    assert.throws(() => page.setPandocJson(bad));
+  }
   assert.equal(page.getTextJson(), json);
   assert.match(page.getText(), /^Title\n=+\n\n- {1,3}item\n$/);
 });

@@ -108,7 +108,7 @@ function run(args, input) {
 }
 
 // Text in some format read by pandoc, as an API 1.17 tree.
-export function read(text, from = "markdown") {
+export function read(text, from = "markdown-smart") {
   return down(JSON.parse(run(["--from", from, "--to", "json"], text)));
 }
 

@@ -45,7 +45,7 @@ test("Markdown read by Pandoc converts by the block and span tables", { skip: no
     ],
     ["- x^[n]", [["bulleted", at(0), plain("x"), ["noteref", "1"]], ["note", at(1), ["noteref", "1"], plain("n")]]],
     ["[@a] [@b]", [para(cite("a"), plain(" "), cite("b"))]],
-    ["[see @a, p. 3; -@b]", [para(cite("a", "see", "p.\u00a03"), cite("b", "", "", "SuppressAuthor"))]],
+    ["[see @a, p. 3; -@b]", [para(cite("a", "see", "p. 3"), cite("b", "", "", "SuppressAuthor"))]],
     ["@a says", [para(cite("a", "", "", "AuthorInText"), plain(" says"))]],
     ["\u00a0", [["para", at(0)]]],
     ["a\n\n***\n\n| line\n|  block\n\n<!-- c -->\n\nb", [para(plain("a")), para(plain("b"))]],
@@ -54,7 +54,8 @@ test("Markdown read by Pandoc converts by the block and span tables", { skip: no
     ["*a b* c *d*", [para(["emph", "a b"], plain(" c "), ["emph", "d"])]],
     ["***a*** **b *c***", [para(["strong", "a b c"])]],
     ["*a **b***", [para(["emph", "a b"])]],
-    ["\"q\" and 'r'", [para(plain("\u201cq\u201d and \u2018r\u2019"))]],
+    // Quoted text (the smart reader makes it from straight quotes) is written with curly quotes.
+    ["\"q\" and 'r'", [para(plain("\u201cq\u201d and \u2018r\u2019"))], "markdown"],
     ["~~s~~ H~2~O x^2^ [c]{.smallcaps}", [para(plain("s H2O x2 c"))]],
     ["a\\\nb", [para(plain("a"), ["break", "\n"], plain("b"))]],
     ["a <br> b", [para(plain("a "), ["break", "\n"], plain(" b"))]],
@@ -78,7 +79,7 @@ test("Markdown read by Pandoc converts by the block and span tables", { skip: no
     ["| a | b |\n|---|---|\n| 1 | 2 |", [row("a"), col("b"), row("1"), col("2")]],
     ["|   |   |\n|---|---|\n| 1 | 2 |", [row("1"), col("2")]],
   ];
-  for (const [text, blocks, from = "markdown"] of cases) {
+  for (const [text, blocks, from = "markdown-smart"] of cases) {
     assert.deepEqual(pandocToEditor(read(text, from)), ["text", ...blocks], text);
   }
 });
@@ -170,7 +171,7 @@ test("the text entry point removes NUL characters written as escapes", () => {
 // text beyond ASCII. The goldens were checked by hand against the conversion rules.
 for (const name of ["constructs.md", "tables.md", "tables.html", "unicode.md"]) {
   test(`golden: ${name}`, { skip: noPandoc }, () => {
-    const from = name.endsWith(".html") ? "html" : "markdown";
+    const from = name.endsWith(".html") ? "html" : "markdown-smart";
     const tree = read(readFileSync(new URL(name, fixtures), "utf8"), from);
     const golden = JSON.parse(readFileSync(new URL(`${name}.editor.json`, fixtures), "utf8"));
     assert.deepEqual(JSON.parse(convert(JSON.stringify(tree), "{}")), golden);
