@@ -19,14 +19,18 @@ export var Browser = { action: "browser" };
 export var Swallow = { action: "swallow" };
 
 export var keyTable = [
+  [0x25, None, "moveBackward"], // Left: MoveLeft
   [0x25, Shift, Browser], // Left: MoveLeftAndModifySelection
   [0x25, Ctrl, Browser], // MoveWordLeft
   [0x25, Ctrl | Shift, Browser], // MoveWordLeftAndModifySelection
+  [0x27, None, "moveForward"], // Right: MoveRight
   [0x27, Shift, Browser], // Right: MoveRightAndModifySelection
   [0x27, Ctrl, Browser], // MoveWordRight
   [0x27, Ctrl | Shift, Browser], // MoveWordRightAndModifySelection
+  [0x26, None, "moveUp"], // Up: MoveUp
   [0x26, Shift, Browser], // Up: MoveUpAndModifySelection
   [0x21, Shift, Browser], // Page Up: MovePageUpAndModifySelection
+  [0x28, None, "moveDown"], // Down: MoveDown
   [0x28, Shift, Browser], // Down: MoveDownAndModifySelection
   [0x22, Shift, Browser], // Page Down: MovePageDownAndModifySelection
   [0x24, None, Browser], // Home: MoveToBeginningOfLine
@@ -37,11 +41,21 @@ export var keyTable = [
   [0x23, Shift, Browser], // MoveToEndOfLineAndModifySelection
   [0x23, Ctrl, Browser], // MoveToEndOfDocument
   [0x23, Ctrl | Shift, Browser], // MoveToEndOfDocumentAndModifySelection
+  [0x08, None, "deleteBackward"], // Backspace: DeleteBackward
+  [0x08, Shift, "deleteBackward"], // DeleteBackward
+  [0x2e, None, "deleteForward"], // Delete: DeleteForward
+  [0x08, Ctrl, "deleteWordBackward"], // DeleteWordBackward
+  [0x2e, Ctrl, "deleteWordForward"], // DeleteWordForward
   [0x42, Ctrl, Swallow], // B: ToggleBold
   [0x49, Ctrl, Swallow], // I: ToggleItalic
   [0x55, Ctrl, Swallow], // U: ToggleUnderline
   [0x1b, None, Swallow], // Esc: Cancel
   [0xbe, Ctrl, Swallow], // period: Cancel
+  [0x09, None, "insertTab"], // Tab: InsertTab
+  [0x09, Shift, "insertBacktab"], // InsertBacktab
+  [0x0d, None, "insertNewline"], // Enter: InsertNewline
+  [0x0d, Ctrl, "insertNewline"], // InsertNewline
+  [0x0d, Shift, "insertLineBreak"], // InsertLineBreak
   [0x2d, Ctrl, Swallow], // Insert: Copy
   [0x2d, Shift, Swallow], // Insert: Paste
   [0x2e, Shift, Swallow], // Delete: Cut
@@ -53,6 +67,8 @@ export var keyTable = [
   [0x5a, Ctrl, Swallow], // Z: Undo
   [0x5a, Ctrl | Shift, Swallow], // Z: Redo
   [0x59, Ctrl, Swallow], // Y: Redo
+  [0x26, Ctrl, "moveToBeginningOfParagraph"], // Up: MoveToBeginningOfParagraph
+  [0x28, Ctrl, "moveToEndOfParagraph"], // Down: MoveToEndOfParagraph
 ];
 
 export function modifiersOf(event) {

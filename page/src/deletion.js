@@ -1,0 +1,565 @@
+// Deletion: removing a selection (removeAndJoin, also used before typing, new paragraphs, pasting
+// and inserting), joining neighbouring blocks (joinBlocks), and the four deletion keys:
+// Backspace (deleteBackward), Delete (deleteForward), Ctrl+Backspace (deleteWordBackward) and
+// Ctrl+Delete (deleteWordForward). The keys always answer false: the browser's own deletion never
+// runs.
+//
+// Atoms: an image block and a citation are first selected by the caret (it moves onto them) and
+// removed whole by the next deletion. Table blocks never join their neighbours, and a selection
+// that reaches into a table removes whole rows only. A link's text and its hidden address are one:
+// a deletion next to a link edits the text the user sees, and a link whose text is emptied goes
+// with its address.
+import { assert, Block, Point, Range, comparePoints, getBlock, getSpan, isTableType } from "./model.js";
+import { getBlockEnd, getTableRow, isBlockEmpty, splitSpans } from "./operations.js";
+import {
+  SpanEdit,
+  blockContentEnd,
+  blockEndPoint,
+  caretAtOffset,
+  emptyPlain,
+  endOffset,
+  isBlockEnd,
+  isBlockStart,
+  isHiddenUrl,
+  isLinkWithAddress,
+  nextCharacter,
+  previousCharacter,
+  removeBlock,
+  replaceBlock,
+  settleBlock,
+  withCaret,
+} from "./editing.js";
+import { runCommand } from "./editor.js";
+
+// ---------------------------------------------------------------------------------------------
+// Removing a selection
+
+// Removes what lies between S and E (S before E, any blocks) and joins the rest: S's block gets its
+// spans before S followed by E's block's spans after E, and the blocks after it up to E's block go.
+// When both points stand at the very start of their blocks, S's block takes E's block's kind and
+// level (a selection of whole blocks leaves the kind of the block that follows it). Answers
+// {blocks, caret}: the caret stands at the end of what was before S.
+function joinRange(blocks, S, E) {
+  var first = getBlock(blocks, S.block);
+  var last = getBlock(blocks, E.block);
+  var before = splitSpans(first.Spans, S.span, S.offset).Before.toArray();
+  var after = splitSpans(last.Spans, E.span, E.offset).After.toArray();
+  if (before.length === 0) {
+    before.push(emptyPlain());
+  }
+  var caretSpan = before.length - 1;
+  var caretOffset = endOffset(before[caretSpan]);
+  if (before[caretSpan].Type === "Break") {
+    if (after.length === 0 || after[0].Type === "Break") {
+      before.push(emptyPlain());
+      caretSpan++;
+      caretOffset = 0;
+    } else {
+      caretSpan++;
+      caretOffset = 0;
+    }
+  }
+  var block = first;
+  if (S.block !== E.block && isBlockStart(S) && isBlockStart(E)) {
+    block = block.set("Type", last.Type).set("Level", last.Level);
+  }
+  var settled = settleBlock(block, before.concat(after), caretSpan, caretOffset);
+  var result =
+    S.block === E.block ? blocks.set(S.block, settled.block) : blocks.splice(S.block, E.block - S.block + 1, settled.block);
+  return { blocks: result, caret: Point(S.block, settled.span, settled.offset) };
+}
+
+function emptied(block) {
+  return block.set("Spans", Block.Plain().Spans);
+}
+
+// Removing a selection of which one end lies in a table: whole rows only (see removeAndJoin).
+function removeAcrossTable(state, S, E) {
+  var blocks = state.blocks;
+  var F = isBlockStart(S) ? S.block : S.block + 1;
+  var end = getBlockEnd(blocks, E.block);
+  var atEnd = E.span === end.span && E.offset >= end.offset;
+  var L = atEnd || (isBlockStart(E) && isBlockEmpty(state, E.block)) ? E.block : E.block - 1;
+  assert(L + 1 >= F, "ERR095");
+  while (F <= L && blocks.get(F).Type === "Cell") {
+    F++;
+  }
+  while (L >= F && blocks.get(L + 1).Type === "Cell") {
+    L--;
+  }
+  assert(L + 1 >= F, "ERR096");
+  var caret = S;
+  var b;
+  if (S.block < F) {
+    var head = joinRange(blocks, S, getBlockEnd(blocks, S.block));
+    blocks = head.blocks;
+    caret = head.caret;
+    for (b = S.block + 1; b < F; b++) {
+      blocks = blocks.set(b, emptied(blocks.get(b)));
+    }
+  }
+  if (E.block > L) {
+    blocks = joinRange(blocks, Point(E.block, 0, 0), E).blocks;
+    for (b = L + 1; b < E.block; b++) {
+      blocks = blocks.set(b, emptied(blocks.get(b)));
+    }
+  }
+  if (F <= L) {
+    blocks = blocks.splice(F, L - F + 1);
+    if (F > 0 && F < blocks.size && blocks.get(F).Type === "Row" && isTableType(blocks.get(F - 1).Type)) {
+      var evened = evenOutTables(blocks, F, caret);
+      blocks = evened.blocks;
+      caret = evened.caret;
+    }
+  }
+  return state.set("blocks", blocks).set("selection", Range(caret));
+}
+
+// Two tables that a removal has joined at block F: the rows of the part whose row at the seam is
+// narrower get empty cells appended until they are as wide as the other part's row there.
+function evenOutTables(blocks, F, caret) {
+  var geometry = { blocks: blocks };
+  var upper = getTableRow(geometry, F - 1);
+  var lower = getTableRow(geometry, F);
+  var upperWidth = upper.end - upper.start + 1;
+  var lowerWidth = lower.end - lower.start + 1;
+  if (upperWidth === lowerWidth) {
+    return { blocks: blocks, caret: caret };
+  }
+  var rows = [];
+  var i;
+  if (upperWidth < lowerWidth) {
+    var top = F - 1;
+    while (top > 0 && isTableType(blocks.get(top - 1).Type)) {
+      top--;
+    }
+    for (i = top; i < F; ) {
+      var row = getTableRow(geometry, i);
+      rows.push(row);
+      i = row.end + 1;
+    }
+  } else {
+    for (i = F; i < blocks.size && isTableType(blocks.get(i).Type); ) {
+      var below = getTableRow(geometry, i);
+      rows.push(below);
+      i = below.end + 1;
+    }
+  }
+  var missing = Math.abs(upperWidth - lowerWidth);
+  var caretBlock = caret.block;
+  for (var r = rows.length - 1; r >= 0; r--) {
+    var at = rows[r].end + 1;
+    var cells = [];
+    for (var c = 0; c < missing; c++) {
+      cells.push(Block.Cell());
+    }
+    blocks = blocks.splice.apply(blocks, [at, 0].concat(cells));
+    if (at <= caretBlock) {
+      caretBlock += missing;
+    }
+  }
+  return { blocks: blocks, caret: Point(caretBlock, caret.span, caret.offset) };
+}
+
+// Removes the selected content and joins what remains; the result's selection is a caret. Callers
+// pass a selection that is not collapsed, or a caret on an image or a citation; any other caret
+// removes nothing.
+export function removeAndJoin(state) {
+  var blocks = state.blocks;
+  var selection = state.selection;
+  var S = selection.start;
+  var E = selection.end;
+  var final = blocks.size - 1;
+  if (E.block === final) {
+    if (blocks.size === 1) {
+      assert(selection.collapsed, "ERR???");
+      return state;
+    }
+    if (S.block === final) {
+      return state;
+    }
+    E = getBlockEnd(blocks, final - 1);
+  }
+  var first = getBlock(blocks, S.block);
+  if (first.Type === "Image") {
+    return removeBlock(state, S.block, Point(S.block, 0, 0));
+  }
+  var spans = first.Spans;
+  if (getSpan(first, S.span).Type === "Citation") {
+    E = S.span + 1 < spans.size ? Point(S.block, S.span + 1, 0) : getBlockEnd(blocks, S.block);
+    S = Point(S.block, S.span, 0);
+  } else if (comparePoints(S, E) >= 0) {
+    return selection.collapsed ? state : withCaret(state, S);
+  }
+  // A selection that ends at an image ends before it: the image is not part of it.
+  if (E.block > S.block && isBlockStart(E) && getBlock(blocks, E.block).Type === "Image") {
+    E = blockContentEnd(blocks, E.block - 1);
+    if (comparePoints(S, E) >= 0) {
+      return withCaret(state, S);
+    }
+  }
+  var last = getBlock(blocks, E.block);
+  if (S.block === E.block || (!isTableType(first.Type) && !isTableType(last.Type))) {
+    var joined = joinRange(blocks, S, E);
+    return state.set("blocks", joined.blocks).set("selection", Range(joined.caret));
+  }
+  return removeAcrossTable(state, S, E);
+}
+
+// Joins blocks first to last into block first, which keeps its kind, level, direction and
+// attributes; an empty block first is removed instead (the next block keeps its own kind). The
+// caret stands where block first used to end.
+export function joinBlocks(state, first, last) {
+  assert(last > first, "ERR088");
+  var blocks = state.blocks;
+  getBlock(blocks, last);
+  if (isBlockEmpty(state, first)) {
+    return removeBlock(state, first, Point(first, 0, 0));
+  }
+  var firstBlock = blocks.get(first);
+  var oldEnd = 0;
+  var gathered = [];
+  for (var b = first; b <= last; b++) {
+    var spans = blocks.get(b).Spans;
+    var i = 0;
+    if (spans.get(0).Text === "") {
+      i = 1;
+    }
+    if (b > first && gathered.length > 0 && gathered[gathered.length - 1].Text === "") {
+      gathered.pop();
+    }
+    for (; i < spans.size; i++) {
+      gathered.push(spans.get(i));
+      if (b === first) {
+        oldEnd += spans.get(i).Text.length;
+      }
+    }
+  }
+  var settled = settleBlock(firstBlock, gathered, 0, 0);
+  var caret = caretAtOffset(settled.block.Spans, oldEnd);
+  blocks = blocks.splice(first, last - first + 1, settled.block);
+  return state.set("blocks", blocks).set("selection", Range(Point(first, caret.span, caret.offset)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// One character
+
+// The link whose text is span t goes whole (text and address) when its text has become empty.
+function dropEmptiedLink(edit, t) {
+  var items = edit.items;
+  if (items[t].Type === "LinkText" && items[t].Text === "" && t + 1 < items.length && items[t + 1].Type === "Url") {
+    edit.remove(t, 2);
+  }
+}
+
+// Backspace inside a block: the character before the caret goes (see deleteBackward).
+function removeCharacterBefore(state, S) {
+  var block = getBlock(state.blocks, S.block);
+  var spans = block.Spans;
+  var edit = new SpanEdit(spans, S.span, S.offset);
+  var t;
+  var end;
+  if (S.offset > 0 && !isHiddenUrl(spans, S.span)) {
+    t = S.span;
+    end = S.offset;
+  } else {
+    t = S.span - 1;
+    if (S.offset === 0 && spans.get(t).Type === "Break") {
+      edit.remove(t, 1);
+      edit.setCaret(t - 1, endOffset(spans.get(t - 1)));
+      return edit.apply(state, S.block);
+    }
+    if (isHiddenUrl(spans, t)) {
+      t--;
+    }
+    end = spans.get(t).Text.length;
+  }
+  var text = spans.get(t).Text;
+  var start = previousCharacter(text, end);
+  edit.setText(t, text.slice(0, start) + text.slice(end));
+  edit.setCaret(t, start);
+  if (S.offset === 0 && S.span > t && spans.get(S.span).Text === "") {
+    edit.remove(S.span, 1);
+  }
+  dropEmptiedLink(edit, t);
+  return edit.apply(state, S.block);
+}
+
+// The index of the span where the text after the end of span s continues: past a link's hidden
+// address.
+function spanAfter(spans, s) {
+  return isLinkWithAddress(spans, s) ? s + 2 : s + 1;
+}
+
+// Delete inside a block: the character after the caret goes (see deleteForward). Empty spans
+// between the caret and that character are removed with it, so Delete never stalls before them.
+// Callers make sure that a character follows (isBlockEndForDelete).
+function removeCharacterAfter(state, S) {
+  var block = getBlock(state.blocks, S.block);
+  var spans = block.Spans;
+  var edit = new SpanEdit(spans, S.span, S.offset);
+  var span = spans.get(S.span);
+  var t;
+  var pos;
+  if (S.offset < span.Text.length && !isHiddenUrl(spans, S.span)) {
+    t = S.span;
+    pos = S.offset;
+  } else {
+    var from = spanAfter(spans, S.span);
+    t = from;
+    while (t < spans.size && spans.get(t).Text === "" && spans.get(t).Type !== "Citation") {
+      t++;
+    }
+    if (t < spans.size && spans.get(t).Type === "Citation") {
+      return withCaret(state, Point(S.block, t, 0));
+    }
+    if (t < spans.size && spans.get(t).Type === "Break") {
+      edit.remove(from, t - from + 1);
+      return edit.apply(state, S.block);
+    }
+    assert(t < spans.size);
+    pos = 0;
+  }
+  var text = spans.get(t).Text;
+  edit.setText(t, text.slice(0, pos) + text.slice(nextCharacter(text, pos)));
+  dropEmptiedLink(edit, t);
+  if (t > S.span) {
+    var from2 = spanAfter(spans, S.span);
+    edit.remove(from2, t - from2);
+    if (S.offset === 0 && span.Text === "") {
+      edit.remove(S.span, 1);
+    }
+  }
+  return edit.apply(state, S.block);
+}
+
+// True when nothing but empty spans stands between the caret and the end of its block: Delete
+// then works as at the block's end.
+function isBlockEndForDelete(blocks, S) {
+  if (isBlockEnd(blocks, S)) {
+    return true;
+  }
+  var spans = getBlock(blocks, S.block).Spans;
+  var span = spans.get(S.span);
+  if (span.Type === "Citation" || S.offset < span.Text.length) {
+    return false;
+  }
+  for (var i = spanAfter(spans, S.span); i < spans.size; i++) {
+    if (spans.get(i).Text !== "" || spans.get(i).Type === "Citation") {
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The keys
+
+// Backspace.
+export function deleteBackwardImpl(state) {
+  var blocks = state.blocks;
+  var selection = state.selection;
+  var S = selection.start;
+  var b = S.block;
+  var block = getBlock(blocks, b);
+  if (block.Type === "Image") {
+    return removeBlock(state, b, Point(b, 0, 0));
+  }
+  if (getSpan(block, S.span).Type === "Citation") {
+    return removeAndJoin(withCaret(state, S));
+  }
+  if (!selection.collapsed) {
+    return removeAndJoin(state);
+  }
+  if (S.offset === 0 && S.span > 0 && block.Spans.get(S.span - 1).Type === "Citation") {
+    return withCaret(state, Point(b, S.span - 1, 0));
+  }
+  if (!isBlockStart(S)) {
+    return removeCharacterBefore(state, S);
+  }
+  if (b > 0 && blocks.get(b - 1).Type === "Image") {
+    if (isBlockEmpty(state, b) && block.Type !== "Final" && !isTableType(block.Type)) {
+      return removeBlock(state, b, Point(b - 1, 0, 0));
+    }
+    return withCaret(state, Point(b - 1, 0, 0));
+  }
+  if (isTableType(block.Type) || (b > 0 && isTableType(blocks.get(b - 1).Type))) {
+    return state;
+  }
+  if (block.Type === "Final") {
+    if (b === 0) {
+      return state;
+    }
+    if (isBlockEmpty(state, b - 1)) {
+      return removeBlock(state, b - 1, Point(b - 1, 0, 0));
+    }
+    return withCaret(state, blockEndPoint(blocks, b - 1));
+  }
+  if (block.Type === "Bulleted" || block.Type === "Numbered") {
+    assert(block.Level >= 1, block.Type === "Bulleted" ? "ERR083" : "ERR098");
+    return replaceBlock(state, b, block.set("Type", "Plain").set("Level", block.Level - 1), S);
+  }
+  if (block.Type === "Plain" && block.Level > 0) {
+    return replaceBlock(state, b, block.set("Level", block.Level - 1), S);
+  }
+  if (b === 0) {
+    return isBlockEmpty(state, 0) ? removeBlock(state, 0, Point(0, 0, 0)) : state;
+  }
+  if (isBlockEmpty(state, b)) {
+    return removeBlock(state, b, blockEndPoint(blocks, b - 1));
+  }
+  return joinBlocks(state, b - 1, b);
+}
+
+// Delete.
+export function deleteForwardImpl(state) {
+  var blocks = state.blocks;
+  var selection = state.selection;
+  var S = selection.start;
+  var E = selection.end;
+  if (getBlock(blocks, E.block).Type === "Image") {
+    return removeBlock(state, E.block, Point(E.block, 0, 0));
+  }
+  if (!selection.collapsed) {
+    return removeAndJoin(state);
+  }
+  var b = S.block;
+  var block = getBlock(blocks, b);
+  var spans = block.Spans;
+  var span = getSpan(block, S.span);
+  if (span.Type === "Citation") {
+    return removeAndJoin(state);
+  }
+  if (S.offset >= span.Text.length) {
+    var next = spanAfter(spans, S.span);
+    if (next < spans.size && spans.get(next).Type === "Citation") {
+      return withCaret(state, Point(b, next, 0));
+    }
+  }
+  if (!isBlockEndForDelete(blocks, S)) {
+    return removeCharacterAfter(state, S);
+  }
+  if (block.Type === "Final") {
+    return state;
+  }
+  var after = blocks.get(b + 1);
+  if (after.Type === "Image") {
+    return withCaret(state, Point(b + 1, 0, 0));
+  }
+  if (isTableType(block.Type) || isTableType(after.Type)) {
+    return state;
+  }
+  if (after.Type === "Final") {
+    return isBlockEmpty(state, b) ? removeBlock(state, b, Point(b, 0, 0)) : state;
+  }
+  return joinBlocks(state, b, b + 1);
+}
+
+// Ctrl+Backspace: within one span, the spaces before the caret and the word before them.
+export function deleteWordBackwardImpl(state) {
+  var selection = state.selection;
+  var S = selection.start;
+  var block = getBlock(state.blocks, S.block);
+  var spans = block.Spans;
+  if (!selection.collapsed || isBlockStart(S) || block.Type === "Image" || getSpan(block, S.span).Type === "Citation") {
+    return deleteBackwardImpl(state);
+  }
+  var t;
+  var end;
+  if (S.offset > 0 && !isHiddenUrl(spans, S.span)) {
+    t = S.span;
+    end = S.offset;
+  } else {
+    t = S.span - 1;
+    var type = spans.get(t).Type;
+    if (S.offset === 0 && (type === "Break" || type === "Citation")) {
+      return deleteBackwardImpl(state);
+    }
+    if (isHiddenUrl(spans, t)) {
+      t--;
+    }
+    end = spans.get(t).Text.length;
+  }
+  var text = spans.get(t).Text;
+  var start = end;
+  while (start > 0 && text.charAt(start - 1) === " ") {
+    start--;
+  }
+  while (start > 0 && text.charAt(start - 1) !== " ") {
+    start--;
+  }
+  return removeWordText(state, S, t, start, end, Point(S.block, t, start));
+}
+
+// Ctrl+Delete: within one span, the spaces after the caret and the word after them.
+export function deleteWordForwardImpl(state) {
+  var selection = state.selection;
+  var S = selection.start;
+  var block = getBlock(state.blocks, S.block);
+  var spans = block.Spans;
+  var span = getSpan(block, S.span);
+  if (!selection.collapsed || isBlockEndForDelete(state.blocks, S) || block.Type === "Image" || span.Type === "Citation") {
+    return deleteForwardImpl(state);
+  }
+  var t;
+  var pos;
+  if (S.offset < span.Text.length && !isHiddenUrl(spans, S.span)) {
+    t = S.span;
+    pos = S.offset;
+  } else {
+    t = spanAfter(spans, S.span);
+    while (t < spans.size && spans.get(t).Text === "" && spans.get(t).Type !== "Citation") {
+      t++;
+    }
+    if (t >= spans.size || spans.get(t).Type === "Break" || spans.get(t).Type === "Citation") {
+      return deleteForwardImpl(state);
+    }
+    pos = 0;
+  }
+  var text = spans.get(t).Text;
+  var end = pos;
+  while (end < text.length && text.charAt(end) === " ") {
+    end++;
+  }
+  while (end < text.length && text.charAt(end) !== " ") {
+    end++;
+  }
+  return removeWordText(state, S, t, pos, end, S);
+}
+
+// Removes text [start, end) of span t and puts the caret at the point. The spans are not
+// normalised and a span that is emptied stays, except a link's text, which takes its address with
+// it (and then the spans around it are normalised).
+function removeWordText(state, S, t, start, end, caret) {
+  var b = S.block;
+  var spans = getBlock(state.blocks, b).Spans;
+  var text = spans.get(t).Text;
+  var updated = spans.set(t, spans.get(t).set("Text", text.slice(0, start) + text.slice(end)));
+  if (isLinkWithAddress(updated, t) && updated.get(t).Text === "") {
+    var edit = new SpanEdit(updated, caret.span, caret.offset);
+    dropEmptiedLink(edit, t);
+    return edit.apply(state, b);
+  }
+  if (updated === spans) {
+    return withCaret(state, caret);
+  }
+  var block = getBlock(state.blocks, b).set("Spans", updated);
+  return replaceBlock(state, b, block, caret);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page functions: each reads the state once, installs at most one new state and answers false.
+
+function keyCommand(impl) {
+  return function (editor) {
+    runCommand(editor, impl);
+    return false;
+  };
+}
+
+export var deletionApi = {
+  deleteBackward: keyCommand(deleteBackwardImpl),
+  deleteForward: keyCommand(deleteForwardImpl),
+  deleteWordBackward: keyCommand(deleteWordBackwardImpl),
+  deleteWordForward: keyCommand(deleteWordForwardImpl),
+};

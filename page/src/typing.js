@@ -1,0 +1,256 @@
+// Typing, line breaks and new paragraphs. The browser inserts typed characters itself; before each
+// input the page prepares the model (shouldInsertText) so that the text lands in the right span and
+// block. Enter runs insertNewline and Shift+Enter insertLineBreak; both answer false, so the
+// browser's own line handling never runs.
+//
+// Nothing is ever put into the Final block (a plain paragraph is inserted before it first), typed
+// text never enters a citation, an image or a line break, and a link is never split: a caret in a
+// link's text counts as standing after its hidden address.
+import { assert, Block, BlockTraits, Point, Range, Span, getBlock, getSpan, isTableType } from "./model.js";
+import { isBlockEmpty, splitSpans } from "./operations.js";
+import { emptyPlain, insertBlock, isBlockStart, isHiddenUrl, isLinkWithAddress, settleSpans, withCaret } from "./editing.js";
+import { removeAndJoin } from "./deletion.js";
+import { runCommand } from "./editor.js";
+
+// ---------------------------------------------------------------------------------------------
+// Typing
+
+// The kind that text typed over a selection takes: the kind of the span where the selection began,
+// except that text never becomes a citation key, a line break or an image source.
+function kindForTyping(blocks, point) {
+  var block = getBlock(blocks, point.block);
+  if (block.Type === "Image") {
+    return "Plain";
+  }
+  var type = getSpan(block, point.span).Type;
+  return type === "Citation" || type === "Break" ? "Plain" : type;
+}
+
+// Moves a caret to where typed text can go: out of an image (a new paragraph above it), off a
+// citation (to the span after it; an empty Plain span is made when the citation ends its block or
+// is followed by another citation or a line break), out of the Final block (a new paragraph before
+// it).
+function prepareCaret(state) {
+  var caret = state.selection.start;
+  var b = caret.block;
+  var block = getBlock(state.blocks, b);
+  if (block.Type === "Image" || block.Type === "Final") {
+    return insertBlock(state, b, Block.Plain(), Point(b, 0, 0));
+  }
+  var spans = block.Spans;
+  if (getSpan(block, caret.span).Type !== "Citation") {
+    return state;
+  }
+  var next = caret.span + 1;
+  if (next >= spans.size || spans.get(next).Type === "Citation" || spans.get(next).Type === "Break") {
+    var updated = block.set("Spans", spans.insert(next, emptyPlain()));
+    return state.set("blocks", state.blocks.set(b, updated)).set("selection", Range(Point(b, next, 0)));
+  }
+  return withCaret(state, Point(b, next, 0));
+}
+
+// Prepares the state for text that the browser is about to insert at the selection. A selection
+// is removed first, and the text then takes the kind of the span where the selection began.
+export function shouldInsertTextImpl(state) {
+  var selection = state.selection;
+  if (selection.collapsed) {
+    return prepareCaret(state);
+  }
+  var kind = kindForTyping(state.blocks, selection.start);
+  var next = prepareCaret(removeAndJoin(state));
+  var caret = next.selection.start;
+  var block = getBlock(next.blocks, caret.block);
+  if (getSpan(block, caret.span).Type === kind || BlockTraits[block.Type].Verbatim || (block.Type === "Note" && isBlockStart(caret))) {
+    return next;
+  }
+  var parts = splitSpans(block.Spans, caret.span, caret.offset);
+  var items = parts.Before.toArray();
+  var at = items.length;
+  items.push(Span(kind, ""));
+  var settled = settleSpans(items.concat(parts.After.toArray()), at, 0);
+  return next
+    .set("blocks", next.blocks.set(caret.block, block.set("Spans", settled.spans)))
+    .set("selection", Range(Point(caret.block, settled.span, settled.offset)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// New paragraphs and line breaks
+
+// The point where a new paragraph or a line break goes for a caret: a caret in a link's text (not
+// at its very start) or on its hidden address stands after the address, and a caret in a note's
+// label after the label (a line break at the very start of a note goes after its label too).
+function insertionPoint(block, caret, lineBreak) {
+  var spans = block.Spans;
+  var s = caret.span;
+  if (block.Type === "Note" && s === 0 && spans.get(0).Type === "NoteRef" && (lineBreak || caret.offset > 0)) {
+    return Point(caret.block, 0, spans.get(0).Text.length);
+  }
+  if (isLinkWithAddress(spans, s) && caret.offset > 0) {
+    return Point(caret.block, s + 1, spans.get(s + 1).Text.length);
+  }
+  if (isHiddenUrl(spans, s)) {
+    return Point(caret.block, s, spans.get(s).Text.length);
+  }
+  return caret;
+}
+
+// The spans before and after the point; a note's label stays in the first part even when empty.
+function splitAt(block, point) {
+  var spans = block.Spans;
+  if (block.Type === "Note" && point.span === 0 && point.offset === spans.get(0).Text.length) {
+    return { Before: spans.slice(0, 1), After: spans.slice(1) };
+  }
+  return splitSpans(spans, point.span, point.offset);
+}
+
+function isSpanListEnd(spans, point) {
+  if (point.span !== spans.size - 1) {
+    return false;
+  }
+  var span = spans.get(point.span);
+  return span.Type === "Citation" || point.offset >= span.Text.length;
+}
+
+// A new paragraph at the caret (Enter in ordinary text). A selection is removed first.
+export function insertNewlineImpl(state) {
+  if (!state.selection.collapsed) {
+    state = removeAndJoin(state);
+  }
+  var caret = state.selection.start;
+  var b = caret.block;
+  var block = getBlock(state.blocks, b);
+  if (isTableType(block.Type) || block.Type === "Image") {
+    return state;
+  }
+  if (block.Type === "Final") {
+    return insertBlock(state, b, Block.Plain(), Point(b + 1, 0, 0));
+  }
+  var spans = block.Spans;
+  var point = insertionPoint(block, caret, false);
+  var type = block.Type;
+  var listItem = type === "Bulleted" || type === "Numbered";
+  if (isSpanListEnd(spans, point)) {
+    if (listItem && isBlockEmpty(state, b)) {
+      return state.set("blocks", state.blocks.set(b, block.set("Type", "Plain").set("Level", 0))).set("selection", Range(caret));
+    }
+    var kind = listItem ? type : "Plain";
+    var level = listItem || type === "Plain" ? block.Level : 0;
+    return insertBlock(state, b + 1, Block(kind, level, null, block.RTL), Point(b + 1, 0, 0));
+  }
+  if (isBlockStart(point)) {
+    var before = listItem ? Block(type, block.Level) : Block.Plain();
+    return insertBlock(state, b, before, Point(b + 1, 0, 0));
+  }
+  var parts = splitAt(block, point);
+  var first = parts.Before;
+  var second = parts.After;
+  assert(first.size > 0, "ERR089");
+  assert(second.size > 0, "ERR090");
+  if (first.last().Type === "Break") {
+    first = first.push(emptyPlain());
+  }
+  if (second.first().Type === "Break") {
+    second = second.unshift(emptyPlain());
+  }
+  // A note's label stays with its first part; what follows the split is a further paragraph of
+  // the note.
+  var added = Block(type === "Note" ? "Plain" : type, block.Level, second, block.RTL);
+  var blocks = state.blocks.set(b, block.set("Spans", first)).insert(b + 1, added);
+  return state.set("blocks", blocks).set("selection", Range(Point(b + 1, 0, 0)));
+}
+
+// A line break at the caret (Shift+Enter in ordinary text, Enter in a verbatim block). A selection
+// is removed first.
+export function insertLineBreakImpl(state) {
+  if (!state.selection.collapsed) {
+    state = removeAndJoin(state);
+  }
+  var caret = state.selection.start;
+  var b = caret.block;
+  var block = getBlock(state.blocks, b);
+  if (isTableType(block.Type) || block.Type === "Image") {
+    return state;
+  }
+  if (block.Type === "Final") {
+    return insertBlock(state, b, Block.Plain(), Point(b, 0, 0));
+  }
+  var spans = block.Spans;
+  var point = insertionPoint(block, caret, true);
+  var parts = splitAt(block, point);
+  var result = parts.Before;
+  if (result.size === 0 || result.last().Type === "Break") {
+    result = result.push(emptyPlain());
+  }
+  result = result.push(Span("Break", "\n"));
+  var caretSpan = result.size;
+  if (parts.After.size > 0) {
+    if (parts.After.first().Type === "Break") {
+      result = result.push(emptyPlain());
+    }
+    result = result.concat(parts.After);
+  } else {
+    result = result.push(emptyPlain());
+  }
+  var blocks = state.blocks.set(b, block.set("Spans", result));
+  return state.set("blocks", blocks).set("selection", Range(Point(b, caretSpan, 0)));
+}
+
+// Enter: in a table only at the very start of the table (a paragraph above it); a line break in a
+// verbatim block; a paragraph after an image; otherwise a new paragraph.
+export function insertNewlineKeyImpl(state) {
+  var S = state.selection.start;
+  var blocks = state.blocks;
+  var block = getBlock(blocks, S.block);
+  if (isTableType(block.Type)) {
+    if (isBlockStart(S) && (S.block === 0 || !isTableType(blocks.get(S.block - 1).Type))) {
+      return insertBlock(state, S.block, Block.Plain(), Point(S.block + 1, 0, 0));
+    }
+    return state;
+  }
+  if (BlockTraits[block.Type].Verbatim) {
+    return insertLineBreakImpl(state);
+  }
+  if (block.Type === "Image") {
+    return insertBlock(state, S.block + 1, Block.Plain(), Point(S.block + 1, 0, 0));
+  }
+  return insertNewlineImpl(state);
+}
+
+// Shift+Enter: nothing in a table or an image; a new block in a verbatim block; otherwise a line
+// break.
+export function insertLineBreakKeyImpl(state) {
+  var block = getBlock(state.blocks, state.selection.start.block);
+  if (isTableType(block.Type) || block.Type === "Image") {
+    return state;
+  }
+  if (BlockTraits[block.Type].Verbatim) {
+    return insertNewlineImpl(state);
+  }
+  return insertLineBreakImpl(state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page functions
+
+export var typingApi = {
+  // Called by the editor before the browser inserts typed or composed text. A caret is first put
+  // where the browser can insert text (out of the Start span, off the framing characters); the
+  // prepared state is always an undo step of its own, which the inserted text then joins.
+  shouldInsertText: function (editor) {
+    var state = editor.getState();
+    if (state.selection.collapsed && typeof editor.doc.prepareSelectionForTextEntry === "function") {
+      editor.doc.prepareSelectionForTextEntry();
+      state = editor.getState();
+      assert(state.selection.collapsed, "ERR104");
+    }
+    editor.setStateTransient(shouldInsertTextImpl(state));
+  },
+  insertNewline: function (editor) {
+    runCommand(editor, insertNewlineKeyImpl);
+    return false;
+  },
+  insertLineBreak: function (editor) {
+    runCommand(editor, insertLineBreakKeyImpl);
+    return false;
+  },
+};

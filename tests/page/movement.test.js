@@ -1,0 +1,188 @@
+// Caret movement, as one-line cases in the fixture notation: before, expected after. "browser"
+// means the browser moves the caret itself (the function answers true); "same" means the key does
+// nothing (answers false, nothing installed); any other expectation is the caret the page puts.
+// A move never changes the blocks, so it never records an undo step.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import {
+  moveBackwardImpl,
+  moveDownImpl,
+  moveForwardImpl,
+  moveToBeginningOfParagraphImpl,
+  moveToEndOfParagraphImpl,
+  moveUpImpl,
+  movementApi,
+} from "../../page/src/movement.js";
+import { Editor } from "../../page/src/editor.js";
+import { bindPageApi } from "../../page/src/pageApi.js";
+import { parse, print } from "./fixture.js";
+import { checkInvariants } from "./invariants.js";
+
+function check(impl, cases, name) {
+  for (const [before, expected] of cases) {
+    const state = parse(before);
+    checkInvariants(state);
+    const label = `${name}: ${before}`;
+    const after = impl(state);
+    if (expected === "browser") {
+      assert.equal(after, null, label);
+    } else if (expected === "same") {
+      assert.equal(after, state, label);
+    } else {
+      checkInvariants(after);
+      assert.equal(after.blocks, state.blocks, `${label}: the blocks changed`);
+      assert.ok(after.selection.collapsed, label);
+      assert.equal(print(after), expected, label);
+    }
+  }
+}
+
+test("moveBackward (Left)", () => {
+  check(moveBackwardImpl, [
+    ['Plain "a|b"', "browser"],
+    ['Plain "a^b|"', "browser"],
+    ['Plain "ab" em"c|d"', "browser"],
+    // At the start of a span: one character before the end of the span before.
+    ['Plain "ab" em"|cd"', 'Plain "a|b" em"cd"'],
+    ['Plain "a\ud83d\ude00" em"|b"', 'Plain "a|\ud83d\ude00" em"b"'],
+    ['Plain "a\ud83d\udc4d\ud83c\udffd" em"|b"', 'Plain "a|\ud83d\udc4d\ud83c\udffd" em"b"'],
+    ['Plain "a" em"" "|b"', 'Plain "a" em"|" "b"'],
+    // After a line break: the end of the previous line, no character skipped.
+    ['Plain "ab" br "|c"', 'Plain "ab|" br "c"'],
+    ['Plain "a" br "" br "|c"', 'Plain "a" br "|" br "c"'],
+    ['Plain link"ab" url"u" br "|c"', 'Plain link"ab|" url"u" br "c"'],
+    // After a link, also one that begins its paragraph: before its last letter, past the address.
+    ['Plain "x" link"ab" url"u" "|c"', 'Plain "x" link"a|b" url"u" "c"'],
+    ['Plain link"ab" url"u" "|c"', 'Plain link"a|b" url"u" "c"'],
+    // Citations: onto one from after it; from one, on to the span before it.
+    ['Plain "a" cite"k" "|b"', 'Plain "a" cite"|k" "b"'],
+    ['Plain "ab" cite"|k"', 'Plain "a|b" cite"k"'],
+    ['Plain cite"k" cite"|m"', 'Plain cite"|k" cite"m"'],
+    // Block boundaries.
+    ['Plain "ab" / Plain "|c"', 'Plain "ab|" / Plain "c"'],
+    ['Plain link"a" url"u" / Plain "|c"', 'Plain link"a|" url"u" / Plain "c"'],
+    ['Plain "a" cite"k" / Plain "|c"', 'Plain "a" cite"|k" / Plain "c"'],
+    ['Plain "|a"', "same"],
+    ['Plain "p" / Plain "|a" cite"k"', 'Plain "p|" / Plain "a" cite"k"'],
+    // Images: selected from the block after them; left again to the end of the block before.
+    ['Image url"x.png" / Plain "|a"', 'Image url"|x.png" / Plain "a"'],
+    ['Image url"x.png" / Plain "^a|"', 'Image url"|x.png" / Plain "a"'],
+    ['Plain "ab" / Image url"|x.png"', 'Plain "ab|" / Image url"x.png"'],
+    ['Image url"|x.png"', "same"],
+    ['Image url"a.png" / Image url"|b.png"', 'Image url"|a.png" / Image url"b.png"'],
+  ], "moveBackward");
+});
+
+test("moveForward (Right)", () => {
+  check(moveForwardImpl, [
+    ['Plain "a|b"', "browser"],
+    ['Plain "^a|b"', "browser"],
+    // At the end of a span: one character into the span after.
+    ['Plain "a|" em"bc"', 'Plain "a" em"b|c"'],
+    ['Plain "a|" em"\ud83d\ude00c"', 'Plain "a" em"\ud83d\ude00|c"'],
+    ['Plain "a|" em"" "b"', 'Plain "a" em"|" "b"'],
+    // Before a line break: the start of the next line.
+    ['Plain "a|" br "b"', 'Plain "a" br "|b"'],
+    // At the end of a link's text: past the address, one character into what follows.
+    ['Plain link"ab|" url"u" "cd"', 'Plain link"ab" url"u" "c|d"'],
+    ['Plain link"ab|" url"u" br "c"', 'Plain link"ab" url"u" br "|c"'],
+    ['Plain link"ab|" url"u" / Plain "c"', 'Plain link"ab" url"u" / Plain "|c"'],
+    // Citations: onto one from before it; from one, into the span after it.
+    ['Plain "a|" cite"k" "b"', 'Plain "a" cite"|k" "b"'],
+    ['Plain "a" cite"|k" "bc"', 'Plain "a" cite"k" "b|c"'],
+    ['Plain "a" cite"|k" / Plain "b"', 'Plain "a" cite"k" / Plain "|b"'],
+    // Block boundaries; the end of the last block does nothing.
+    ['Plain "a|" / Plain "b"', 'Plain "a" / Plain "|b"'],
+    ['Plain "a|"', 'Plain "a" / Final "|"'],
+    ['Plain "a" / Final "|"', "same"],
+    // Images.
+    ['Plain "a|" / Image url"x.png"', 'Plain "a" / Image url"|x.png"'],
+    ['Plain link"a|" url"u" / Image url"x.png"', 'Plain link"a" url"u" / Image url"|x.png"'],
+    ['Image url"|x.png" / Plain "b"', 'Image url"x.png" / Plain "|b"'],
+    ['Plain "^a|" / Image url"x.png"', 'Plain "a" / Image url"|x.png"'],
+  ], "moveForward");
+});
+
+test("moveUp and moveDown (tables)", () => {
+  const table = 'Plain "p" / Row "a" / Cell "b" / Row "c" / Cell "d" / Plain "e"';
+  const at = (marked) => table.replace(marked.replace("|", ""), marked);
+  check(moveUpImpl, [
+    ['Plain "a|b"', "browser"],
+    ['Plain "a" / Plain "b|"', "browser"],
+    [at('Cell "|d"'), at('Cell "|b"')],
+    [at('Row "c|"'), at('Row "|a"')],
+    // The first row goes to the start of the block before the table.
+    [at('Cell "b|"'), at('Plain "|p"')],
+    // A table at the very start of the document: nothing.
+    ['Row "a" / Cell "|b"', "same"],
+    // From the paragraph after a table: the first cell of its last row.
+    [at('Plain "e|"'), at('Row "|c"')],
+    ['Row "a" / Cell "b" / Cell "c" / Plain "^x|"', 'Row "|a" / Cell "b" / Cell "c" / Plain "x"'],
+  ], "moveUp");
+  check(moveDownImpl, [
+    ['Plain "a|b"', "browser"],
+    // Into a table from above: left to the browser.
+    [at('Plain "p|"'), "browser"],
+    [at('Cell "|b"'), at('Cell "|d"')],
+    [at('Row "a|"'), at('Row "|c"')],
+    // The last row goes to the start of the block after the table.
+    [at('Cell "d|"'), at('Plain "|e"')],
+    ['Row "a" / Cell "|b"', 'Row "a" / Cell "b" / Final "|"'],
+  ], "moveDown");
+  // A row above that is narrower than the table allows (rows are equally wide) is refused.
+  assert.throws(() => moveUpImpl(parse('Row "a" / Row "|b" / Cell "c" / Cell "d"')), /^Error: ERR103$/);
+  assert.throws(() => moveDownImpl(parse('Row "a" / Cell "|b" / Row "c"')), /^Error: ERR102$/);
+  assert.throws(() => moveDownImpl(parse('Row "|a" !nofinal')), /^Error: ERR101$/);
+});
+
+test("moveToBeginningOfParagraph and moveToEndOfParagraph (Ctrl+Up, Ctrl+Down)", () => {
+  check(moveToBeginningOfParagraphImpl, [
+    ['Plain "ab|c"', 'Plain "|abc"'],
+    ['Plain "x" / Plain "|abc"', 'Plain "|x" / Plain "abc"'],
+    ['Plain "|abc"', "same"],
+    ['Plain "a" / Plain "b^c" / Plain "d|e"', 'Plain "a" / Plain "|bc" / Plain "de"'],
+    ['Image url"x.png" / Plain "|a"', 'Image url"|x.png" / Plain "a"'],
+  ], "moveToBeginningOfParagraph");
+  check(moveToEndOfParagraphImpl, [
+    ['Plain "a|bc"', 'Plain "abc|"'],
+    ['Plain "ab|" / Plain "cd"', 'Plain "ab" / Plain "cd|"'],
+    ['Plain "ab|"', 'Plain "ab" / Final "|"'],
+    ['Plain "a" / Final "|"', "same"],
+    // A selection from block 3 to block 5: the end of block 3.
+    ['Plain / Plain / Plain / Plain "a^b" / Plain "c" / Plain "d|e"', 'Plain / Plain / Plain / Plain "ab|" / Plain "c" / Plain "de"'],
+    // The end of a block that ends with a link is the end of the link's text.
+    ['Plain "x" link"a|b" url"u"', 'Plain "x" link"ab|" url"u"'],
+    ['Plain "x" link"ab|" url"u" / Plain "c"', 'Plain "x" link"ab" url"u" / Plain "c|"'],
+    ['Plain "x|" / Image url"x.png"', 'Plain "x" / Image url"|x.png"'],
+  ], "moveToEndOfParagraph");
+});
+
+test("the movement page functions answer true only for the browser's own movement", () => {
+  const events = [];
+  const view = {
+    state: parse('Plain "ab|" em"cd"'),
+    installs: 0,
+    getBlocks() { return this.state.blocks; },
+    getSelection() { return this.state.selection; },
+    getInstalledSelection() { return this.state.selection; },
+    getMetadata() { return this.state.metadata; },
+    install(state) { this.state = state; this.installs++; },
+  };
+  const editor = new Editor(view);
+  editor.onChangeDone = () => events.push("done");
+  const page = {};
+  bindPageApi(page, editor, [movementApi]);
+  assert.equal(page.moveForward(), "false");
+  assert.equal(print(view.state), 'Plain "ab" em"c|d"');
+  assert.equal(page.moveForward(), "true");
+  assert.equal(page.moveUp(), "true");
+  assert.equal(page.moveToBeginningOfParagraph(), "false");
+  assert.equal(page.moveToBeginningOfParagraph(), "false");
+  assert.equal(view.installs, 2);
+  assert.equal(page.moveBackward(), "false");
+  assert.equal(page.moveDown(), "true");
+  assert.equal(page.moveToEndOfParagraph(), "false");
+  assert.equal(print(view.state), 'Plain "ab" em"cd|"');
+  assert.deepEqual(events, []);
+  assert.equal(editor.undoredo.undoStack.length, 0);
+});
