@@ -16,6 +16,10 @@ import { bindPageApi, documentApi, EmptyDocumentJson } from "./pageApi.js";
 import { viewApi } from "./view.js";
 import { installListeners } from "./listeners.js";
 import { setTextJsonImpl } from "./document.js";
+import { typingApi } from "./typing.js";
+import { deletionApi } from "./deletion.js";
+import { movementApi } from "./movement.js";
+import { clipboardApi } from "./clipboard.js";
 
 function publish(names) {
   for (var name in names) {
@@ -79,6 +83,10 @@ window.editor = editor;
 bindPageApi(window, editor, [
   documentApi,
   viewApi,
+  typingApi,
+  deletionApi,
+  movementApi,
+  clipboardApi,
   {
     enterNavigationMode: function (ed) {
       ed.doc.setNavigationMode(true);

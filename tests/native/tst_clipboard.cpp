@@ -1,0 +1,474 @@
+// The clipboard commands: the HTML clipboard payloads, the formats that the copy commands write, the
+// source that each paste command takes, the commands on the real clipboard, the commands through the
+// editor view with the real editor page, and a copy in one process pasted in another.
+//
+// Runs under Xvfb: the X11 clipboard carries content between processes. The test executable started
+// with kCopyingWindowArgument is the other process: a window that copies bold text and keeps the
+// clipboard until its standard input ends.
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+#include <memory>
+
+#include "app/Settings.h"
+#include "view/ClientApp.h"
+#include "view/Clipboard.h"
+#include "view/CommandIds.h"
+#include "view/EditorView.h"
+
+namespace {
+
+constexpr char kCopyingWindowArgument[] = "--copying-window";
+const QByteArray kBoldDocument = R"(["text",["para",{"level":0},["strong","from another window"],["plain"," plain"]]])";
+
+const QString kModel = QString::fromLatin1(kModelMimeType);
+const QString kText = QStringLiteral("text/plain");
+const QString kHtml = QStringLiteral("text/html");
+
+// The page functions, recorded; "copy" and "cut" answer `answer`.
+class RecordingPage : public ClipboardPage {
+public:
+  QByteArray Copy() override {
+    calls << QStringLiteral("copy");
+    return answer;
+  }
+  QByteArray Cut() override {
+    calls << QStringLiteral("cut");
+    return answer;
+  }
+  void Paste(const QByteArray& editorJson) override {
+    calls << QStringLiteral("paste");
+    pasted << editorJson;
+  }
+  QByteArray answer;
+  QStringList calls;
+  QList<QByteArray> pasted;
+};
+
+// Clipboard content with the formats that are not empty.
+std::unique_ptr<QMimeData> Mime(const QByteArray& model, const QByteArray& html, const QByteArray& text) {
+  auto data = std::make_unique<QMimeData>();
+  if (!model.isEmpty())
+    data->setData(kModel, model);
+  if (!html.isEmpty())
+    data->setHtml(QString::fromUtf8(html));
+  if (!text.isEmpty())
+    data->setText(QString::fromUtf8(text));
+  return data;
+}
+
+QMimeData* MimeOnClipboard(const QByteArray& model, const QByteArray& html, const QByteArray& text) {
+  return Mime(model, html, text).release();
+}
+
+// Pandoc cannot be found while one of these lives.
+class NoPandoc {
+public:
+  NoPandoc() { Settings::WriteString(QStringLiteral("PandocPath"), QStringLiteral("/nonexistent/pandoc")); }
+  ~NoPandoc() { Settings::WriteString(QStringLiteral("PandocPath"), QString()); }
+};
+
+// The other process: an editor window that copies bold text, reports "copied" and keeps the clipboard
+// until its standard input ends or receives a line.
+int RunCopyingWindow() {
+  CEditorView view(nullptr);
+  view.resize(400, 300);
+  view.show();
+  if (!view.Create())
+    return 2;
+  view.SetTextJson(kBoldDocument);
+  if (!view.OnCommand(ID_EDIT_COPY))
+    return 3;
+  std::fputs("copied\n", stdout);
+  std::fflush(stdout);
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
+  return QApplication::exec();
+}
+
+}  // namespace
+
+class TestClipboard : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void makeClipboardHtml();
+  void getHtmlFragment_data();
+  void getHtmlFragment();
+  void hasEditorBlocks_data();
+  void hasEditorBlocks();
+  void pasteSource_data();
+  void pasteSource();
+  void plainTextAndMarkdownSources_data();
+  void plainTextAndMarkdownSources();
+  void copyFormats();
+  void copyAsHtmlAndAsPlainText();
+  void withoutPandoc();
+  void commandsOnTheClipboard();
+  void copyCommandsThatFindNothingKeepTheClipboard();
+  void failedConversionLeavesTheClipboardEmpty();
+  void middleClickPastesThePrimarySelection();
+  void viewCommandsReachThePage();
+  void copyInOneProcessPasteInAnother();
+
+private:
+  QByteArray DocumentJson() { return m_view->Execute("getTextJson"); }
+
+  std::unique_ptr<CEditorView> m_view;
+};
+
+void TestClipboard::initTestCase() {
+  m_view = std::make_unique<CEditorView>(nullptr);
+  m_view->resize(600, 400);
+  m_view->show();
+  QVERIFY(m_view->Create());
+}
+
+void TestClipboard::cleanupTestCase() {
+  m_view.reset();
+}
+
+void TestClipboard::makeClipboardHtml() {
+  // An 8-byte fragment: offsets 104 and 112, 130 bytes in all.
+  const QByteArray payload = MakeClipboardHtml("<b>x</b>");
+  QCOMPARE(payload,
+           QByteArray("Version:0.9\nStartHTML:-1\nEndHTML:-1\nStartFragment:0000000104\nEndFragment:0000000112\n"
+                      "<!--StartFragment--><b>x</b><!--EndFragment-->"));
+  QCOMPARE(payload.size(), 130);
+  QCOMPARE(payload.indexOf("<b>"), 104);
+  QCOMPARE(payload.indexOf("<!--EndFragment-->"), 112);
+  // Offsets count bytes, and a fragment holding the end marker's text still ends after all of it.
+  const QByteArray tricky = "\xc3\xa9<!--EndFragment-->\xe2\x82\xac";
+  const QByteArray withMarker = MakeClipboardHtml(tricky);
+  QVERIFY(withMarker.contains("EndFragment:" + QByteArray::number(104 + tricky.size()).rightJustified(10, '0')));
+  QCOMPARE(withMarker.mid(104, tricky.size()), tricky);
+  // The payload for the clipboard of another platform reads back to its fragment.
+  QCOMPARE(GetHtmlFragment(MakeClipboardHtml("<p>a</p>")), QByteArray("<p>a</p>"));
+  QCOMPARE(HtmlPasteFragment(MakeClipboardHtml("<p>a</p>")), QByteArray("<p>a</p>"));
+  // What Copy writes as text/html carries the markers around the fragment.
+  const QByteArray marked = MarkClipboardHtml("<p>a</p>");
+  QVERIFY(marked.startsWith("<meta charset=\"utf-8\">"));
+  QCOMPARE(GetHtmlFragment(marked), QByteArray("<p>a</p>"));
+}
+
+void TestClipboard::getHtmlFragment_data() {
+  QTest::addColumn<QByteArray>("payload");
+  QTest::addColumn<QByteArray>("fragment");  // GetHtmlFragment: the markers alone
+  QTest::addColumn<QByteArray>("pasted");    // HtmlPasteFragment: what Paste converts
+  QTest::newRow("both markers") << QByteArray("<html><body>x<!--StartFragment--><i>a</i><!--EndFragment-->y")
+                                << QByteArray("<i>a</i>") << QByteArray("<i>a</i>");
+  QTest::newRow("header offsets are not read")
+      << QByteArray("Version:0.9\nStartFragment:0000000001\nEndFragment:0000000002\n<!--StartFragment-->ab<!--EndFragment-->")
+      << QByteArray("ab") << QByteArray("ab");
+  QTest::newRow("no markers: all of it") << QByteArray("<meta charset='utf-8'><b>bold</b>") << QByteArray()
+                                         << QByteArray("<meta charset='utf-8'><b>bold</b>");
+  QTest::newRow("no end marker: to the end") << QByteArray("<!--StartFragment--><i>a</i>") << QByteArray()
+                                             << QByteArray("<i>a</i>");
+  QTest::newRow("no start marker") << QByteArray("<i>a</i><!--EndFragment-->") << QByteArray()
+                                   << QByteArray("<i>a</i><!--EndFragment-->");
+  QTest::newRow("end marker only before the start")
+      << QByteArray("<!--EndFragment--><!--StartFragment-->a") << QByteArray() << QByteArray("a");
+  QTest::newRow("up to the first NUL") << QByteArray("<!--StartFragment-->a\0<!--EndFragment-->", 39) << QByteArray()
+                                       << QByteArray("a");
+  QTest::newRow("empty fragment") << QByteArray("<!--StartFragment--><!--EndFragment-->") << QByteArray()
+                                  << QByteArray();
+}
+
+void TestClipboard::getHtmlFragment() {
+  QFETCH(QByteArray, payload);
+  QFETCH(QByteArray, fragment);
+  QFETCH(QByteArray, pasted);
+  QCOMPARE(GetHtmlFragment(payload), fragment);
+  QCOMPARE(HtmlPasteFragment(payload), pasted);
+}
+
+void TestClipboard::hasEditorBlocks_data() {
+  QTest::addColumn<QByteArray>("json");
+  QTest::addColumn<bool>("blocks");
+  QTest::newRow("document") << QByteArray(R"(["text",["para",{"level":0}]])") << true;
+  QTest::newRow("inline") << QByteArray(R"(["inline",["para",{"level":0},["plain","a"]]])") << true;
+  QTest::newRow("metadata and a block") << QByteArray(R"(["text",{"title":"t"},["para",{}]])") << true;
+  QTest::newRow("no block") << QByteArray(R"(["text"])") << false;
+  QTest::newRow("metadata alone") << QByteArray(R"(["text",{"title":"t"}])") << false;
+  QTest::newRow("empty") << QByteArray() << false;
+  QTest::newRow("not JSON") << QByteArray("Error: ERR074") << false;
+  QTest::newRow("an object") << QByteArray(R"({"blocks":[]})") << false;
+}
+
+void TestClipboard::hasEditorBlocks() {
+  QFETCH(QByteArray, json);
+  QFETCH(bool, blocks);
+  QCOMPARE(HasEditorBlocks(json), blocks);
+}
+
+void TestClipboard::pasteSource_data() {
+  QTest::addColumn<QByteArray>("model");
+  QTest::addColumn<QByteArray>("html");
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QByteArray>("pasted");
+  const QByteArray inlineModel = R"(["inline",["para",{"level":0},["emph","model"]]])";
+  QTest::newRow("model before HTML and text") << inlineModel << QByteArray("<p>html</p>") << QByteArray("text")
+                                              << inlineModel;
+  QTest::newRow("HTML before text") << QByteArray() << QByteArray("<p><b>bold</b> html</p>") << QByteArray("text")
+                                    << QByteArray(R"(["text",["para",{"level":0},["strong","bold"],["plain"," html"]]])");
+  QTest::newRow("HTML without markers, as Chromium writes it")
+      << QByteArray() << QByteArray("<meta charset='utf-8'><b style=\"font-weight:700\">bold</b>") << QByteArray()
+      << QByteArray(R"(["text",["para",{"level":0},["strong","bold"]]])");
+  QTest::newRow("HTML markers pick the fragment")
+      << QByteArray() << QByteArray("<html><body><p>outside</p><!--StartFragment--><i>in</i><!--EndFragment--></body></html>")
+      << QByteArray() << QByteArray(R"(["text",["para",{"level":0},["emph","in"]]])");
+  QTest::newRow("HTML that converts to nothing gives way to the text")
+      << QByteArray() << QByteArray("<div></div>") << QByteArray("the text")
+      << QByteArray(R"(["inline",["para",{"level":0},["plain","the text"]]])");
+  QTest::newRow("HTML that converts to nothing, no text") << QByteArray() << QByteArray("<div> </div>") << QByteArray()
+                                                          << QByteArray();
+  QTest::newRow("one line of text is inline") << QByteArray() << QByteArray() << QByteArray("one line")
+                                              << QByteArray(R"(["inline",["para",{"level":0},["plain","one line"]]])");
+  QTest::newRow("three lines are three paragraphs")
+      << QByteArray() << QByteArray() << QByteArray("a\nb\r\nc\n")
+      << QByteArray(R"(["text",["para",{"level":0},["plain","a"]],["para",{"level":0},["plain","b"]],)"
+                    R"(["para",{"level":0},["plain","c"]]])");
+  QTest::newRow("text is not read as Markdown") << QByteArray() << QByteArray() << QByteArray("# x *y*")
+                                                << QByteArray(R"(["inline",["para",{"level":0},["plain","# x *y*"]]])");
+  QTest::newRow("nothing") << QByteArray() << QByteArray() << QByteArray() << QByteArray();
+}
+
+void TestClipboard::pasteSource() {
+  QFETCH(QByteArray, model);
+  QFETCH(QByteArray, html);
+  QFETCH(QByteArray, text);
+  QFETCH(QByteArray, pasted);
+  QCOMPARE(PasteSource(Mime(model, html, text).get()), pasted);
+  QCOMPARE(PasteSource(nullptr), QByteArray());
+}
+
+void TestClipboard::plainTextAndMarkdownSources_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QByteArray>("plain");
+  QTest::addColumn<QByteArray>("markdown");
+  QTest::newRow("heading") << QByteArray("# x") << QByteArray(R"(["inline",["para",{"level":0},["plain","# x"]]])")
+                           << QByteArray(R"(["text",["heading",{"level":-6},["plain","x"]]])");
+  QTest::newRow("emphasis, quotes kept straight")
+      << QByteArray("*a* \"b\"") << QByteArray(R"(["inline",["para",{"level":0},["plain","*a* \"b\""]]])")
+      << QByteArray(R"(["text",["para",{"level":0},["emph","a"],["plain"," \"b\""]]])");
+  QTest::newRow("blank lines only") << QByteArray(" \n\n") << QByteArray(R"(["text",["para",{"level":0},["plain"," "]],["para",{"level":0},["plain",""]]])")
+                                    << QByteArray();
+  QTest::newRow("no text") << QByteArray() << QByteArray() << QByteArray();
+}
+
+void TestClipboard::plainTextAndMarkdownSources() {
+  QFETCH(QByteArray, text);
+  QFETCH(QByteArray, plain);
+  QFETCH(QByteArray, markdown);
+  // The model and the HTML beside the text are ignored by both.
+  const auto data = Mime(R"(["inline",["para",{"level":0},["plain","model"]]])", "<p>html</p>", text);
+  QCOMPARE(PlainTextPasteSource(data.get()), plain);
+  QCOMPARE(MarkdownPasteSource(data.get()), markdown);
+}
+
+void TestClipboard::copyFormats() {
+  // The user's Markdown style settings do not change what Copy writes.
+  QVERIFY(Settings::WriteDword(QStringLiteral("AtxHeadings"), 1));
+  const QByteArray json =
+      R"(["text",["heading",{"level":-6},["plain","Title"]],["para",{"level":0},["plain","a "],["strong","b"],["plain"," \u00e9"]]])";
+  const std::unique_ptr<QMimeData> data(MakeCopyMimeData(json));
+  QCOMPARE(data->formats(), QStringList({kModel, kText, kHtml}));
+  QCOMPARE(data->data(kModel), json);
+  QCOMPARE(data->text(), QStringLiteral("Title\n=====\n\na **b** \u00e9\n"));
+  const QByteArray html = data->html().toUtf8();
+  QCOMPARE(GetHtmlFragment(html), QByteArray("<h1>Title</h1>\n<p>a <strong>b</strong> \xc3\xa9</p>\n"));
+  QVERIFY(Settings::WriteDword(QStringLiteral("AtxHeadings"), 0));
+}
+
+void TestClipboard::copyAsHtmlAndAsPlainText() {
+  const QByteArray json = R"(["inline",["para",{"level":0},["plain","a "],["strong","b"],["plain"," <c>"]]])";
+  const std::unique_ptr<QMimeData> html(MakeHtmlSourceMimeData(json));
+  QCOMPARE(html->formats(), QStringList({kText}));
+  QCOMPARE(html->text(), QStringLiteral("<p>a <strong>b</strong> &lt;c&gt;</p>\n"));
+  QVERIFY(!html->text().contains(QStringLiteral("[WARNING]")));
+  const std::unique_ptr<QMimeData> plain(MakePlainTextMimeData(
+      R"(["text",["heading",{"level":-6},["plain","T"]],["para",{"level":0},["plain","a"],["break","\n"],["strong","b"]]])"));
+  QCOMPARE(plain->formats(), QStringList({kText}));
+  QCOMPARE(plain->text(), QStringLiteral("T\na\nb\n"));
+  // Conversions that fail give no format.
+  for (const QByteArray& bad : {QByteArray("not json"), QByteArray(R"({"text":1})")}) {
+    QCOMPARE(std::unique_ptr<QMimeData>(MakeHtmlSourceMimeData(bad))->formats(), QStringList());
+    QCOMPARE(std::unique_ptr<QMimeData>(MakePlainTextMimeData(bad))->formats(), QStringList());
+    QCOMPARE(std::unique_ptr<QMimeData>(MakeCopyMimeData(bad))->formats(), QStringList({kModel}));
+  }
+  // Text of nothing but an empty inline fragment is no format either.
+  QCOMPARE(std::unique_ptr<QMimeData>(MakePlainTextMimeData(R"(["inline",["para",{"level":0}]])"))->formats(),
+           QStringList());
+}
+
+void TestClipboard::withoutPandoc() {
+  NoPandoc noPandoc;
+  const QByteArray json = R"(["inline",["para",{"level":0},["strong","b"]]])";
+  const std::unique_ptr<QMimeData> copied(MakeCopyMimeData(json));
+  QCOMPARE(copied->formats(), QStringList({kModel, kText}));
+  QCOMPARE(copied->text(), QStringLiteral("**b**\n"));
+  QCOMPARE(std::unique_ptr<QMimeData>(MakeHtmlSourceMimeData(json))->formats(), QStringList());
+  // HTML from a browser then gives way to the text beside it; Markdown cannot be read at all.
+  const auto browser = Mime(QByteArray(), "<b>b</b>", "b");
+  QCOMPARE(PasteSource(browser.get()), QByteArray(R"(["inline",["para",{"level":0},["plain","b"]]])"));
+  QCOMPARE(MarkdownPasteSource(browser.get()), QByteArray());
+}
+
+void TestClipboard::commandsOnTheClipboard() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  RecordingPage page;
+  page.answer = R"(["inline",["para",{"level":0},["strong","b"]]])";
+  ClipboardCopy(page);
+  QCOMPARE(page.calls, QStringList({"copy"}));
+  QCOMPARE(clipboard->mimeData()->data(kModel), page.answer);
+  QCOMPARE(clipboard->text(), QStringLiteral("**b**\n"));
+  QVERIFY(clipboard->mimeData()->hasHtml());
+
+  page.answer = R"(["text",["para",{"level":0},["plain","cut"]]])";
+  ClipboardCut(page);
+  QCOMPARE(page.calls, QStringList({"copy", "cut"}));
+  QCOMPARE(clipboard->mimeData()->data(kModel), page.answer);
+
+  // Paste takes the model; Paste as Plain Text the text beside it.
+  ClipboardPaste(page);
+  ClipboardPasteAsPlainText(page);
+  ClipboardPasteAsMarkdown(page);
+  QCOMPARE(page.pasted, QList<QByteArray>({page.answer, R"(["text",["para",{"level":0},["plain","cut"]]])",
+                                           R"(["text",["para",{"level":0},["plain","cut"]]])"}));
+  QCOMPARE(clipboard->text(), QStringLiteral("cut\n"));  // pasting changes nothing
+
+  ClipboardCopyAsHtml(page);
+  QCOMPARE(clipboard->mimeData()->formats().contains(kModel), false);
+  QCOMPARE(clipboard->text(), QStringLiteral("<p>cut</p>\n"));
+  ClipboardCopyAsPlainText(page);
+  QCOMPARE(clipboard->text(), QStringLiteral("cut\n"));
+
+  // An empty clipboard pastes nothing.
+  clipboard->clear();
+  page.pasted.clear();
+  ClipboardPaste(page);
+  ClipboardPasteAsPlainText(page);
+  ClipboardPasteAsMarkdown(page);
+  QCOMPARE(page.pasted, QList<QByteArray>());
+}
+
+void TestClipboard::copyCommandsThatFindNothingKeepTheClipboard() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  RecordingPage page;  // answers nothing
+  for (auto command : {ClipboardCopy, ClipboardCut, ClipboardCopyAsHtml, ClipboardCopyAsPlainText}) {
+    clipboard->setMimeData(MimeOnClipboard("[\"text\"]", QByteArray(), "before"));
+    command(page);
+    QCOMPARE(clipboard->text(), QStringLiteral("before"));
+    QCOMPARE(clipboard->mimeData()->data(kModel), QByteArray("[\"text\"]"));
+  }
+  QCOMPARE(page.calls, QStringList({"copy", "cut", "copy", "copy"}));
+}
+
+void TestClipboard::failedConversionLeavesTheClipboardEmpty() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  RecordingPage page;
+  page.answer = "not json";
+  for (auto command : {ClipboardCopyAsHtml, ClipboardCopyAsPlainText}) {
+    clipboard->setText(QStringLiteral("before"));
+    command(page);
+    QCOMPARE(clipboard->text(), QString());
+  }
+  // Copy keeps the model when both conversions fail.
+  clipboard->setText(QStringLiteral("before"));
+  ClipboardCopy(page);
+  QCOMPARE(clipboard->text(), QString());
+  QCOMPARE(clipboard->mimeData()->data(kModel), QByteArray("not json"));
+}
+
+void TestClipboard::middleClickPastesThePrimarySelection() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  QVERIFY(clipboard->supportsSelection());
+  clipboard->setText(QStringLiteral("primary"), QClipboard::Selection);
+  clipboard->setMimeData(MimeOnClipboard(R"(["inline",["para",{"level":0},["plain","model"]]])", QByteArray(), "clip"));
+  m_view->SetTextJson(R"(["text",["para",{"level":0},["plain","ab"]]])");
+  m_view->OnMiddleClickPaste();
+  QCOMPARE(DocumentJson(), QByteArray(R"(["text",["para",{"level":0},["plain","primaryab"]]])"));
+}
+
+void TestClipboard::viewCommandsReachThePage() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QByteArray document = R"(["text",["para",{"level":0},["strong","bold"],["plain"," text"]]])";
+  m_view->SetTextJson(document);
+  // A caret at the start of a paragraph copies the paragraph.
+  QVERIFY(m_view->OnCommand(ID_EDIT_COPY));
+  QCOMPARE(clipboard->mimeData()->data(kModel), document);
+  QCOMPARE(clipboard->text(), QStringLiteral("**bold** text\n"));
+  // A caret that is on neither an image nor a citation cuts nothing and keeps the clipboard.
+  QVERIFY(m_view->OnCommand(ID_EDIT_CUT));
+  QCOMPARE(DocumentJson(), document);
+  QCOMPARE(clipboard->mimeData()->data(kModel), document);
+
+  m_view->SetTextJson(R"(["text"])");
+  m_view->m_modified = 0;
+  QVERIFY(m_view->OnCommand(ID_EDIT_PASTE));
+  QCOMPARE(DocumentJson(), document);
+  QCOMPARE(m_view->m_modified, 1);
+  m_view->Execute("undo");
+  QCOMPARE(DocumentJson(), QByteArray(R"(["text"])"));
+
+  clipboard->setText(QStringLiteral("# x"));
+  QVERIFY(m_view->OnCommand(ID_EDIT_PASTE_AS_MARKDOWN));
+  QCOMPARE(DocumentJson(), QByteArray(R"(["text",["heading",{"level":-6},["plain","x"]]])"));
+  m_view->SetTextJson(R"(["text"])");
+  QVERIFY(m_view->OnCommand(ID_EDIT_PASTE_AS_PLAIN_TEXT));
+  const QByteArray literal = R"(["text",["para",{"level":0},["plain","# x"]]])";
+  QCOMPARE(DocumentJson(), literal);
+
+  // The caret now stands at the end of the paragraph: nothing to copy.
+  QVERIFY(m_view->OnCommand(ID_EDIT_COPY_AS_PLAIN_TEXT));
+  QCOMPARE(clipboard->text(), QStringLiteral("# x"));
+  m_view->SetTextJson(literal);
+  QVERIFY(m_view->OnCommand(ID_EDIT_COPY_AS_HTML));
+  QCOMPARE(clipboard->text(), QStringLiteral("<p># x</p>\n"));
+  QVERIFY(m_view->OnCommand(ID_EDIT_COPY_AS_PLAIN_TEXT));
+  QCOMPARE(clipboard->text(), QStringLiteral("# x\n"));
+}
+
+void TestClipboard::copyInOneProcessPasteInAnother() {
+  QProcess other;
+  other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  other.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kCopyingWindowArgument)});
+  QVERIFY(other.waitForStarted());
+  QTRY_VERIFY_WITH_TIMEOUT(other.canReadLine() || other.state() == QProcess::NotRunning, 60000);
+  QCOMPARE(other.readLine(), QByteArray("copied\n"));
+
+  // The other process owns the clipboard now; its model reaches this one.
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  QTRY_COMPARE(clipboard->mimeData()->data(kModel), kBoldDocument);
+  m_view->SetTextJson(R"(["text",["para",{"level":0},["plain","mine"]]])");
+  QVERIFY(m_view->OnCommand(ID_EDIT_PASTE));
+  QCOMPARE(DocumentJson(),
+           QByteArray(R"(["text",["para",{"level":0},["strong","from another window"],["plain"," plain"]],)"
+                      R"(["para",{"level":0},["plain","mine"]]])"));
+
+  other.write("done\n");
+  other.closeWriteChannel();
+  QVERIFY(other.waitForFinished(30000));
+  QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(other.exitCode(), 0);
+}
+
+int main(int argc, char* argv[]) {
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  ClientApp::PrepareProcess();
+  QApplication app(argc, argv);
+  if (argc > 1 && qstrcmp(argv[1], kCopyingWindowArgument) == 0)
+    return RunCopyingWindow();
+  TestClipboard test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_clipboard.moc"

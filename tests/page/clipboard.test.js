@@ -1,0 +1,268 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { Editor } from "../../page/src/editor.js";
+import { bindPageApi } from "../../page/src/pageApi.js";
+import { clipboardApi, copyImpl, cutImpl, pasteImpl, selectedHyperlink, selectedText } from "../../page/src/clipboard.js";
+import { parse, print, printBlocks } from "./fixture.js";
+import { checkInvariants } from "./invariants.js";
+
+function state(fixture) {
+  const s = parse(fixture);
+  checkInvariants(s);
+  return s;
+}
+
+const para = (...spans) => ["para", { level: 0 }, ...spans];
+const inline = (...spans) => JSON.stringify(["inline", para(...spans)]);
+const blocks = (...list) => JSON.stringify(["text", ...list]);
+const citeAttrs = { prefix: "see", suffix: "p. 3", mode: "NormalCitation" };
+
+test("copy", () => {
+  // fixture, answer (null: nothing to copy)
+  const cases = [
+    // A range inside one block is an inline fragment of one level-0 paragraph, whatever its kind.
+    ['Heading "Ti^tl|e"', inline(["plain", "tl"])],
+    ['Bulleted2 "a " em"b^c" "d|e"', inline(["emph", "c"], ["plain", "d"])],
+    ['Plain "a" br "^b|"', inline(["plain", "b"])],
+    // Across blocks: each part with its kind and level; whole blocks in between.
+    ['Heading "Hea^ding" / Bulleted2 "it|em" / Plain "x"', blocks(["heading", { level: -6 }, ["plain", "ding"]], ["bulleted", { level: 1 }, ["plain", "it"]])],
+    ['Plain "^x" / Row "a" / Cell "b|"', blocks(para(["plain", "x"]), ["row", { level: 1 }, ["plain", "a"]], ["col", { level: 2 }, ["plain", "b"]])],
+    ['Plain "a" br "|b" / Plain "c"', blocks(para(["plain", "b"]))],
+    // A caret copies the rest of its block, the citation under it or its image.
+    ['Plain "ab|c" em"d" / Plain "x"', blocks(para(["plain", "c"], ["emph", "d"]))],
+    ['Plain "see " cite"|doe99"{"prefix":"see","suffix":"p. 3","mode":"NormalCitation"} "."', inline(["citation", "doe99", citeAttrs])],
+    ['Plain "a" / Image url"pi|c.png" / Plain "b"', blocks(["image", { level: 0 }, ["url", "pic.png"]])],
+    // Images are copied whole, also where a selection reaches into one.
+    ['Image url"p^i|c.png" / Plain "b"', blocks(["image", { level: 0 }, ["url", "pic.png"]])],
+    ['Plain "a^b" / Image url"pi|c.png"', blocks(para(["plain", "b"]), ["image", { level: 0 }, ["url", "pic.png"]])],
+    ['Plain "a^b" / Image url"|pic.png"', blocks(para(["plain", "b"]))],
+    // Nothing to copy.
+    ['Plain "abc|" / Plain "x"', null],
+    ['Plain "x" / Plain "|" / Plain "y"', null],
+    ['Plain "a" / Final "|"', null],
+    ['Plain "ab^" em"|cd"', null],
+    ['Plain "ab^" / Plain "|cd"', null],
+    // Metadata never travels; a link's hidden address goes with its text; link notes stay links.
+    ['{"title":"T"} Plain "a^b|c"', inline(["plain", "b"])],
+    ['{"title":"T"} Plain "^a" / Plain "b|"', blocks(para(["plain", "a"]), para(["plain", "b"]))],
+    ['Plain "see ^" link"Orvel|" url"https://x.org" "."', inline(["linktext", "Orvel"], ["url", "https://x.org"])],
+    ['Plain "^a" link"x" ref"1" / Note ref"1" url"https://a.b|"', blocks(para(["plain", "a"], ["linktext", "x"], ["linkref", "1"]), ["link", { level: 0 }, ["linkref", "1"], ["url", "https://a.b"]])],
+  ];
+  for (const [fixture, answer] of cases) {
+    assert.equal(copyImpl(state(fixture)), answer, fixture);
+  }
+});
+
+test("getSelectedText", () => {
+  const cases = [
+    ['Plain "ab|c"', ""],
+    ['Plain "a^b" em"c|d"', "bc"],
+    ['Plain "^a " cite"doe" " b|"', "a doe b"],
+    ['Heading "T^it" / Plain "a" br "b|"', "it\na\nb\n"],
+    ['Plain "ab^" em"|cd"', ""],
+  ];
+  for (const [fixture, text] of cases) {
+    assert.equal(selectedText(state(fixture)), text, fixture);
+  }
+});
+
+test("cut", () => {
+  // fixture, answer, document after (null: the state is kept as it is)
+  const image = blocks(["image", { level: 0 }, ["url", "p.png"]]);
+  const cases = [
+    ['Plain "ab|c" / Plain "d"', null, null],
+    ['Plain "ab^" em"|cd"', null, null],
+    ['Plain "a" cite"|doe"{"mode":"AuthorInText"} "b"', inline(["citation", "doe", { mode: "AuthorInText" }]), 'Plain "a|b"'],
+    ['Plain "a" / Image url"|p.png" / Plain "b"', image, 'Plain "a" / Plain "|b"'],
+    ['Plain "a^bc|d"', inline(["plain", "bc"]), 'Plain "a|d"'],
+    ['Plain "a^b" / Heading "c|d"', blocks(para(["plain", "b"]), ["heading", { level: -6 }, ["plain", "c"]]), 'Plain "a|d"'],
+    // What leaves the document is what the answer holds: a selection that starts on an image or a
+    // citation takes that alone, and a link's text takes its address along.
+    ['Image url"^p.png" / Plain "ab|"', image, 'Plain "|ab"'],
+    ['Plain "a^b" / Image url"p.p|ng" / Plain "c"', blocks(para(["plain", "b"]), ["image", { level: 0 }, ["url", "p.png"]]), 'Plain "a|" / Plain "c"'],
+    ['Plain "x" cite"^doe" " y|"', inline(["citation", "doe"]), 'Plain "x| y"'],
+    ['Plain "a ^" link"Orvel|" url"https://x.org" "."', inline(["linktext", "Orvel"], ["url", "https://x.org"]), 'Plain "a |."'],
+  ];
+  for (const [fixture, answer, after] of cases) {
+    const before = state(fixture);
+    const result = cutImpl(before);
+    assert.equal(result.answer, answer, fixture);
+    if (after === null) {
+      assert.equal(result.state, before, fixture);
+    } else {
+      checkInvariants(result.state);
+      assert.equal(print(result.state), after, fixture);
+    }
+  }
+});
+
+test("paste", () => {
+  const X = inline(["plain", "X"]);
+  const twoBlocks = blocks(["heading", { level: -6 }, ["plain", "H"]], para(["plain", "p"]));
+  // fixture, fragment, document after
+  const cases = [
+    // Inline fragments merge into the paragraph; the pasted spans keep their own kinds.
+    ['Plain "a " strong"bo|ld"', X, 'Plain "a " strong"bo" "X" strong"|ld"'],
+    ['Plain "ab|cd"', inline(["plain", "\u00a0"]), 'Plain "ab\\u00a0|cd"'],
+    ['Plain "a|b"', inline(["emph", "e"], ["citation", "doe", citeAttrs]), 'Plain "a" em"e" cite"doe"{"prefix":"see","suffix":"p. 3","mode":"NormalCitation"} "|b"'],
+    ['Plain "a|b"', inline(["plain", "x"], ["break", "\n"], ["plain", "y"]), 'Plain "ax" br "y|b"'],
+    ['Plain "a^bc|d"', X, 'Plain "aX|d"'],
+    ['Plain "a|b"', '[ "inline" , ["para",{"level":0},["plain","X"]]]', 'Plain "aX|b"'],
+    // A caret inside a link's text pastes after the link: a link is never split.
+    ['Plain "a " link"Or|vel" url"https://x.org" " b"', X, 'Plain "a " link"Orvel" url"https://x.org" "X| b"'],
+    // Block fragments: the caret's block is split, emptied blocks give way.
+    ['Bulleted2 "one |  two"', twoBlocks, 'Bulleted2 "one " / Heading "H" / Plain "p|" / Bulleted2 "two"'],
+    ['Plain "a" / Plain "|" / Plain "b"', twoBlocks, 'Plain "a" / Heading "H" / Plain "p|" / Plain "b"'],
+    ['Plain "|ab"', twoBlocks, 'Heading "H" / Plain "p|" / Plain "ab"'],
+    ['Plain "ab|" / Plain "c"', twoBlocks, 'Plain "ab" / Heading "H" / Plain "p|" / Plain "c"'],
+    ['Plain "a" / Final "|"', twoBlocks, 'Plain "a" / Heading "H" / Plain "p|"'],
+    ['Plain "a|b"', blocks(para(["plain", "X"])), 'Plain "a" / Plain "X|" / Plain "b"'],
+    ['Note ref"1" " a|b"', twoBlocks, 'Note ref"1" " a" / Heading "H" / Plain "p|" / Plain "b"'],
+    ['Plain "a^b" / Plain "c|d"', twoBlocks, 'Plain "a" / Heading "H" / Plain "p|" / Plain "d"'],
+    // Only kind, level and spans are taken over; levels are kept within their kind's range.
+    ['Plain "|"', blocks(["verbatim", { level: 0, classes: ["py"], direction: "rtl" }, ["plain", "x = 1"]]), 'Code "x = 1|"'],
+    ['Plain "|"', blocks(["heading", { level: 3 }, ["plain", "x"]]), 'Heading5 "x|"'],
+    ['Plain "|"', '["text",{"title":"ignored"},["para",{"level":0},["plain","X"]]]', 'Plain "X|"'],
+    ['{"bibliography":"r.bib"} Plain "|"', X, '{"bibliography":"r.bib"} Plain "X|"'],
+    // A fragment without blocks still splits or removes the caret's block.
+    ['Plain "ab|cd"', blocks(), 'Plain "ab|" / Plain "cd"'],
+    ['Plain "a" / Plain "|" / Plain "b"', blocks(), 'Plain "a|" / Plain "b"'],
+    ['Plain "|"', blocks(), 'Final "|"'],
+    // Verbatim blocks take the text alone, blocks joined by line breaks.
+    ['Code "x|y"', blocks(para(["plain", "a"], ["strong", "b"]), para(["plain", "c"])), 'Code "xab" br "c|y"'],
+    ['Code "|"', inline(["linktext", "Orvel"], ["url", "https://x.org"], ["citation", "doe"], ["noteref", "1"]), 'Code "Orvelhttps://x.orgdoe1|"'],
+    // Tables: a fragment pasted into a cell gives its first block's spans; tables become paragraphs.
+    ['Row "a|b" / Cell "c"', blocks(para(["strong", "X"]), para(["plain", "Y"])), 'Row "a" strong"X" "|b" / Cell "c"'],
+    ['Plain "|"', blocks(["row", { level: 1 }, ["plain", "a"]], ["col", { level: 2 }, ["plain", "b"]]), 'Plain "a" / Plain "b|"'],
+    // Nothing is written into an image: a new paragraph goes before it.
+    ['Plain "a" / Image url"|p.png"', X, 'Plain "a" / Plain "X|" / Image url"p.png"'],
+    ['Plain "a" / Image url"|p.png"', inline(["plain", "\u00a0"]), 'Plain "a" / Plain "\\u00a0|" / Image url"p.png"'],
+  ];
+  for (const [fixture, fragment, after] of cases) {
+    const result = pasteImpl(state(fixture), fragment);
+    checkInvariants(result);
+    assert.equal(print(result), after, `${fixture} <- ${fragment}`);
+  }
+  // Not a fragment: nothing is pasted.
+  for (const bad of ["not json", '{"text":1}', '["para"]', "[]"]) {
+    assert.throws(() => pasteImpl(state('Plain "a|"'), bad), bad);
+  }
+  assert.throws(() => pasteImpl(state('Code "a|"'), blocks()), /ERR062/);
+  assert.throws(() => pasteImpl(state('Row "a|"'), blocks()), /ERR062/);
+});
+
+test("pasted notes never share a label with a note of the document", () => {
+  const noteOne = blocks(para(["plain", "b"], ["noteref", "1"]), ["note", { level: 0 }, ["noteref", "1"], ["plain", " two"]]);
+  const cases = [
+    // A clash: the pasted note and its references take the first free label.
+    ['Plain "a" ref"1" / Plain "|" / Note ref"1" " one"', noteOne, 'Plain "a" ref"1" / Plain "b" ref"2" / Note ref"2" " two|" / Note ref"1" " one"'],
+    // Labels held by any reference are not free.
+    ['Plain "a" ref"1" ref"2" / Plain "|" / Note ref"1" " one"', noteOne, 'Plain "a" ref"1" ref"2" / Plain "b" ref"3" / Note ref"3" " two|" / Note ref"1" " one"'],
+    // No note of that label in the document: the label stays (a cut note pasted back finds its reference).
+    ['Plain "a" ref"1" / Plain "|"', noteOne, 'Plain "a" ref"1" / Plain "b" ref"1" / Note ref"1" " two|"'],
+    // A reference without its note refers to the document's note.
+    ['Plain "a" ref"1" / Plain "|" / Note ref"1" " one"', blocks(para(["plain", "see"], ["noteref", "1"])), 'Plain "a" ref"1" / Plain "see" ref"1|" / Note ref"1" " one"'],
+  ];
+  for (const [fixture, fragment, after] of cases) {
+    const result = pasteImpl(state(fixture), fragment);
+    checkInvariants(result);
+    assert.equal(print(result), after, fixture);
+  }
+});
+
+test("cut, then paste at the same place, gives the document back", () => {
+  const fixtures = [
+    'Plain "a " strong"b^o" "ld " cite"doe"{"mode":"SuppressAuthor"} " e|nd"',
+    'Plain "^one" / Heading2 "two" / Bulleted3 "three" em"!" / Plain "|four"',
+    'Plain "x" / Image url"|p.png" / Plain "y"',
+    'Plain "x" / Image url"|p.png"',
+    'Plain "a" cite"|doe" "b"',
+    'Plain "^a" ref"1" / Note ref"1" " n" / Plain "|b"',
+    'Plain "see ^" link"Orvel" url"https://x.org" " an|d"',
+    'Code "a" br "b^c" br "d|e"',
+  ];
+  for (const fixture of fixtures) {
+    const before = state(fixture);
+    const cut = cutImpl(before);
+    assert.notEqual(cut.answer, null, fixture);
+    checkInvariants(cut.state);
+    const after = pasteImpl(cut.state, cut.answer);
+    checkInvariants(after);
+    assert.equal(printBlocks(after.blocks), printBlocks(before.blocks), fixture);
+  }
+});
+
+test("getSelectedHyperlink", () => {
+  // fixture, answer, state after
+  const cases = [
+    ['Plain "pla|in"', '{ "Title": "", "Url": "" }', 'Plain "pla|in"'],
+    ['Plain "a ^word|"', '{"Title":"word","Url":""}', 'Plain "a ^word|"'],
+    ['Plain "a^b" / Plain "c|d"', '{"Title":"b\\nc\\n","Url":""}', 'Plain "a^b" / Plain "c|d"'],
+    ['Plain "see " link"Or|vel" url"https://x.org" "."', '{"Title":"Orvel","Url":"https://x.org"}', 'Plain "see " link"^Orvel" url"https://x.org|" "."'],
+    ['Plain "see " link"O^rv|el" url"a.md"', '{"Title":"Orvel","Url":"a.md"}', 'Plain "see " link"^Orvel" url"a.md|"'],
+    // Link text without an address has none: the words after it are not its address.
+    ['Plain "see " link"Or|vel" " more"', '{"Title":"Orvel","Url":""}', 'Plain "see " link"^Orvel|" " more"'],
+    ['Plain "see " url"http://a|.b" "."', '{"Title":"","Url":"http://a.b"}', 'Plain "see " url"^http://a.b|" "."'],
+  ];
+  for (const [fixture, answer, after] of cases) {
+    const result = selectedHyperlink(state(fixture));
+    assert.equal(result.answer, answer, fixture);
+    assert.equal(print(result.state), after, fixture);
+  }
+});
+
+// The clipboard functions bound as the page binds them, over an editor whose view is a plain object.
+function makePage(fixture) {
+  const events = [];
+  const view = {
+    state: parse(fixture),
+    getBlocks() { return this.state.blocks; },
+    getSelection() { return this.state.selection; },
+    getInstalledSelection() { return this.state.selection; },
+    getMetadata() { return this.state.metadata; },
+    install(s) { this.state = s; },
+  };
+  const editor = new Editor(view);
+  editor.onChangeDone = () => events.push("done");
+  editor.onChangeUndone = () => events.push("undone");
+  const page = {};
+  bindPageApi(page, editor, [clipboardApi]);
+  return { page, editor, events, shown: () => print(view.state) };
+}
+
+test("page functions: answers, events and undo steps", () => {
+  // Copy, and a cut that finds nothing, change nothing and answer "" for nothing.
+  let p = makePage('Plain "ab|c"');
+  assert.equal(p.page.copy(), blocks(para(["plain", "c"])));
+  assert.equal(p.page.cut(), "");
+  assert.equal(p.page.getSelectedText(), "");
+  assert.deepEqual(p.events, []);
+  assert.equal(p.editor.undoredo.undoStack.length, 0);
+
+  // Cut and paste are one undo step each.
+  p = makePage('Plain "a^bc|d" / Plain "x"');
+  assert.equal(p.page.getSelectedText(), "bc");
+  const fragment = p.page.cut();
+  assert.equal(fragment, inline(["plain", "bc"]));
+  assert.equal(p.shown(), 'Plain "a|d" / Plain "x"');
+  assert.equal(p.page.paste(fragment), "");
+  assert.equal(p.shown(), 'Plain "abc|d" / Plain "x"');
+  assert.deepEqual(p.events, ["done", "done"]);
+  p.editor.undo();
+  assert.equal(p.shown(), 'Plain "a|d" / Plain "x"');
+  p.editor.undo();
+  assert.equal(p.shown(), 'Plain "a^bc|d" / Plain "x"');
+
+  // A fragment that cannot be read changes nothing.
+  p = makePage('Plain "a|"');
+  assert.throws(() => p.page.paste("["), SyntaxError);
+  assert.equal(p.shown(), 'Plain "a|"');
+  assert.deepEqual(p.events, []);
+
+  // Widening the selection to a link records nothing and raises nothing.
+  p = makePage('Plain "see " link"Or|vel" url"https://x.org"');
+  assert.equal(p.page.getSelectedHyperlink(), '{"Title":"Orvel","Url":"https://x.org"}');
+  assert.equal(p.shown(), 'Plain "see " link"^Orvel" url"https://x.org|"');
+  assert.deepEqual(p.events, []);
+  assert.equal(p.editor.undoredo.undoStack.length, 0);
+});

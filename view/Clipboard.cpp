@@ -1,0 +1,202 @@
+#include "view/Clipboard.h"
+
+#include <QGuiApplication>
+#include <QMimeData>
+#include <json/json.h>
+
+#include "convert/Pandoc.h"
+#include "convert/Scripts.h"
+
+namespace {
+
+constexpr char kStartMarker[] = "<!--StartFragment-->";
+constexpr char kEndMarker[] = "<!--EndFragment-->";
+constexpr int kStartMarkerLength = sizeof(kStartMarker) - 1;
+
+QByteArray UpToNul(const QByteArray& bytes) {
+  const qsizetype nul = bytes.indexOf('\0');
+  return nul < 0 ? bytes : bytes.left(nul);
+}
+
+// Pandoc JSON of `input` read with `reader`, converted to editor JSON; empty on any failure.
+QByteArray EditorJsonFromPandoc(const QByteArray& input, const char* reader) {
+  QByteArray pandocJson;
+  if (!PandocToJson(input, QString::fromLatin1(reader), pandocJson))
+    return QByteArray();
+  return ConvertPandocToEditor(pandocJson);
+}
+
+// Replaces the clipboard's content with `data`; a QMimeData without formats empties the clipboard.
+void SetClipboard(QMimeData* data) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (data->formats().isEmpty()) {
+    delete data;
+    clipboard->clear();
+    return;
+  }
+  clipboard->setMimeData(data);
+}
+
+void CopyWith(const QByteArray& answer, QMimeData* (*make)(const QByteArray&)) {
+  if (answer.isEmpty())
+    return;  // nothing to copy: the clipboard keeps its content
+  SetClipboard(make(answer));
+}
+
+void PasteIfAny(ClipboardPage& page, const QByteArray& editorJson) {
+  if (!editorJson.isEmpty())
+    page.Paste(editorJson);
+}
+
+}  // namespace
+
+// --- Commands
+
+void ClipboardCopy(ClipboardPage& page) {
+  CopyWith(page.Copy(), MakeCopyMimeData);
+}
+
+void ClipboardCut(ClipboardPage& page) {
+  CopyWith(page.Cut(), MakeCopyMimeData);
+}
+
+void ClipboardCopyAsHtml(ClipboardPage& page) {
+  CopyWith(page.Copy(), MakeHtmlSourceMimeData);
+}
+
+void ClipboardCopyAsPlainText(ClipboardPage& page) {
+  CopyWith(page.Copy(), MakePlainTextMimeData);
+}
+
+void ClipboardPaste(ClipboardPage& page) {
+  PasteIfAny(page, PasteSource(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard)));
+}
+
+void ClipboardPasteAsMarkdown(ClipboardPage& page) {
+  PasteIfAny(page, MarkdownPasteSource(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard)));
+}
+
+void ClipboardPasteAsPlainText(ClipboardPage& page, QClipboard::Mode mode) {
+  PasteIfAny(page, PlainTextPasteSource(QGuiApplication::clipboard()->mimeData(mode)));
+}
+
+// --- Formats
+
+QMimeData* MakeCopyMimeData(const QByteArray& editorJson) {
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(kModelMimeType), editorJson);
+  const QByteArray markdown = ConvertEditorToMarkdown(editorJson, false, false, false, false, false, false);
+  if (!markdown.isEmpty())
+    data->setText(QString::fromUtf8(markdown));
+  QByteArray error;
+  const QByteArray pandocJson = ConvertEditorToPandoc(editorJson);
+  const QByteArray html = pandocJson.isEmpty() ? QByteArray() : PandocFromJson(pandocJson, QStringLiteral("html5"), error);
+  if (!html.isEmpty())
+    data->setHtml(QString::fromUtf8(MarkClipboardHtml(html)));
+  return data;
+}
+
+QMimeData* MakeHtmlSourceMimeData(const QByteArray& editorJson) {
+  auto* data = new QMimeData;
+  QByteArray error;
+  const QByteArray pandocJson = ConvertEditorToPandoc(editorJson, &error);
+  if (pandocJson.isEmpty())
+    return data;
+  const QByteArray html = PandocFromJson(pandocJson, QStringLiteral("html5"), error);
+  if (!html.isEmpty())
+    data->setText(QString::fromUtf8(html));
+  return data;
+}
+
+QMimeData* MakePlainTextMimeData(const QByteArray& editorJson) {
+  auto* data = new QMimeData;
+  const QByteArray text = ConvertEditorToText(editorJson);
+  if (!text.isEmpty())
+    data->setText(QString::fromUtf8(text));
+  return data;
+}
+
+QByteArray PasteSource(const QMimeData* data) {
+  if (!data)
+    return QByteArray();
+  const QByteArray model = data->data(QString::fromLatin1(kModelMimeType));
+  if (!model.isEmpty())
+    return model;
+  if (data->hasHtml()) {
+    const QByteArray html = data->html().toUtf8();
+    if (!html.isEmpty()) {
+      const QByteArray editorJson = EditorJsonFromPandoc(HtmlPasteFragment(html), "html");
+      if (HasEditorBlocks(editorJson))
+        return editorJson;
+    }
+  }
+  return PlainTextPasteSource(data);
+}
+
+QByteArray MarkdownPasteSource(const QMimeData* data) {
+  if (!data || !data->hasText())
+    return QByteArray();
+  const QByteArray text = data->text().toUtf8();
+  if (text.isEmpty())
+    return QByteArray();
+  const QByteArray editorJson = EditorJsonFromPandoc(text, "markdown-smart");
+  return HasEditorBlocks(editorJson) ? editorJson : QByteArray();
+}
+
+QByteArray PlainTextPasteSource(const QMimeData* data) {
+  if (!data || !data->hasText())
+    return QByteArray();
+  const QByteArray text = data->text().toUtf8();
+  return text.isEmpty() ? QByteArray() : ConvertTextToEditor(text);
+}
+
+bool HasEditorBlocks(const QByteArray& editorJson) {
+  Json::Value root;
+  Json::Reader reader;
+  if (editorJson.isEmpty() ||
+      !reader.parse(editorJson.constData(), editorJson.constData() + editorJson.size(), root, false) ||
+      !root.isArray())
+    return false;
+  for (Json::ArrayIndex i = 1; i < root.size(); ++i) {
+    if (root[i].isArray())
+      return true;
+  }
+  return false;
+}
+
+// --- HTML fragments
+
+QByteArray MarkClipboardHtml(const QByteArray& fragment) {
+  return QByteArray("<meta charset=\"utf-8\">") + kStartMarker + fragment + kEndMarker;
+}
+
+QByteArray MakeClipboardHtml(const QByteArray& fragment) {
+  const qsizetype start = 104;  // the five header lines (84 bytes) and the start marker (20)
+  const QByteArray header = QByteArray("Version:0.9\nStartHTML:-1\nEndHTML:-1\n") + "StartFragment:" +
+                            QByteArray::number(qlonglong(start)).rightJustified(10, '0') + "\n" + "EndFragment:" +
+                            QByteArray::number(qlonglong(start + fragment.size())).rightJustified(10, '0') + "\n";
+  Q_ASSERT(header.size() + kStartMarkerLength == start);
+  return header + kStartMarker + fragment + kEndMarker;
+}
+
+QByteArray GetHtmlFragment(const QByteArray& payload) {
+  const QByteArray bytes = UpToNul(payload);
+  const qsizetype marker = bytes.indexOf(kStartMarker);
+  if (marker < 0)
+    return QByteArray();
+  const qsizetype start = marker + kStartMarkerLength;
+  const qsizetype end = bytes.indexOf(kEndMarker, start);
+  if (end < 0)
+    return QByteArray();
+  return bytes.mid(start, end - start);
+}
+
+QByteArray HtmlPasteFragment(const QByteArray& payload) {
+  const QByteArray bytes = UpToNul(payload);
+  const qsizetype marker = bytes.indexOf(kStartMarker);
+  if (marker < 0)
+    return bytes;
+  const qsizetype start = marker + kStartMarkerLength;
+  const qsizetype end = bytes.indexOf(kEndMarker, start);
+  return end < 0 ? bytes.mid(start) : bytes.mid(start, end - start);
+}
