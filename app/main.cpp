@@ -1,24 +1,33 @@
-// Orvel's entry point: prepares Chromium and the page scheme, then shows the editor view.
+// Orvel's entry point: prepares Chromium and the page scheme, creates the application object and hands
+// over to the run sequence.
 #include <QApplication>
-#include <QMessageBox>
+#include <QFile>
+#include <QStringList>
 #include <clocale>
+#include <cstdio>
+#include <unistd.h>
 
+#include "app/Run.h"
 #include "view/ClientApp.h"
-#include "view/EditorView.h"
 
 int main(int argc, char* argv[]) {
+  // The program's own arguments name a document or a switch; they configure neither Qt nor Chromium,
+  // so the application object sees the program's name only.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i)
+    arguments << QFile::decodeName(argv[i]);
+
+  // Chromium refuses to start its sandbox for root and ends the program without a word.
+  if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+    std::fputs("Orvel's editor cannot run as root with Chromium's sandbox. Run Orvel as an ordinary user, "
+               "or set QTWEBENGINE_DISABLE_SANDBOX=1 to run it without the sandbox.\n", stderr);
+    return 1;
+  }
+
   ClientApp::PrepareProcess();  // before QApplication: Chromium's flags and the orvel: scheme
-  QApplication app(argc, argv);
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvel"));
   std::setlocale(LC_NUMERIC, "C");
-
-  CEditorView view;
-  view.resize(700, 480);
-  view.setWindowTitle(QStringLiteral("Untitled - Orvel"));
-  view.show();
-  if (!view.Create()) {
-    QMessageBox::critical(nullptr, QStringLiteral("Error"), QStringLiteral("The editor could not be started."));
-    return 2;
-  }
-  return app.exec();
+  return Run(CommandLineTail(arguments));
 }

@@ -8,4 +8,9 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "Start it on a virtual display instead:  xvfb-run -a bash tools/run.sh $*" >&2
   exit 1
 fi
+if [[ $(id -u) -eq 0 && -z "${QTWEBENGINE_DISABLE_SANDBOX:-}" ]]; then
+  # Chromium cannot sandbox its processes for root.
+  echo "Running as root: Orvel's editor runs without Chromium's sandbox." >&2
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 exec "$root/build/orvel" "$@"

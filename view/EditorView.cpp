@@ -13,6 +13,7 @@
 
 #include "app/Settings.h"
 #include "view/ClientApp.h"
+#include "view/Clipboard.h"
 #include "view/CommandIds.h"
 
 namespace {
@@ -194,7 +195,72 @@ bool CEditorView::OnCommand(int id) {
     OnViewZoom(id);
     return true;
   }
-  return false;
+  switch (id) {
+    case ID_EDIT_COPY: OnEditCopy(); return true;
+    case ID_EDIT_CUT: OnEditCut(); return true;
+    case ID_EDIT_COPY_AS_HTML: OnEditCopyAsHtml(); return true;
+    case ID_EDIT_COPY_AS_PLAIN_TEXT: OnEditCopyAsPlainText(); return true;
+    case ID_EDIT_PASTE: OnEditPaste(); return true;
+    case ID_EDIT_PASTE_AS_MARKDOWN: OnEditPasteAsMarkdown(); return true;
+    case ID_EDIT_PASTE_AS_PLAIN_TEXT: OnEditPasteAsPlainText(); return true;
+    default: return false;
+  }
+}
+
+namespace {
+
+// The page functions of the clipboard commands, as calls to the view's page.
+class ViewClipboardPage : public ClipboardPage {
+public:
+  explicit ViewClipboardPage(CEditorView* view) : m_view(view) {}
+  QByteArray Copy() override { return m_view->Execute("copy"); }
+  QByteArray Cut() override { return m_view->Execute("cut"); }
+  void Paste(const QByteArray& editorJson) override { m_view->Execute("paste", editorJson); }
+
+private:
+  CEditorView* m_view;
+};
+
+}  // namespace
+
+void CEditorView::OnEditCopy() {
+  ViewClipboardPage page(this);
+  ClipboardCopy(page);
+}
+
+void CEditorView::OnEditCut() {
+  ViewClipboardPage page(this);
+  ClipboardCut(page);
+}
+
+void CEditorView::OnEditCopyAsHtml() {
+  ViewClipboardPage page(this);
+  ClipboardCopyAsHtml(page);
+}
+
+void CEditorView::OnEditCopyAsPlainText() {
+  ViewClipboardPage page(this);
+  ClipboardCopyAsPlainText(page);
+}
+
+void CEditorView::OnEditPaste() {
+  ViewClipboardPage page(this);
+  ClipboardPaste(page);
+}
+
+void CEditorView::OnEditPasteAsMarkdown() {
+  ViewClipboardPage page(this);
+  ClipboardPasteAsMarkdown(page);
+}
+
+void CEditorView::OnEditPasteAsPlainText() {
+  ViewClipboardPage page(this);
+  ClipboardPasteAsPlainText(page);
+}
+
+void CEditorView::OnMiddleClickPaste() {
+  ViewClipboardPage page(this);
+  ClipboardPasteAsPlainText(page, QClipboard::Selection);
 }
 
 void CEditorView::OnEditorCommand(int id) {
@@ -332,10 +398,74 @@ void CEditorView::FillContextMenu(QMenu* menu, const QString& misspelledWord, co
 
 void CEditorView::OnChangeDone() {
   m_modified = 1;
+  emit pageChanged();
 }
 
 void CEditorView::OnChangeUndone() {
   m_modified = 1;
+  emit pageChanged();
+}
+
+void CEditorView::SetTextJson(const QByteArray& editorJson) {
+  Execute("setTextJson", editorJson);
+}
+
+void CEditorView::SetBaseUrl(const QString& url) {
+  Execute("setBaseUrl", url.toUtf8());
+}
+
+void CEditorView::SetThemeCss(const QByteArray& css) {
+  Execute("setThemeCss", css);
+}
+
+void CEditorView::SetAutoformatting(bool on) {
+  Execute("setAutoformatting", on ? QByteArray("true") : QByteArray("false"));
+}
+
+void CEditorView::SetSmartQuotes(bool on) {
+  Execute("setSmartQuotes", on ? QByteArray("true") : QByteArray("false"));
+}
+
+void CEditorView::ScrollToSelection() {
+  Execute("scrollToSelection");
+}
+
+void CEditorView::PrepareSearch() {
+  Execute("prepareSearch");
+}
+
+void CEditorView::StartSearch(const QString& text) {
+  Execute("startSearch", text.toUtf8());
+}
+
+void CEditorView::ContinueSearch(const QString& text) {
+  Execute("continueSearch", text.toUtf8());
+}
+
+namespace {
+
+int CountAnswer(const QByteArray& answer) {
+  bool ok = false;
+  const int count = answer.toInt(&ok, 10);
+  return ok ? count : 0;
+}
+
+}  // namespace
+
+int CEditorView::GetWordCount() {
+  return CountAnswer(Execute("getWordCount"));
+}
+
+int CEditorView::GetWordCountSelected() {
+  return CountAnswer(Execute("getWordCountSelected"));
+}
+
+int CEditorView::GetCharCount() {
+  return CountAnswer(Execute("getCharCount"));
+}
+
+int CEditorView::GetCharCountSelected() {
+  return CountAnswer(Execute("getCharCountSelected"));
 }
 
 void CEditorView::OnNavigation() {

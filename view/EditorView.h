@@ -110,7 +110,7 @@ public:
   bool IsPageAlive() const;
 
   // Runs command `id` when it is one of the view's (Undo, Redo, the editor commands 32800 to 32885,
-  // zoom); returns false, doing nothing, for any other id.
+  // zoom, the seven clipboard commands); returns false, doing nothing, for any other id.
   bool OnCommand(int id);
   // The command map's dispatcher: the page function mapped to `id`, called without arguments, or
   // Follow Link; an id without an entry makes no call.
@@ -126,6 +126,18 @@ public:
   // second Print while one runs does nothing.
   void Print();
 
+  // The clipboard commands (view/Clipboard.h) over this view's page.
+  void OnEditCopy();
+  void OnEditCut();
+  void OnEditCopyAsHtml();
+  void OnEditCopyAsPlainText();
+  void OnEditPaste();
+  void OnEditPasteAsMarkdown();
+  void OnEditPasteAsPlainText();
+  // A middle click on the editor (KeyRouter::middleClickPaste): Paste as Plain Text from the X11
+  // primary selection. Connect it queued, so the paste runs outside the mouse event.
+  void OnMiddleClickPaste();
+
   // Fills the command map with its 45 entries. Called by Create.
   void InitCommandMap();
   const std::unordered_map<int, std::string>& Commands() const { return m_commands; }
@@ -136,6 +148,22 @@ public:
   // inside the event that shows the menu.
   void FillContextMenu(QMenu* menu, const QString& misspelledWord, const QStringList& suggestions);
 
+  // The main window's page calls, one Execute each. Text arguments go as UTF-8; the counts read the
+  // answer as a decimal integer, 0 for an empty or unreadable answer.
+  void SetTextJson(const QByteArray& editorJson);
+  void SetBaseUrl(const QString& url);
+  void SetThemeCss(const QByteArray& css);
+  void SetAutoformatting(bool on);
+  void SetSmartQuotes(bool on);
+  void ScrollToSelection();
+  void PrepareSearch();
+  void StartSearch(const QString& text);
+  void ContinueSearch(const QString& text);
+  int GetWordCount();
+  int GetWordCountSelected();
+  int GetCharCount();
+  int GetCharCountSelected();
+
   // ClientHandlerCallback: the page's events.
   void OnChangeDone() override;
   void OnChangeUndone() override;
@@ -145,6 +173,12 @@ public:
   QWebEnginePage* Page() const { return m_page; }
   ClientHandler* Handler() const { return m_handler; }
 
+signals:
+  // The page reported a change or an undo (the modified flag is set). Emitted from inside a Qt
+  // WebEngine callback: receivers must not call the page from it, only record or post work.
+  void pageChanged();
+
+public:
   // Not owned; set by the frame before Create.
   CEditorViewCallback* m_callback = nullptr;
   // The modified flag: 0 after Create, 1 after every change or undo the page reports; cleared only by

@@ -1,0 +1,79 @@
+#include "app/Run.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+
+#include "app/Files.h"
+#include "app/Settings.h"
+#include "frame/DownloadPandocDialog.h"
+#include "frame/DpiScale.h"
+#include "frame/MainFrame.h"
+#include "frame/Seams.h"
+
+QString CommandLineTail(const QStringList& arguments) {
+  return arguments.join(QLatin1Char(' '));
+}
+
+QString CommandLineArgument(const QString& tail) {
+  if (!tail.startsWith(QLatin1Char('"')))
+    return tail;
+  const qsizetype close = tail.indexOf(QLatin1Char('"'), 1);
+  return close < 0 ? tail.mid(1) : tail.mid(1, close - 1);
+}
+
+void ApplyCommandLine(CMainFrame& frame, const QString& tail) {
+  if (tail.isEmpty()) {
+    if (Settings::GetLastRunVersion().isEmpty())
+      frame.OpenWelcomeDocument();
+    QString version;
+    GetAppVersion(version);
+    Settings::SetLastRunVersion(version);
+    if (Settings::GetOpenRecentFile())
+      frame.OpenMostRecentDocument();
+    return;
+  }
+  const QString argument = CommandLineArgument(tail);
+  if (argument == QStringLiteral("--welcome")) {
+    frame.OpenWelcomeDocument();
+    return;
+  }
+  if (argument == QStringLiteral("--new"))
+    return;
+  const QString path = argument.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(argument));
+  if (!path.isEmpty() && QFileInfo::exists(path)) {
+    frame.OpenDocument(path);  // reports its own failure; the empty document stays then
+    return;
+  }
+  MessageBoxes::Instance().Show(&frame, QStringLiteral("File \u2018%1\u2019 doesn\u2019t exist.").arg(argument),
+                                QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
+}
+
+int Run(const QString& tail) {
+  // The window's closing ends the loop, not the closing of whichever window happens to be last.
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (!CDownloadPandocDialog::EnsurePandoc())
+    return kExitNoPandoc;
+
+  CMainFrame frame;
+  const CDpiScale dpi;
+  frame.resize(dpi.Scale(700), dpi.Scale(480));
+  if (!frame.Create()) {
+    MessageBoxes::Instance().Show(nullptr, QStringLiteral("The editor could not be started."), QStringLiteral("Error"),
+                                  QMessageBox::Critical, QMessageBox::Ok);
+    return kExitEditorFailed;
+  }
+  frame.NewDocument();
+  ApplyCommandLine(frame, tail);
+
+  // Centred on the work area of its screen.
+  if (const QScreen* screen = frame.screen()) {
+    const QRect area = screen->availableGeometry();
+    frame.move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+  }
+  frame.show();
+  QObject::connect(&frame, &CMainFrame::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  QApplication::exec();
+  return kExitNormal;
+}

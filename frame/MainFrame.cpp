@@ -1,0 +1,672 @@
+#include "frame/MainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <system_error>
+
+#include "app/Files.h"
+#include "app/Settings.h"
+#include "frame/Seams.h"
+#include "view/CommandIds.h"
+#include "view/KeyRouter.h"
+
+namespace {
+
+// The built-in themes and their style-sheet resources.
+struct BuiltInTheme {
+  const char* name;
+  int resource;
+};
+constexpr BuiltInTheme kBuiltInThemes[] = {{"Dark", 214}, {"Monospaced", 215}, {"Serif", 216}, {"Sepia", 224}};
+
+const QString kThemeExtensions[] = {QStringLiteral(".orvel-theme"), QStringLiteral(".theme")};
+
+// The theme name of file `fileName`, or a null string when it is no theme file.
+QString ThemeNameOf(const QString& fileName) {
+  for (const QString& extension : kThemeExtensions) {
+    if (fileName.endsWith(extension, Qt::CaseInsensitive)) {
+      const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+      return fileName.left(dot);
+    }
+  }
+  return QString();
+}
+
+// Schemes that a link of a document may open.
+bool IsOpenableScheme(const QString& scheme) {
+  static const QStringList kSchemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                    QStringLiteral("mailto")};
+  return kSchemes.contains(scheme.toLower());
+}
+
+QString Plural(int n, const char* one, const char* many) {
+  return n == 1 ? QString::fromLatin1(one) : QString::fromLatin1(many).arg(n);
+}
+
+void ShowWarning(QWidget* parent, const QString& text, const QString& caption) {
+  MessageBoxes::Instance().Show(parent, text, caption, QMessageBox::Warning, QMessageBox::Ok);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(const QUrl& pageUrl, const CDpiScale& dpi) : m_dpi(dpi) {
+  setWindowTitle(QStringLiteral("Orvel"));
+  setMinimumSize(350, 250);
+  // The splitter holds the editor view above the search bar; both exist before the window's contents are
+  // built (Create).
+  m_splitter = new QWidget(this);
+  m_view = new CEditorView(m_splitter, pageUrl);
+  m_search = new CSearchView(m_splitter);
+  m_search->hide();
+  m_countTimer.setSingleShot(true);
+  m_countTimer.setInterval(kCountDelayMs);
+  connect(&m_countTimer, &QTimer::timeout, this, &CMainFrame::RequestCounts);
+  m_autosaveTimer.setInterval(kAutosaveIntervalMs);
+  connect(&m_autosaveTimer, &QTimer::timeout, this, &CMainFrame::OnAutosaveTick);
+  m_deferredTimer.setSingleShot(true);
+  m_deferredTimer.setInterval(kDeferredRetryMs);
+  connect(&m_deferredTimer, &QTimer::timeout, this, &CMainFrame::RunDeferredWork);
+  BuildMenusAndAccelerators();
+}
+
+CMainFrame::~CMainFrame() {
+  OnDestroy();
+}
+
+// --- Menus, accelerators and toolbar ---
+
+QAction* CMainFrame::AddMenuItem(QMenu* menu, const CommandRow& row) {
+  QAction* item = menu->addAction(MenuText(row));
+  item->setObjectName(QString::number(row.id));
+  item->setData(row.id);
+  m_menuItems.insert(row.id, item);
+  const int id = row.id;
+  switch (id) {
+    case ID_VIEW_THEME_DEFAULT:
+      item->setData(QStringLiteral("Default"));
+      item->setCheckable(true);
+      item->setChecked(true);
+      connect(item, &QAction::triggered, this, [this, item] { OnViewTheme(item); });
+      return item;
+    case ID_VIEW_TOOLBAR:
+    case ID_VIEW_WORD_COUNT:
+    case ID_VIEW_CHARACTER_COUNT:
+      item->setCheckable(true);
+      break;
+    default:
+      break;
+  }
+  connect(item, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  return item;
+}
+
+void CMainFrame::BuildMenusAndAccelerators() {
+  QList<QMenu*> open;  // the popups being filled, innermost last
+  for (const CommandRow& row : CommandTable()) {
+    switch (row.kind) {
+      case CommandRow::Popup: {
+        QMenu* menu = open.isEmpty() ? menuBar()->addMenu(QString::fromUtf8(row.caption))
+                                     : open.last()->addMenu(QString::fromUtf8(row.caption));
+        if (QString::fromUtf8(row.caption) == QStringLiteral("Themes"))
+          m_themesMenu = menu;
+        if (QString::fromUtf8(row.caption) == QStringLiteral("Open Recent"))
+          m_recentMenu = menu;
+        open.append(menu);
+        break;
+      }
+      case CommandRow::End:
+        open.removeLast();
+        break;
+      case CommandRow::Separator:
+        open.last()->addSeparator();
+        break;
+      case CommandRow::Item:
+        AddMenuItem(open.last(), row);
+        break;
+      case CommandRow::Keys:
+        break;
+    }
+    const QList<QKeySequence> keys = RowAccelerators(row);
+    if (keys.isEmpty())
+      continue;
+    // The window's own action for the keys: a menu item's caption names a menu, while an accelerator
+    // belongs to the command (Insert Table has two items and one key).
+    auto* accelerator = new QAction(this);
+    accelerator->setObjectName(QStringLiteral("accelerator-%1").arg(row.id));
+    accelerator->setShortcuts(keys);
+    accelerator->setShortcutContext(Qt::WindowShortcut);
+    const int id = row.id;
+    connect(accelerator, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    addAction(accelerator);
+    m_accelerators.insert(id, accelerator);
+  }
+}
+
+void CMainFrame::BuildToolBar() {
+  m_toolbar = new QToolBar(this);
+  m_toolbar->setObjectName(QStringLiteral("59392"));
+  m_toolbar->setMovable(false);
+  m_toolbar->setFloatable(false);
+  m_toolbar->toggleViewAction()->setVisible(false);
+  const int size = m_dpi.GetDpi() >= 192 ? 32 : 16;
+  m_toolbar->setIconSize(QSize(size, size));
+
+  std::vector<const CommandRow*> buttons(kToolbarButtonCount + 1, nullptr);
+  for (const CommandRow& row : CommandTable()) {
+    if (row.button > 0 && row.button <= kToolbarButtonCount)
+      buttons[row.button] = &row;
+  }
+  for (int position = 1; position <= kToolbarButtonCount; ++position) {
+    const CommandRow* row = buttons[position];
+    if (!row)
+      continue;
+    // Both sizes in one icon: the 16-pixel image is numbered like the command, the 32-pixel one has its
+    // own number. An image that cannot be read is left out.
+    QIcon icon;
+    for (const QString& name : {QStringLiteral(":/res/%1").arg(row->id), QStringLiteral(":/res/%1").arg(row->largeImage)}) {
+      const QPixmap image(name);
+      if (!image.isNull())
+        icon.addPixmap(image);
+    }
+    QAction* button = m_toolbar->addAction(icon, PlainCaption(row->caption));
+    button->setObjectName(QString::number(row->id));
+    const int id = row->id;
+    connect(button, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    if (std::find(std::begin(kToolbarSeparatorsAfter), std::end(kToolbarSeparatorsAfter), position) !=
+        std::end(kToolbarSeparatorsAfter))
+      m_toolbar->addSeparator();
+  }
+  addToolBar(Qt::TopToolBarArea, m_toolbar);
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+  return nullptr;  // no menu of toolbars: the toolbar is switched by View > Toolbar only
+}
+
+void CMainFrame::SetChecked(int id, bool checked) {
+  for (QAction* item : m_menuItems.values(id))
+    item->setChecked(checked);
+}
+
+void CMainFrame::SetEnabled(int id, bool enabled) {
+  for (QAction* item : m_menuItems.values(id))
+    item->setEnabled(enabled);
+}
+
+// --- Creation and teardown ---
+
+bool CMainFrame::Create() {
+  // 1. Callbacks.
+  m_search->m_callback = this;
+  m_view->m_callback = this;
+
+  // 2-5. The editor above the hidden search bar; the bar keeps its height when the window is resized.
+  auto* panes = new QVBoxLayout(m_splitter);
+  panes->setContentsMargins(0, 0, 0, 0);
+  panes->setSpacing(0);
+  setCentralWidget(m_splitter);
+  panes->addWidget(m_view, 1);
+  if (!m_view->Create())
+    return false;
+  panes->addWidget(m_search, 0);
+  m_search->setFixedHeight(m_dpi.Scale(kSearchBarHeight));
+  m_search->hide();
+
+  // 6-9. The toolbar, shown when ShowToolbar is set.
+  BuildToolBar();
+  const bool showToolbar = Settings::GetShowToolbar();
+  SetChecked(ID_VIEW_TOOLBAR, showToolbar);
+  m_toolbar->setVisible(showToolbar);
+
+  // 10. Keys: the accelerators win over the page except inside the search bar.
+  m_router = new KeyRouter(this);
+  m_router->SetAccelerators(AllAccelerators());
+  m_router->SetSearchBar(m_search);
+  m_router->SetEditor(m_view);
+  qApp->installEventFilter(m_router);
+  // Queued: the paste calls the page, which must not happen inside the mouse event.
+  connect(m_router, &KeyRouter::middleClickPaste, m_view, &CEditorView::OnMiddleClickPaste, Qt::QueuedConnection);
+  qApp->installEventFilter(this);
+  connect(m_view, &CEditorView::pageChanged, this, &CMainFrame::UpdateTitle);
+
+  // 11. Count mode and title.
+  m_welcome = 0;
+  m_countMode = 0;
+  UpdateCountMode();
+  UpdateTitle();
+
+  // 12. The recent-document list; while the settings hold none, the menu keeps its one item.
+  m_recent.SetCapacity(CRecentDocumentList::kDefaultCapacity);
+  if (m_recent.Read())
+    RebuildRecentMenu();
+
+  // 13. Themes.
+  BuildThemesMenu();
+  UpdateThemeChecks();
+  ApplyTheme();
+
+  // 14-17.
+  m_view->SetAutoformatting(Settings::GetAutoformatting());
+  m_view->SetSmartQuotes(Settings::GetSmartQuotes());
+  ResetExport();
+  m_view->setFocus(Qt::OtherFocusReason);
+  m_autosaveTimer.start();
+  m_created = true;
+  return true;
+}
+
+void CMainFrame::OnDestroy() {
+  if (m_destroyed)
+    return;
+  m_destroyed = true;
+  if (m_created)
+    m_recent.Write();
+  m_autosaveTimer.stop();
+  m_deferredTimer.stop();
+  m_countTimer.stop();
+  if (m_router)
+    qApp->removeEventFilter(m_router);
+  qApp->removeEventFilter(this);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (m_destroyed) {
+    event->accept();
+    return;
+  }
+  // A close request during an operation, a dialog or a page call is taken up once that has ended.
+  if (IsBusy()) {
+    event->ignore();
+    m_closePending = true;
+    ScheduleDeferredWork();
+    return;
+  }
+  bool drop = false;
+  {
+    Operation operation(this);
+    drop = QuerySaveChanges();
+  }
+  if (!drop) {
+    event->ignore();
+    return;
+  }
+  m_closePending = false;
+  event->accept();
+  OnDestroy();
+  emit closed();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  // Input in the editor can move the selection, which a selected-count title follows.
+  const QEvent::Type type = event->type();
+  if (m_countMode != 0 && (type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease) &&
+      watched->isWidgetType()) {
+    for (QObject* o = watched; o; o = o->parent()) {
+      if (o == m_view) {
+        m_countTimer.start();
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+// --- Commands ---
+
+bool CMainFrame::OnCommand(int id) {
+  // One command at a time: none runs inside a document operation or a dialog, and one that arrives
+  // while a page call is answered waits until the page is free.
+  if (m_operations > 0 || QApplication::activeModalWidget())
+    return true;
+  if (m_view->Handler() && m_view->Handler()->pending() > 0) {
+    m_deferredCommands << id;
+    ScheduleDeferredWork();
+    return true;
+  }
+  bool handled = true;
+  if (id == ID_APP_EXIT) {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  } else if (id == ID_FILE_NEW) {
+    OnFileNew();
+  } else if (id == ID_FILE_OPEN) {
+    OnFileOpen();
+  } else if (id == ID_FILE_SAVE) {
+    OnFileSave();
+  } else if (id == ID_FILE_SAVE_AS) {
+    Operation operation(this);
+    SaveAs();
+  } else if (id == ID_FILE_PRINT) {
+    m_view->Print();
+  } else if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) {
+    OnFileRecent(id);
+  } else if (id >= ID_FILE_IMPORT_HTML && id <= ID_FILE_IMPORT_DOCX) {
+    OnFileImport(id);
+  } else if (id >= ID_FILE_EXPORT_PDF && id <= ID_FILE_EXPORT_SLIDES) {
+    OnFileExport(id);
+  } else if (id == ID_FILE_REPEAT_EXPORT) {
+    OnFileRepeatExport();
+  } else if (id == ID_EDIT_FIND) {
+    OnEditFind();
+  } else if (id == ID_EDIT_FIND_NEXT) {
+    OnEditFindNext();
+  } else if (id == ID_VIEW_FULL_SCREEN) {
+    OnViewFullScreen();
+  } else if (id == ID_VIEW_TOOLBAR) {
+    OnViewToolbar();
+  } else if (id == ID_VIEW_WORD_COUNT || id == ID_VIEW_CHARACTER_COUNT) {
+    OnViewCount(id);
+  } else if (id >= ID_VIEW_THEME_DEFAULT && id <= ID_VIEW_THEME_LAST) {
+    // The menu wires every theme item to OnViewTheme directly; a theme command sent by id finds its item.
+    for (QAction* item : m_themesMenu->actions()) {
+      if (item->objectName() == QString::number(id)) {
+        OnViewTheme(item);
+        break;
+      }
+    }
+  } else if (id == ID_HELP_CHECK_FOR_UPDATES) {
+    // Packages update the program; the download page tells about new versions.
+    Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kDownload)));
+  } else if (id == ID_HELP_WELCOME) {
+    OnHelpWelcome();
+  } else if (id == ID_HELP_SUPPORT) {
+    Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kSupport)));
+  } else if (id == ID_FILE_RELOAD) {
+    OnFileReload();
+  } else {
+    handled = m_view->OnCommand(id) || m_search->OnCommand(id);
+  }
+  if (m_countMode != 0)
+    m_countTimer.start();
+  return handled;
+}
+
+void CMainFrame::OnFileNew() {
+  QString program;
+  try {
+    program = GetModulePath();
+  } catch (const std::system_error&) {
+  }
+  if (program.isEmpty() || !Shell::Instance().StartProgram(program, {QStringLiteral("--new")}))
+    ShowWarning(this, QStringLiteral("Failed to open new window"), QStringLiteral("Error"));
+}
+
+void CMainFrame::OnHelpWelcome() {
+  QString program;
+  try {
+    program = GetModulePath();
+  } catch (const std::system_error&) {
+  }
+  if (program.isEmpty() || !Shell::Instance().StartProgram(program, {QStringLiteral("--welcome")}))
+    ShowWarning(this, QStringLiteral("Failed to open \u2018Welcome\u2019 document"), QStringLiteral("Error"));
+}
+
+void CMainFrame::OnEditFind() {
+  if (!m_search->isHidden()) {
+    HideSearchBar();
+    return;
+  }
+  m_search->show();
+  m_search->FocusEdit();
+  m_view->PrepareSearch();
+}
+
+void CMainFrame::OnEditFindNext() {
+  if (!m_searchText.isEmpty())
+    m_view->ContinueSearch(m_searchText);
+}
+
+void CMainFrame::HideSearchBar() {
+  m_search->hide();
+  m_view->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::OnSearchTextChanged(const QString& text) {
+  m_searchText = text;
+  m_view->StartSearch(text);
+}
+
+void CMainFrame::OnFindNext(const QString& text) {
+  m_searchText = text;
+  m_view->ContinueSearch(text);
+}
+
+void CMainFrame::OnSearchClosed() {
+  HideSearchBar();
+}
+
+void CMainFrame::OnViewFullScreen() {
+  if (!isFullScreen()) {
+    m_wasMaximized = isMaximized();
+    m_placement = m_wasMaximized ? normalGeometry() : geometry();
+    menuBar()->hide();
+    showFullScreen();
+  } else {
+    menuBar()->show();
+    if (m_wasMaximized) {
+      showMaximized();
+    } else {
+      showNormal();
+      setGeometry(m_placement);
+    }
+  }
+  m_view->ScrollToSelection();
+}
+
+void CMainFrame::OnViewToolbar() {
+  const bool show = m_toolbar->isHidden();
+  m_toolbar->setVisible(show);
+  SetChecked(ID_VIEW_TOOLBAR, show);
+  Settings::SetShowToolbar(show);
+}
+
+void CMainFrame::OnViewCount(int id) {
+  const int mode = id == ID_VIEW_WORD_COUNT ? 1 : 2;
+  if (mode == m_countMode)
+    Settings::SetInfo(QString());
+  else
+    Settings::SetInfo(mode == 1 ? QStringLiteral("words") : QStringLiteral("characters"));
+  UpdateCountMode();
+  UpdateTitle();
+}
+
+void CMainFrame::UpdateCountMode() {
+  const QString info = Settings::GetInfo();
+  m_countMode = info == QStringLiteral("words") ? 1 : info == QStringLiteral("characters") ? 2 : 0;
+  SetChecked(ID_VIEW_WORD_COUNT, m_countMode == 1);
+  SetChecked(ID_VIEW_CHARACTER_COUNT, m_countMode == 2);
+}
+
+// --- Title ---
+
+QString CMainFrame::ComposeTitle(const QString& path, int welcome, int modified, int countMode, int selected,
+                                 int total) {
+  QString title;
+  if (welcome && path.isEmpty() && !modified)
+    title = QStringLiteral("Welcome - Orvel");
+  else
+    title = (path.isEmpty() ? QStringLiteral("Untitled") : path) + (modified ? QStringLiteral("*") : QString()) +
+            QStringLiteral(" - Orvel");
+  if (countMode == 1) {
+    title += selected >= 1 ? Plural(selected, " - 1 Word Selected", " - %1 Words Selected")
+                           : Plural(total, " - 1 Word", " - %1 Words");
+  } else if (countMode == 2) {
+    title += selected >= 1 ? Plural(selected, " - 1 Character Selected", " - %1 Characters Selected")
+                           : Plural(total, " - 1 Character", " - %1 Characters");
+  }
+  return title;
+}
+
+void CMainFrame::ApplyTitle() {
+  m_title = ComposeTitle(m_path, m_welcome, m_view->m_modified, m_countMode, m_countSelected, m_countTotal);
+  // Qt reads "[*]" in a window title as the place of its modified mark; doubled, it stands for itself.
+  QString escaped = m_title;
+  escaped.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  setWindowTitle(escaped);
+}
+
+void CMainFrame::UpdateTitle() {
+  ApplyTitle();
+  if (m_countMode != 0)
+    m_countTimer.start();
+}
+
+void CMainFrame::RequestCounts() {
+  if (m_countMode == 0 || !m_view->IsPageAlive())
+    return;
+  if (m_view->Handler()->pending() > 0) {
+    m_countTimer.start();  // a page call is under way; ask once it is answered
+    return;
+  }
+  // The selection's count first; the whole document's only when nothing is selected.
+  const bool words = m_countMode == 1;
+  m_countSelected = words ? m_view->GetWordCountSelected() : m_view->GetCharCountSelected();
+  if (m_countSelected <= 0)
+    m_countTotal = words ? m_view->GetWordCount() : m_view->GetCharCount();
+  ApplyTitle();
+}
+
+// --- Links of the document (the document operations are in frame/Document.cpp) ---
+
+void CMainFrame::OpenUrl(const QString& url) {
+  const QUrl target(url, QUrl::StrictMode);
+  if (!target.isValid() || !IsOpenableScheme(target.scheme()) || !Shell::Instance().OpenUrl(target))
+    ShowWarning(this, QStringLiteral("Failed to open URL:\n%1").arg(url), QStringLiteral("Error"));
+}
+
+void CMainFrame::OpenFile(const QString& fileName) {
+  const QString folder = GetDocumentFolder();
+  if (folder.isEmpty())
+    return;
+  const QString path = CombinePath(folder, fileName);
+  // A document's link never starts a program: executables and desktop launchers are not opened, not
+  // even through a symbolic link with another name.
+  const QString target = QFileInfo(path).canonicalFilePath();  // empty when nothing is there
+  const QFileInfo info(target);
+  const bool openable = !target.isEmpty() && !(info.isFile() && info.isExecutable()) &&
+                        !target.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive);
+  if (!openable || !Shell::Instance().OpenUrl(QUrl::fromLocalFile(target)))
+    ShowWarning(this, QStringLiteral("Failed to open file:\n%1").arg(path), QStringLiteral("Error"));
+}
+
+QString CMainFrame::GetDocumentFolder() {
+  if (m_path.isEmpty())
+    return QString();
+  return QFileInfo(m_path).absolutePath();
+}
+
+// --- Themes ---
+
+QStringList CMainFrame::ThemeFolders() {
+  QStringList folders;
+  const QString data = GetUserDataFolder();
+  if (!data.isEmpty())
+    folders << data + QStringLiteral("/themes");
+  try {
+    folders << GetModuleFolder();
+  } catch (const std::system_error&) {
+  }
+  return folders;
+}
+
+QStringList CMainFrame::ThemeNames(const QStringList& folders) {
+  QStringList names;
+  for (const QString& folder : folders) {
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& file : files) {
+      const QString name = ThemeNameOf(file.fileName());
+      if (!name.isEmpty())
+        names << name;
+    }
+  }
+  for (const BuiltInTheme& theme : kBuiltInThemes)
+    names << QString::fromLatin1(theme.name);
+  std::sort(names.begin(), names.end());  // QString orders by UTF-16 code units
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+QString CMainFrame::FindThemeFile(const QStringList& folders, const QString& name) {
+  if (name.isEmpty())
+    return QString();
+  for (const QString& folder : folders) {
+    const QDir dir(folder);
+    for (const QString& extension : kThemeExtensions) {
+      const QString exact = dir.filePath(name + extension);
+      if (QFileInfo(exact).isFile())
+        return exact;
+      // The same extension in other letter case ("Night.THEME").
+      QStringList matches;
+      for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString fileName = file.fileName();
+        if (fileName.size() == name.size() + extension.size() && fileName.startsWith(name) &&
+            fileName.endsWith(extension, Qt::CaseInsensitive))
+          matches << file.filePath();
+      }
+      if (!matches.isEmpty())
+        return matches.first();
+    }
+  }
+  return QString();
+}
+
+void CMainFrame::BuildThemesMenu() {
+  for (QAction* item : m_themeItems) {
+    m_themesMenu->removeAction(item);
+    delete item;
+  }
+  m_themeItems.clear();
+  int id = ID_VIEW_THEME_FIRST;
+  for (const QString& name : ThemeNames(ThemeFolders())) {
+    QString caption = name;
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a name is never a mnemonic
+    QAction* item = m_themesMenu->addAction(caption);
+    item->setObjectName(QString::number(id++));
+    item->setData(name);
+    item->setCheckable(true);
+    // Each item is wired to the theme command itself, so any number of themes works.
+    connect(item, &QAction::triggered, this, [this, item] { OnViewTheme(item); });
+    m_themeItems << item;
+  }
+}
+
+void CMainFrame::UpdateThemeChecks() {
+  const QString theme = Settings::GetTheme();
+  for (QAction* item : m_themesMenu->actions())
+    item->setChecked(item->data().toString() == theme);
+}
+
+void CMainFrame::ApplyTheme() {
+  const QString name = Settings::GetTheme();
+  const QString file = FindThemeFile(ThemeFolders(), name);
+  if (!file.isEmpty()) {
+    try {
+      m_view->SetThemeCss(ReadFileText(file));
+    } catch (const std::system_error&) {
+      ShowWarning(this, QStringLiteral("The theme file \u2018%1\u2019 cannot be read.").arg(file),
+                  QStringLiteral("Orvel"));
+    }
+    return;
+  }
+  for (const BuiltInTheme& theme : kBuiltInThemes) {
+    if (name == QLatin1String(theme.name)) {
+      m_view->SetThemeCss(LoadHtmlResource(theme.resource));
+      return;
+    }
+  }
+  m_view->SetThemeCss(QByteArray());
+}
+
+void CMainFrame::OnViewTheme(QAction* item) {
+  Settings::SetTheme(item->data().toString());
+  UpdateThemeChecks();
+  ApplyTheme();
+}

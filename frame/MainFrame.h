@@ -1,0 +1,306 @@
+#pragma once
+// CMainFrame: the one top-level window of the program. It holds the menu bar, the toolbar, the editor
+// view above the (normally hidden) search bar, and the window title; it routes every command (its own
+// first, then the editor view's, then the search bar's), switches full screen, the toolbar, the title's
+// count mode and the theme, and keeps the document state (path, welcome flag, stored export).
+//
+// The menus, the window's accelerator actions, the key router's table and the toolbar are all built
+// from CommandTable(). Every accelerator is an action of the window itself, so keys work while the menu
+// bar is hidden (full screen) and reach their command even while its menu item is disabled.
+//
+// The title is recomposed at once whenever the path, the welcome flag or the modified flag changes;
+// the word or character count it shows comes from a debounced request to the page made from a timer
+// after changes, commands and input in the editor, never from inside an event of the page.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include "convert/Export.h"
+#include "frame/CommandTable.h"
+#include "frame/DpiScale.h"
+#include "frame/RecentDocuments.h"
+#include "frame/SearchView.h"
+#include "view/EditorView.h"
+#include "view/PageScheme.h"
+
+class KeyRouter;
+class QAction;
+class QMenu;
+class QToolBar;
+
+class CMainFrame : public QMainWindow, public CEditorViewCallback, public CSearchViewCallback {
+  Q_OBJECT
+public:
+  // The autosave period.
+  static constexpr int kAutosaveIntervalMs = 60000;
+  // How long the title waits after the last change or input before it asks the page for counts.
+  static constexpr int kCountDelayMs = 150;
+  // The search bar's height in the program's units.
+  static constexpr int kSearchBarHeight = 44;
+  // How often work that waits for the page (a command, a close request) looks whether it may run.
+  static constexpr int kDeferredRetryMs = 20;
+
+  // Builds the menu bar and the accelerator actions. `pageUrl` is the page the editor view hosts (the
+  // editor page unless a test gives another), `dpi` the scaler for lengths and toolbar images.
+  explicit CMainFrame(const QUrl& pageUrl = PageScheme::EditorUrl(), const CDpiScale& dpi = CDpiScale());
+  ~CMainFrame() override;
+
+  // Builds the window's contents in order: the editor view (waiting until its page is ready), the
+  // hidden search bar, the toolbar (shown when ShowToolbar is set), key routing, the count mode and
+  // title, the Themes menu and the stored theme, the page's autoformatting and smart-quotes switches,
+  // no stored export, the focus in the editor, and the autosave timer. False, with nothing of that
+  // after the view, when the editor page did not start.
+  bool Create();
+
+  // Routes command `id`: the frame's own handlers first, then the editor view, then the search bar.
+  // True when one of them took it. Every menu item, accelerator and toolbar button comes here. One
+  // command at a time: during a document operation or a modal dialog a command is dropped (true),
+  // and one that arrives while a page call is answered runs once the page is free (true).
+  virtual bool OnCommand(int id);
+
+  // The title for the given document state. `countMode` 0 shows no count; 1 words and 2 characters,
+  // `selected` when it is 1 or more, else `total`.
+  static QString ComposeTitle(const QString& path, int welcome, int modified, int countMode, int selected,
+                              int total);
+  // Sets the title from the document state and the counts last received, and asks for fresh counts
+  // (later, debounced) when a count is shown.
+  void UpdateTitle();
+  // The title as composed (the window's own title holds the same text, escaped for Qt).
+  QString Title() const { return m_title; }
+
+  // Reads the count mode from the Info setting ("words" 1, "characters" 2, else 0) and checks the
+  // matching View item.
+  void UpdateCountMode();
+
+  // Search bar.
+  void HideSearchBar();
+  void OnSearchTextChanged(const QString& text) override;
+  void OnFindNext(const QString& text) override;
+  void OnSearchClosed() override;
+
+  // Document operations. The window holds one document: shown in the page, with its path (empty:
+  // untitled), the welcome flag and the view's modified flag. An operation that fails changes none of
+  // them and tells the user why. The three that start a document from the command line are virtual,
+  // so that the start-up's choice can be observed.
+  //
+  // Starts the empty untitled document (no base URL for links and images) and forgets the export.
+  void NewDocument();
+  // Opens the Markdown file at `path` (made absolute): Pandoc reads it with "markdown-smart", the page
+  // shows it with the file's URL as base URL; then the path, the title and the recent list follow, the
+  // modified flag is cleared and the export forgotten. When the file cannot be read, Pandoc fails or
+  // the page does not take the document, the user gets a message and nothing changes. Needs no save
+  // prompt: callers ask first.
+  virtual bool OpenDocument(const QString& path);
+  // `input` read by Pandoc with `reader` into Pandoc JSON; on failure empty, with Pandoc's message in
+  // `error`.
+  static QByteArray ConvertWithPandoc(const QByteArray& input, const QString& reader, QByteArray& error);
+  // Shows the welcome document (resource 206) untitled, unmodified, under the title "Welcome - Orvel";
+  // the base URL stays. Always true.
+  virtual bool OpenWelcomeDocument();
+  // Opens the newest recent document when there is one and its file exists; otherwise nothing.
+  virtual void OpenMostRecentDocument();
+  // True when the window may drop its document: it is not modified, or the user chose No, or the
+  // chosen save succeeded. False for Cancel and for a failed or cancelled save.
+  bool QuerySaveChanges();
+  // Writes the document to `path` as Markdown, with the writer options and line ends of the settings
+  // read now, replacing the file only once it is complete. True, with the modified flag cleared, when
+  // the file was written. On failure the file stays as it was, the modified flag stays, and the
+  // reason is in SaveError() (a formatting error has been shown already). Changes neither the path
+  // nor the title.
+  bool SaveDocument(const QString& path);
+  // Why the last SaveDocument failed.
+  const QString& SaveError() const { return m_saveError; }
+  // Asks for a file name and saves there; on success the document takes that path. False when the
+  // user cancelled or the save failed (which the user is told).
+  bool SaveAs();
+  // Imports the file at `path` with Pandoc's `reader` ("html", "latex" or "docx"; Pandoc reads a DOCX
+  // file itself) and shows it, unmodified. On failure the user is told and the page keeps its document.
+  // Changes neither the path nor the title: the caller makes the document untitled.
+  bool ImportDocument(const QString& path, const QString& reader);
+  // The autosave tick: saves a modified document that has a path when Autosave is set, unless an
+  // operation, a dialog or a page call is in progress. A failing autosave is reported once until a
+  // save succeeds again.
+  void OnAutosaveTick();
+  // The folder that exports run in: the document's folder, or the executable's for an untitled one.
+  QString GetWorkingFolder();
+  // The filter of the Markdown file dialogs, with the DefaultExtension setting first.
+  static QString GetMarkdownFilter();
+
+  // Marks a document operation (open, save, import, export, a dialog of the frame ...) as in
+  // progress for its lifetime. Meanwhile the autosave tick does nothing, commands are dropped, and a
+  // request to close the window is taken up again once the operation has ended.
+  class Operation {
+  public:
+    explicit Operation(CMainFrame* frame);
+    ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+  private:
+    CMainFrame* m_frame;
+  };
+  // True while an operation, a modal dialog or a page call is in progress.
+  bool IsBusy() const;
+
+  // The recent-document list and the autosave timer, for the program's tests.
+  const CRecentDocumentList& RecentDocuments() const { return m_recent; }
+  QTimer* AutosaveTimer() { return &m_autosaveTimer; }
+
+  // CEditorViewCallback.
+  void OpenUrl(const QString& url) override;
+  void OpenFile(const QString& fileName) override;
+  QString GetDocumentFolder() override;
+
+  // Themes. The folders that hold theme files, searched in this order: the user's theme folder, then
+  // the executable's folder.
+  static QStringList ThemeFolders();
+  // The names of the theme files in `folders` (a file's name without its last extension, for the
+  // extensions ".orvel-theme" and ".theme" in any letter case) and the built-in themes, sorted by
+  // UTF-16 code units, each name once.
+  static QStringList ThemeNames(const QStringList& folders);
+  // The file of theme `name` (exact name; extension in any letter case): the first folder that has
+  // one, ".orvel-theme" before ".theme". Empty when there is none.
+  static QString FindThemeFile(const QStringList& folders, const QString& name);
+  // Replaces the theme items after "Default" with one item per name of ThemeNames(ThemeFolders()).
+  void BuildThemesMenu();
+  // Checks every theme item whose caption equals the Theme setting, unchecks the others.
+  void UpdateThemeChecks();
+  // Hands the style sheet of the Theme setting to the page: its file, else its built-in sheet, else
+  // nothing (the empty sheet).
+  void ApplyTheme();
+  // Stores the item's caption as the theme, then checks and applies it.
+  void OnViewTheme(QAction* item);
+
+  // Parts, for the program's tests and its start-up.
+  CEditorView* View() const { return m_view; }
+  CSearchView* SearchView() const { return m_search; }
+  QToolBar* ToolBar() const { return m_toolbar; }
+  QMenu* ThemesMenu() const { return m_themesMenu; }
+  KeyRouter* Router() const { return m_router; }
+  // The menu items of command `id` (a command can sit in two menus).
+  QList<QAction*> MenuItems(int id) const { return m_menuItems.values(id); }
+  // The window action that carries the accelerators of command `id`; null when it has none.
+  QAction* Accelerator(int id) const { return m_accelerators.value(id); }
+  const QString& Path() const { return m_path; }
+  int Welcome() const { return m_welcome; }
+  int CountMode() const { return m_countMode; }
+  const QString& SearchText() const { return m_searchText; }
+
+  // The document state (filled by the document operations).
+  QString m_path;
+  int m_welcome = 0;
+
+
+  // --- Export: File > Export, Repeat Export and the stored export (frame/ExportCommands.cpp) ---
+  // The export command `id` (ID_FILE_EXPORT_PDF to ID_FILE_EXPORT_SLIDES; any other id does nothing):
+  // for PDF CheckXeLaTeX first; then the save dialog with the kind's filter and extension, the name
+  // GetExportFileName proposes and, for PDF, LaTeX, HTML Page and HTML Presentation, the template names
+  // of ListTemplates. On OK the choice is stored, Repeat Export enabled and RunExport called; a
+  // cancelled dialog changes nothing.
+  void OnFileExport(int id);
+  // Runs the stored export again without asking anything; nothing when no export is stored.
+  void OnFileRepeatExport();
+  // True when XeLaTeX is usable; otherwise asks "Export to PDF requires XeLaTeX. Download it now?"
+  // (OK opens the help page in the browser) and answers false.
+  bool CheckXeLaTeX();
+  // The document's path with its extension replaced by `extension` (appended when the file name has
+  // none); empty for an untitled document.
+  QString GetExportFileName(const QString& extension) const;
+  // Forgets the stored export and disables Repeat Export.
+  void ResetExport();
+  // Runs the stored export: the document from the page ("getPandocJson"), then ExportDocument in
+  // GetWorkingFolder() on a worker thread while the window is disabled and the progress dialog shows
+  // and paints; a failure's message under "Error". True on success. The stored export stays either way.
+  bool RunExport();
+  // The stored export: its kind (None when nothing is stored), output path and template name.
+  ExportKind m_exportKind = ExportKind::None;
+  QString m_exportPath;
+  QString m_exportTemplate;
+  // --- end of export ---
+
+signals:
+  // The window has been closed for good (the user agreed to drop or saved its document).
+  void closed();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  QMenu* createPopupMenu() override;
+
+private:
+  void BuildMenusAndAccelerators();
+  void BuildToolBar();
+  QAction* AddMenuItem(QMenu* menu, const CommandRow& row);
+  void SetChecked(int id, bool checked);
+  void SetEnabled(int id, bool enabled);
+  void ApplyTitle();
+  void RequestCounts();
+  void OnDestroy();
+
+  // Document operations' parts (frame/Document.cpp).
+  QMessageBox::StandardButton ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                                          QMessageBox::StandardButtons buttons);
+  QWidget* DialogParent();
+  bool InstallPandocJson(const QByteArray& pandocJson);
+  bool WriteDocument(const QString& path, bool reportFormattingError);
+  void ReportSaveFailure();
+  void ReportReadFailure(const QString& reason, const QString& caption, QMessageBox::Icon icon);
+  void AddToRecentList(const QString& path);
+  void RebuildRecentMenu();
+  void EndOperation();
+  void ScheduleDeferredWork();
+  void RunDeferredWork();
+
+  // Command handlers.
+  void OnFileNew();
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileRecent(int id);
+  void OnFileImport(int id);
+  void OnFileReload();
+  void OnEditFind();
+  void OnEditFindNext();
+  void OnViewFullScreen();
+  void OnViewToolbar();
+  void OnViewCount(int id);
+  void OnHelpWelcome();
+
+  CDpiScale m_dpi;
+  int m_countMode = 0;
+  int m_countSelected = 0;
+  int m_countTotal = 0;
+  QString m_title;
+  CEditorView* m_view = nullptr;
+  QWidget* m_splitter = nullptr;
+  CSearchView* m_search = nullptr;
+  QString m_searchText;
+  QToolBar* m_toolbar = nullptr;
+  KeyRouter* m_router = nullptr;
+  QMenu* m_themesMenu = nullptr;
+  QList<QAction*> m_themeItems;  // the items appended after "Default"
+  QMultiHash<int, QAction*> m_menuItems;
+  QHash<int, QAction*> m_accelerators;
+  QTimer m_countTimer;
+  QTimer m_autosaveTimer;
+  bool m_created = false;
+  bool m_destroyed = false;
+  // Document operations: how many are in progress, the commands and the close request that wait for
+  // the page, the retry of that work, the base URL the page has, and the state of failing saves.
+  int m_operations = 0;
+  QList<int> m_deferredCommands;
+  bool m_closePending = false;
+  QTimer m_deferredTimer;
+  QString m_baseUrl;
+  QString m_saveError;
+  bool m_autosaveFailureReported = false;
+  CRecentDocumentList m_recent;
+  QMenu* m_recentMenu = nullptr;
+  // Full screen: how the window was shown before.
+  QRect m_placement;
+  bool m_wasMaximized = false;
+};
