@@ -1,0 +1,114 @@
+// Opening and saving a 100 KB and a 1 MB Markdown document in the main window, beside pandoc alone on
+// the same file. Open: from the file being read to the document being shown (CMainFrame::OpenDocument
+// returns once the page has installed and rendered it). Save: from the command to the file being
+// written (File > Save). Pandoc alone: "pandoc -f markdown -t json" on the file.
+// Needs a display (xvfb-run -a) and, as root, QTWEBENGINE_DISABLE_SANDBOX=1.
+//
+// Usage: bench_lifecycle [runs]   (5 by default; the median and the spread are printed)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "app/Files.h"
+#include "convert/Pandoc.h"
+#include "frame/MainFrame.h"
+#include "frame/Seams.h"
+#include "view/ClientApp.h"
+#include "view/CommandIds.h"
+
+namespace {
+
+struct Figures {
+  double median, low, high;
+};
+
+Figures Measure(int runs, const std::function<bool()>& step) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    if (!step())
+      return {-1, -1, -1};
+    ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms.front(), ms.back()};
+}
+
+// About `size` bytes of Markdown of the kinds people write: headings, paragraphs with emphasis, links
+// and inline code, lists, quotations, code blocks, math and tables.
+QByteArray MakeDocument(qsizetype size) {
+  QByteArray text;
+  for (int i = 1; text.size() < size; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    text += "Section " + n + "\n==========\n\n";
+    text += "This is paragraph " + n + " with *emphasis*, **strong words**, `inline code`, a "
+            "[link](https://example.org/" + n + ") and the formula $a_" + n + " + b^2$. It goes on for a while "
+            "so that the line has to be wrapped by the writer when it is saved again, as prose usually is.\n\n";
+    text += "-   First item of list " + n + "\n-   Second item, with *emphasis*\n    -   A nested item\n\n";
+    text += "> A quotation in section " + n + ", to show that quotes travel as well.\n\n";
+    text += "~~~\nint value" + n + " = " + n + ";\nreturn value" + n + ";\n~~~\n\n";
+    text += "| Column A | Column B | Column C |\n|----------|----------|----------|\n| " + n +
+            "        | two      | three    |\n| four     | five     | six      |\n\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  ClientApp::PrepareProcess();
+  QApplication app(argc, argv);
+  const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  QTemporaryDir folder;
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  if (!IsPandocVersionSupported()) {
+    std::fprintf(stderr, "no supported pandoc\n");
+    return 1;
+  }
+  MessageBoxes boxes;  // the real ones; a box would show up as a failure below
+  CMainFrame frame;
+  frame.resize(700, 480);
+  if (!frame.Create())
+    return 2;
+  frame.NewDocument();
+  frame.show();
+
+  std::printf("%-10s %-26s %6s %10s %10s %10s\n", "size", "operation", "runs", "median ms", "min ms", "max ms");
+  for (const qsizetype size : {qsizetype(100 * 1024), qsizetype(1024 * 1024)}) {
+    const QString path = folder.filePath(QStringLiteral("doc-%1.md").arg(size));
+    const QByteArray text = MakeDocument(size);
+    if (!WriteFileText(path, text))
+      return 3;
+    const QString label = size >= 1024 * 1024 ? QStringLiteral("1 MB") : QStringLiteral("100 KB");
+
+    const Figures pandoc = Measure(runs, [&] {
+      QProcess process;
+      process.start(GetPandocPath(), {QStringLiteral("-f"), QStringLiteral("markdown"), QStringLiteral("-t"),
+                                      QStringLiteral("json"), path});
+      process.waitForFinished(-1);
+      process.readAllStandardOutput();
+      return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    });
+    const Figures open = Measure(runs, [&] { return frame.OpenDocument(path); });
+    const Figures save = Measure(runs, [&] {
+      frame.View()->m_modified = 1;
+      frame.OnCommand(ID_FILE_SAVE);
+      return frame.View()->m_modified == 0;
+    });
+    const QByteArray saved = ReadFileText(path);
+    for (const auto& [name, f] : {std::pair{"pandoc -f markdown -t json", pandoc}, std::pair{"open (read to shown)", open},
+                                  std::pair{"save (command to written)", save}})
+      std::printf("%-10s %-26s %6d %10.1f %10.1f %10.1f\n", qPrintable(label), name, runs, f.median, f.low, f.high);
+    std::printf("%-10s open / pandoc alone: %.2fx; file %lld bytes, saved %lld bytes\n", qPrintable(label),
+                open.median / pandoc.median, static_cast<long long>(text.size()), static_cast<long long>(saved.size()));
+  }
+  return 0;
+}

@@ -1,0 +1,1070 @@
+// The document lifecycle in a real window (editor page under Xvfb) with the real pandoc: open, edit and
+// save under the writer settings, failures that must change nothing, the save prompt, Save As, import,
+// reload, autosave, the recent-document list and the welcome document, and the guard that keeps
+// operations, dialogs, page calls and close requests from running inside one another.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+#include "FrameTestSupport.h"
+#include "app/Files.h"
+#include "app/Settings.h"
+#include "convert/Pandoc.h"
+#include "convert/Scripts.h"
+#include "frame/FileDialogs.h"
+#include "frame/MainFrame.h"
+#include "frame/RecentDocuments.h"
+#include "view/CommandIds.h"
+
+namespace {
+
+QSettings Store() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvel"), QStringLiteral("Orvel"));
+}
+
+// Every setting a test here changes, back to its default.
+void ResetSettings() {
+  QSettings store = Store();
+  for (const char* key : {"AtxHeadings", "LinksStyle", "TablesStyle", "CodeBlocksStyle", "InlineMathStyle",
+                          "SaveUnwrapped", "Newlines", "Autosave", "PandocPath", "DefaultExtension"})
+    store.remove(QString::fromLatin1(key));
+  store.sync();
+}
+
+QString Fixture(const QString& name) {
+  return QStringLiteral(ORVEL_TEST_FIXTURES "/lifecycle/") + name;
+}
+
+QByteArray Read(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool Write(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// One log of what the user is shown, boxes and file dialogs alike, in order.
+QStringList g_events;
+
+// Message boxes answered from a list (Ok once it is empty, or when the answer is not among the box's
+// buttons); `during` runs while a box is "shown".
+class ScriptedBoxes : public MessageBoxes {
+public:
+  ScriptedBoxes() { MessageBoxes::SetInstance(this); }
+  ~ScriptedBoxes() override { MessageBoxes::SetInstance(nullptr); }
+  QMessageBox::StandardButton Show(QWidget*, const QString& text, const QString& caption, QMessageBox::Icon icon,
+                                   QMessageBox::StandardButtons buttons) override {
+    shown << caption + QStringLiteral(": ") + text;
+    icons << icon;
+    g_events << QStringLiteral("box: ") + text;
+    if (during) {
+      auto hook = during;
+      hook();
+    }
+    const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+    return buttons.testFlag(answer) ? answer : QMessageBox::Ok;
+  }
+  void Reset() {
+    shown.clear();
+    icons.clear();
+    answers.clear();
+    during = nullptr;
+  }
+  QStringList shown;
+  QList<QMessageBox::Icon> icons;
+  QList<QMessageBox::StandardButton> answers;
+  std::function<void()> during;
+};
+
+// File dialogs that answer from lists (empty: cancelled) and record what they were asked.
+class FakeDialogs : public FileDialogs {
+public:
+  FakeDialogs() { FileDialogs::SetInstance(this); }
+  ~FakeDialogs() override { FileDialogs::SetInstance(nullptr); }
+  QString GetOpenFileName(QWidget*, const QString& filter, const QString& suffix) override {
+    calls << QStringLiteral("open|%1|%2").arg(filter, suffix);
+    g_events << QStringLiteral("open dialog");
+    return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+  }
+  QString GetSaveFileName(QWidget*, const QString& filter, const QString& suffix) override {
+    calls << QStringLiteral("save|%1|%2").arg(filter, suffix);
+    g_events << QStringLiteral("save dialog");
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+  }
+  void Reset() {
+    calls.clear();
+    openAnswers.clear();
+    saveAnswers.clear();
+  }
+  QStringList calls;
+  QStringList openAnswers;
+  QStringList saveAnswers;
+};
+
+// For its lifetime the thread accesses files as an ordinary user, so that permissions hold even when
+// the tests run as root.
+class OrdinaryUserScope {
+public:
+  OrdinaryUserScope() : m_root(::geteuid() == 0) {
+    if (m_root)
+      ::setfsuid(65534);
+  }
+  ~OrdinaryUserScope() {
+    if (m_root)
+      ::setfsuid(0);
+  }
+
+private:
+  bool m_root;
+};
+
+// A program standing in for pandoc: it swallows its input and prints `output` and `error`, then
+// exits with `code`.
+QString FakePandoc(const QString& folder, const QByteArray& output, const QByteArray& error, int code) {
+  const QString path = folder + QStringLiteral("/fake-pandoc");
+  QByteArray script = "#!/bin/sh\ncat >/dev/null\nprintf '%s' '" + output + "'\nprintf '%s' '" + error +
+                      "' >&2\nexit " + QByteArray::number(code) + "\n";
+  Write(path, script);
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return path;
+}
+
+// The Markdown the writer makes of sample.md with "Edited " typed before its title, default settings.
+const char kEditedSample[] =
+    "Edited Sample\n"
+    "=============\n"
+    "\n"
+    "A paragraph with a [link](https://example.org/page) and the formula $$x^2$$.\n"
+    "\n"
+    "Section\n"
+    "-------\n"
+    "\n"
+    "| Left | Right |\n"
+    "|------|-------|\n"
+    "| 1    | 2     |\n"
+    "\n"
+    "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n"
+    "code line\n"
+    "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n";
+
+const QString kSupport = QString::fromLatin1(WebPages::kSupport);
+
+}  // namespace
+
+class TestLifecycle : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+
+  void saveFollowsTheSettings_data();
+  void saveFollowsTheSettings();
+  void failedOpenChangesNothing_data();
+  void failedOpenChangesNothing();
+  void failedSaveKeepsFileAndFlag();
+  void saveAsOntoAFolderFails();
+  void querySaveChanges_data();
+  void querySaveChanges();
+  void openAndSaveAsDialogs();
+  void recentListAcrossWindows();
+  void recentListReading_data();
+  void recentListReading();
+  void recentListPathsAreExact();
+  void autosaveConditions_data();
+  void autosaveConditions();
+  void autosaveTimerSavesAnEdit();
+  void busyFrameDefersOrDropsWork();
+  void closeDuringAnOperationComesBack();
+  void import_data();
+  void import();
+  void importFailureKeepsTheDocument();
+  void reload();
+  void welcomeDocument();
+  void foldersAndLinks_data();
+  void foldersAndLinks();
+
+private:
+  CMainFrame* Frame() const { return m_frame.get(); }
+  CEditorView* View() const { return m_frame->View(); }
+  QByteArray Document() const { return View()->Execute("getTextJson"); }
+  QString BaseUrl() const {
+    return RunJs(View()->Page(), QStringLiteral("var b = document.querySelector('base'); b ? b.getAttribute('href') : ''"))
+        .toString();
+  }
+  // A copy of fixture `name` in the test's folder under `as`.
+  QString CopyFixture(const QString& name, const QString& as);
+  // Types `text` at the start of the document, as a user does.
+  bool TypeAtStart(const QString& text);
+
+  QTemporaryDir m_dir;
+  ScriptedBoxes m_boxes;
+  FakeDialogs m_dialogs;
+  RecordingShell m_shell;
+  std::unique_ptr<CMainFrame> m_frame;
+};
+
+void TestLifecycle::initTestCase() {
+  if (!IsPandocVersionSupported())
+    QSKIP("no supported pandoc on this machine");
+  QVERIFY(m_dir.isValid());
+  m_frame = std::make_unique<CMainFrame>();
+  m_frame->resize(700, 480);
+  QVERIFY(m_frame->Create());
+  m_frame->NewDocument();
+  QVERIFY(ActivateWindow(m_frame.get()));
+}
+
+void TestLifecycle::cleanupTestCase() {
+  m_frame.reset();
+}
+
+void TestLifecycle::init() {
+  ResetSettings();
+  m_boxes.Reset();
+  m_dialogs.Reset();
+  m_shell.urls.clear();
+  g_events.clear();
+  if (m_frame) {
+    m_frame->NewDocument();
+    View()->m_modified = 0;
+    m_frame->UpdateTitle();
+  }
+}
+
+QString TestLifecycle::CopyFixture(const QString& name, const QString& as) {
+  const QString path = m_dir.filePath(as);
+  QFile::remove(path);
+  return Write(path, Read(Fixture(name))) ? path : QString();
+}
+
+bool TestLifecycle::TypeAtStart(const QString& text) {
+  if (!ActivateWindow(Frame()))
+    return false;
+  QWidget* page = View()->WebView()->focusProxy();
+  View()->setFocus();
+  if (!QTest::qWaitFor([page] { return page->hasFocus(); }))
+    return false;
+  RunJs(View()->Page(), QStringLiteral("document.querySelector('[contenteditable=true]').focus(); true"));
+  QTest::keyClick(page, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClicks(page, text);
+  return QTest::qWaitFor([this, text] { return View()->m_modified == 1 && Document().contains(text.toUtf8()); });
+}
+
+// --- Open, edit, save ---
+
+void TestLifecycle::saveFollowsTheSettings_data() {
+  QTest::addColumn<QString>("setting");
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<QStringList>("replacements");  // pairs: text of the default save, and what it becomes
+  const QString table = "| Left | Right |\n|------|-------|\n| 1    | 2     |\n";
+  const QString tildes = QString(80, QLatin1Char('~'));
+  QTest::newRow("defaults") << "" << "" << QStringList{};
+  QTest::newRow("Newlines Windows") << "Newlines" << "Windows" << QStringList{"\n", "\r\n"};
+  QTest::newRow("Newlines in other case") << "Newlines" << "windows" << QStringList{};
+  QTest::newRow("AtxHeadings") << "AtxHeadings" << "1"
+                               << QStringList{"Edited Sample\n=============", "# Edited Sample", "Section\n-------",
+                                              "## Section"};
+  QTest::newRow("LinksStyle reference")
+      << "LinksStyle" << "reference"
+      << QStringList{"[link](https://example.org/page) and the formula $$x^2$$.\n",
+                     "[link][1] and the formula $$x^2$$.\n\n[1]: https://example.org/page\n"};
+  QTest::newRow("TablesStyle grid")
+      << "TablesStyle" << "grid"
+      << QStringList{table, "+------+-------+\n| Left | Right |\n+------+-------+\n| 1    | 2     |\n+------+-------+\n"};
+  QTest::newRow("CodeBlocksStyle backticks") << "CodeBlocksStyle" << "backticks" << QStringList{tildes, "```"};
+  QTest::newRow("InlineMathStyle single-dollar") << "InlineMathStyle" << "single-dollar"
+                                                 << QStringList{"$$x^2$$", "$x^2$"};
+}
+
+void TestLifecycle::saveFollowsTheSettings() {
+  QFETCH(QString, setting);
+  QFETCH(QString, value);
+  QFETCH(QStringList, replacements);
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("style.md"));
+  QVERIFY(Frame()->OpenDocument(path));
+  QCOMPARE(Frame()->Path(), path);
+  QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
+  QCOMPARE(BaseUrl(), MakeDocumentUrl(path).toString(QUrl::FullyEncoded));
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  QCOMPARE(Frame()->Title(), path + QStringLiteral("* - Orvel"));
+  // The settings are read when saving, not when opening.
+  if (!setting.isEmpty())
+    QVERIFY(Settings::WriteString(setting, value));
+  Frame()->OnCommand(ID_FILE_SAVE);
+  QString expected = QString::fromUtf8(kEditedSample);
+  for (int i = 0; i + 1 < replacements.size(); i += 2) {
+    QVERIFY2(expected.contains(replacements[i]), qPrintable(replacements[i]));
+    expected.replace(replacements[i], replacements[i + 1]);
+  }
+  QCOMPARE(QString::fromUtf8(Read(path)), expected);
+  QCOMPARE(View()->m_modified, 0);
+  QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
+  QCOMPARE(m_boxes.shown, QStringList{});
+  QCOMPARE(m_dialogs.calls, QStringList{});
+}
+
+void TestLifecycle::failedOpenChangesNothing_data() {
+  QTest::addColumn<QString>("failure");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<bool>("offersSupport");
+  QTest::newRow("pandoc prints broken JSON")
+      << "broken" << "Orvel: Pandoc's answer could not be read: not valid JSON" << true;
+  QTest::newRow("the page rejects the tree")
+      << "rejected" << "Orvel: The editor could not show this document.\nPlease report error to Orvel support." << true;
+  QTest::newRow("pandoc fails") << "fails" << "Orvel: pandoc: cannot parse.\nPlease report error to Orvel support."
+                                << true;
+  QTest::newRow("the path is a folder") << "folder" << "Orvel: Cannot open file: " << false;
+  QTest::newRow("the file is missing") << "missing" << "Orvel: Cannot open file: " << false;
+}
+
+void TestLifecycle::failedOpenChangesNothing() {
+  QFETCH(QString, failure);
+  QFETCH(QString, message);
+  QFETCH(bool, offersSupport);
+  const QString first = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("first.md"));
+  QString second = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("second.md"));
+  const QByteArray secondBytes = Read(second);
+  QVERIFY(Frame()->OpenDocument(first));
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  const QByteArray document = Document();
+  const QString title = Frame()->Title();
+  const QStringList recent = Frame()->RecentDocuments().Paths();
+  const QString base = BaseUrl();
+  m_boxes.Reset();
+
+  const QByteArray rejected = R"({"pandoc-api-version":[1,22,2,1],"meta":{},"blocks":[{"t":"Para","c":[)"
+                              R"({"t":"Math","c":[{"t":"Odd"},"x"]},{"t":"Space"}]}]})";
+  QString pandoc;
+  if (failure == QStringLiteral("broken"))
+    pandoc = FakePandoc(m_dir.path(), "{", "", 0);
+  else if (failure == QStringLiteral("rejected"))
+    pandoc = FakePandoc(m_dir.path(), rejected, "", 0);
+  else if (failure == QStringLiteral("fails"))
+    pandoc = FakePandoc(m_dir.path(), "", "pandoc: cannot parse\n", 1);
+  else if (failure == QStringLiteral("folder"))
+    second = m_dir.path();
+  else
+    second = m_dir.filePath(QStringLiteral("no such file.md"));
+  if (!pandoc.isEmpty())
+    QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), pandoc));
+
+  QVERIFY(!Frame()->OpenDocument(second));
+  Settings::WriteString(QStringLiteral("PandocPath"), QString());
+  QCOMPARE(m_boxes.shown.size(), 1);
+  QVERIFY2(m_boxes.shown.first().startsWith(message), qPrintable(m_boxes.shown.first()));
+  QCOMPARE(m_shell.urls, offersSupport ? QStringList{kSupport} : QStringList{});
+  QCOMPARE(Frame()->Path(), first);
+  QCOMPARE(Frame()->Title(), title);
+  QCOMPARE(Frame()->RecentDocuments().Paths(), recent);
+  QCOMPARE(View()->m_modified, 1);
+  QCOMPARE(Document(), document);
+  QCOMPARE(BaseUrl(), base);
+
+  // Save writes the edited document to its own file, and to no other.
+  Frame()->OnCommand(ID_FILE_SAVE);
+  QCOMPARE(Read(first), QByteArray(kEditedSample));
+  QCOMPARE(Read(m_dir.filePath(QStringLiteral("second.md"))), secondBytes);
+  QCOMPARE(View()->m_modified, 0);
+}
+
+void TestLifecycle::failedSaveKeepsFileAndFlag() {
+  // A document in a folder that becomes read-only: Save, then autosave fail and leave the file alone.
+  const QString folder = m_dir.filePath(QStringLiteral("locked"));
+  QVERIFY(QDir().mkpath(folder));
+  const QString path = folder + QStringLiteral("/doc.md");
+  QVERIFY(Write(path, Read(Fixture(QStringLiteral("sample.md")))));
+  const QByteArray before = Read(path);
+  QVERIFY(Frame()->OpenDocument(path));
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                    QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+  const auto locked = open & ~QFileDevice::Permissions(QFileDevice::WriteOwner);
+  QVERIFY(QFile::setPermissions(m_dir.path(), open));
+  QVERIFY(QFile::setPermissions(folder, locked));
+  QVERIFY(Settings::WriteDword(QStringLiteral("Autosave"), 1));
+  // The ordinary user reads the settings as well.
+  const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+  QVERIFY(QFile::setPermissions(config, open));
+  {
+    OrdinaryUserScope user;
+    Frame()->OnCommand(ID_FILE_SAVE);
+    // Autosave reports a run of failures once, not at every tick.
+    Frame()->OnAutosaveTick();
+    Frame()->OnAutosaveTick();
+  }
+  QCOMPARE(Read(path), before);
+  QCOMPARE(View()->m_modified, 1);
+  QCOMPARE(Frame()->Title(), path + QStringLiteral("* - Orvel"));
+  QCOMPARE(m_boxes.shown.size(), 2);
+  for (const QString& shown : m_boxes.shown) {
+    QVERIFY2(shown.startsWith(QStringLiteral(": Error writing file!\nCannot create file")) &&
+                 shown.contains(QStringLiteral("Permission denied")),
+             qPrintable(shown));
+  }
+  QCOMPARE(m_boxes.icons, (QList<QMessageBox::Icon>{QMessageBox::NoIcon, QMessageBox::NoIcon}));
+
+  // Once the folder is writable again the next tick saves; a new failure is reported again.
+  QVERIFY(QFile::setPermissions(folder, open));
+  Frame()->OnAutosaveTick();
+  QCOMPARE(Read(path), QByteArray(kEditedSample));
+  QCOMPARE(View()->m_modified, 0);
+  QVERIFY(TypeAtStart(QStringLiteral("More ")));
+  QVERIFY(QFile::setPermissions(folder, locked));
+  {
+    OrdinaryUserScope user;
+    Frame()->OnAutosaveTick();
+  }
+  QVERIFY(QFile::setPermissions(folder, open));
+  QCOMPARE(m_boxes.shown.size(), 3);
+  QCOMPARE(Read(path), QByteArray(kEditedSample));
+}
+
+void TestLifecycle::saveAsOntoAFolderFails() {
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("save-as.md"));
+  QVERIFY(Frame()->OpenDocument(path));
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  const QString folder = m_dir.filePath(QStringLiteral("a folder.md"));
+  QVERIFY(QDir().mkpath(folder));
+  m_dialogs.saveAnswers = QStringList{folder};
+  Frame()->OnCommand(ID_FILE_SAVE_AS);
+  QCOMPARE(m_boxes.shown.size(), 1);
+  QVERIFY2(m_boxes.shown.first().startsWith(QStringLiteral(": Error writing file!\n")), qPrintable(m_boxes.shown.first()));
+  QVERIFY(QFileInfo(folder).isDir());
+  QCOMPARE(Frame()->Path(), path);
+  QCOMPARE(View()->m_modified, 1);
+  QCOMPARE(Read(path), Read(Fixture(QStringLiteral("sample.md"))));
+}
+
+// --- The save prompt ---
+
+void TestLifecycle::querySaveChanges_data() {
+  QTest::addColumn<bool>("modified");
+  QTest::addColumn<bool>("titled");
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<QString>("save");  // what the save does: "ok", "fails", "cancelled" (Save As only)
+  QTest::addColumn<bool>("result");
+  QTest::addColumn<QString>("shown");  // the boxes shown, "|"-separated, by their first words
+  QTest::addColumn<bool>("written");
+  const int Y = QMessageBox::Yes, N = QMessageBox::No, C = QMessageBox::Cancel;
+  const struct {
+    const char* name;
+    bool modified, titled;
+    int answer;
+    const char* save;
+    bool result;
+    const char* shown;
+    bool written;
+  } rows[] = {
+      {"not modified, titled", false, true, Y, "ok", true, "", false},
+      {"not modified, untitled", false, false, Y, "ok", true, "", false},
+      {"titled, Cancel", true, true, C, "ok", false, "Save changes?", false},
+      {"titled, No", true, true, N, "ok", true, "Save changes?", false},
+      {"titled, Yes, saved", true, true, Y, "ok", true, "Save changes?", true},
+      {"titled, Yes, save fails", true, true, Y, "fails", false, "Save changes?|Error writing file!", false},
+      {"untitled, Cancel", true, false, C, "ok", false, "Save changes?", false},
+      {"untitled, No", true, false, N, "ok", true, "Save changes?", false},
+      {"untitled, Yes, saved as", true, false, Y, "ok", true, "Save changes?|save dialog", true},
+      {"untitled, Yes, save as fails", true, false, Y, "fails", false,
+       "Save changes?|save dialog|Error writing file!", false},
+      {"untitled, Yes, save as cancelled", true, false, Y, "cancelled", false, "Save changes?|save dialog", false},
+  };
+  for (const auto& row : rows)
+    QTest::newRow(row.name) << row.modified << row.titled << row.answer << QString::fromLatin1(row.save)
+                            << row.result << QString::fromLatin1(row.shown) << row.written;
+}
+
+void TestLifecycle::querySaveChanges() {
+  QFETCH(bool, modified);
+  QFETCH(bool, titled);
+  QFETCH(int, answer);
+  QFETCH(QString, save);
+  QFETCH(bool, result);
+  QFETCH(QString, shown);
+  QFETCH(bool, written);
+  const QString fixture = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("prompt.md"));
+  const QString saveAsPath = m_dir.filePath(QStringLiteral("prompt-saved-as.md"));
+  QFile::remove(saveAsPath);
+  const QString failing = m_dir.filePath(QStringLiteral("gone/prompt.md"));  // its folder does not exist
+  QString target;
+  if (titled) {
+    QVERIFY(Frame()->OpenDocument(fixture));
+    target = save == QStringLiteral("fails") ? failing : fixture;
+    Frame()->m_path = target;
+  } else {
+    target = save == QStringLiteral("fails") ? failing : saveAsPath;
+    if (save != QStringLiteral("cancelled"))
+      m_dialogs.saveAnswers = QStringList{target};
+  }
+  View()->m_modified = modified ? 1 : 0;
+  const QString pathBefore = Frame()->Path();
+  const QByteArray fixtureBytes = Read(fixture);
+  g_events.clear();
+  m_boxes.answers = {QMessageBox::StandardButton(answer)};
+
+  QCOMPARE(Frame()->QuerySaveChanges(), result);
+
+  QStringList events;
+  for (const QString& event : g_events)
+    events << event.section(QLatin1Char('\n'), 0, 0).remove(QStringLiteral("box: "));
+  for (QString& event : events) {
+    if (event.startsWith(QStringLiteral("Error writing file!")))
+      event = QStringLiteral("Error writing file!");
+  }
+  QCOMPARE(events.join(QLatin1Char('|')), shown);
+  const bool saved = written && QFileInfo::exists(target) &&
+                     Read(target) != Read(Fixture(QStringLiteral("sample.md")));
+  QCOMPARE(saved, written);
+  if (!written && titled)
+    QCOMPARE(Read(fixture), fixtureBytes);
+  if (!titled && !written)
+    QVERIFY(!QFileInfo::exists(saveAsPath));
+  QCOMPARE(View()->m_modified, written ? 0 : int(modified));
+  QCOMPARE(Frame()->Path(), !titled && written ? saveAsPath : pathBefore);
+}
+
+void TestLifecycle::openAndSaveAsDialogs() {
+  // File > Open asks for the file first and only then about unsaved changes; cancelled, it asks nothing.
+  QVERIFY(Settings::WriteString(QStringLiteral("DefaultExtension"), QStringLiteral("markdown")));
+  const QString filter = QStringLiteral("Markdown Files (*.markdown *.text *.md *.markdown *.mdown *.mkdn *.mkd "
+                                        "*.mdwn *.mdtxt *.mdtext *.rmd *.mmd);;All Files (*)");
+  QCOMPARE(CMainFrame::GetMarkdownFilter(), filter);
+  View()->m_modified = 1;
+  Frame()->OnCommand(ID_FILE_OPEN);
+  QCOMPARE(g_events, QStringList{QStringLiteral("open dialog")});
+  QCOMPARE(m_dialogs.calls, QStringList{QStringLiteral("open|%1|markdown").arg(filter)});
+
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("chosen.md"));
+  g_events.clear();
+  m_dialogs.openAnswers = QStringList{path};
+  m_boxes.answers = {QMessageBox::No};
+  Frame()->OnCommand(ID_FILE_OPEN);
+  QCOMPARE(g_events, (QStringList{QStringLiteral("open dialog"), QStringLiteral("box: Save changes?")}));
+  QCOMPARE(Frame()->Path(), path);
+  QCOMPARE(View()->m_modified, 0);
+
+  // Save As keeps the export and the base URL; the document takes the new path and tops the list.
+  const QString base = BaseUrl();
+  const QString copy = m_dir.filePath(QStringLiteral("chosen copy.markdown"));
+  m_dialogs.calls.clear();
+  m_dialogs.saveAnswers = QStringList{copy};
+  Frame()->m_exportKind = ExportKind::HtmlPage;
+  QVERIFY(Frame()->SaveAs());
+  QCOMPARE(m_dialogs.calls, QStringList{QStringLiteral("save|%1|markdown").arg(filter)});
+  QCOMPARE(Frame()->Path(), copy);
+  QCOMPARE(Frame()->Title(), copy + QStringLiteral(" - Orvel"));
+  QCOMPARE(Frame()->RecentDocuments().At(0), copy);
+  QVERIFY(Frame()->m_exportKind == ExportKind::HtmlPage);
+  QCOMPARE(BaseUrl(), base);
+  QVERIFY(QFileInfo::exists(copy));
+
+  // Save on an untitled document is Save As; cancelling it changes nothing.
+  Frame()->NewDocument();
+  View()->m_modified = 1;
+  m_dialogs.calls.clear();
+  Frame()->OnCommand(ID_FILE_SAVE);
+  QCOMPARE(m_dialogs.calls.size(), 1);
+  QVERIFY(Frame()->Path().isEmpty());
+  QCOMPARE(View()->m_modified, 1);
+  QVERIFY(Frame()->m_exportKind == ExportKind::None);
+}
+
+// --- The recent-document list ---
+
+namespace {
+
+QStringList RecentMenu(CMainFrame* frame) {
+  QStringList captions;
+  for (int id = ID_FILE_MRU_FIRST; id <= ID_FILE_MRU_LAST; ++id) {
+    for (QAction* item : frame->MenuItems(id))
+      captions << item->text() + (item->isEnabled() ? QString() : QStringLiteral(" (off)"));
+  }
+  return captions;
+}
+
+}  // namespace
+
+void TestLifecycle::recentListAcrossWindows() {
+  QSettings store = Store();
+  store.remove(CRecentDocumentList::GroupName());
+  store.sync();
+  QStringList paths;
+  for (int i = 0; i < 10; ++i)
+    paths << CopyFixture(QStringLiteral("sample.md"), QStringLiteral("recent-%1.md").arg(i));
+  QStringList expected;  // newest first: the tenth document drops the first
+  for (int i = 9; i >= 1; --i)
+    expected << paths[i];
+  QStringList captions;
+  for (int i = 0; i < 9; ++i)
+    captions << QStringLiteral("&%1 %2").arg(i + 1).arg(expected[i]);
+  {
+    CMainFrame frame;
+    QVERIFY(frame.Create());
+    frame.NewDocument();
+    // With nothing stored the menu keeps its one item, which is not greyed.
+    QCOMPARE(RecentMenu(&frame), QStringList{QStringLiteral("No Recent Files")});
+    for (const QString& path : paths)
+      QVERIFY(frame.OpenDocument(path));
+    QCOMPARE(frame.RecentDocuments().Paths(), expected);
+    QCOMPARE(RecentMenu(&frame), captions);
+  }
+  QSettings written = Store();
+  written.beginGroup(CRecentDocumentList::GroupName());
+  QCOMPARE(written.value(QStringLiteral("DocumentCount")).toString(), QStringLiteral("9"));
+  for (int i = 1; i <= 9; ++i)
+    QCOMPARE(written.value(QStringLiteral("Document%1").arg(i)).toString(), expected[i - 1]);
+  QVERIFY(!written.contains(QStringLiteral("Document10")));
+
+  // The next window reads the same list; a missing file is reported and only its entry goes.
+  CMainFrame frame;
+  QVERIFY(frame.Create());
+  frame.NewDocument();
+  QCOMPARE(frame.RecentDocuments().Paths(), expected);
+  QCOMPARE(RecentMenu(&frame), captions);
+  QVERIFY(QFile::remove(expected[4]));
+  frame.MenuItems(ID_FILE_MRU_FIRST + 4).first()->trigger();
+  QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: File %1 doesn't exist.").arg(expected[4])});
+  QCOMPARE(m_boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+  QStringList remaining = expected;
+  remaining.removeAt(4);
+  QCOMPARE(frame.RecentDocuments().Paths(), remaining);
+  QCOMPARE(RecentMenu(&frame).size(), 8);
+  // An entry that exists opens (after the save prompt) and moves to the top.
+  frame.View()->m_modified = 1;
+  m_boxes.Reset();
+  m_boxes.answers = {QMessageBox::No};
+  frame.MenuItems(ID_FILE_MRU_FIRST + 2).first()->trigger();
+  QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: Save changes?")});
+  QCOMPARE(frame.Path(), remaining[2]);
+  QCOMPARE(frame.RecentDocuments().At(0), remaining[2]);
+  // The newest entry is what start-up reopens; when its file is gone nothing happens.
+  frame.NewDocument();
+  frame.OpenMostRecentDocument();
+  QCOMPARE(frame.Path(), remaining[2]);
+  QVERIFY(QFile::remove(remaining[2]));
+  frame.NewDocument();
+  m_boxes.Reset();
+  frame.OpenMostRecentDocument();
+  QVERIFY(frame.Path().isEmpty());
+  QCOMPARE(m_boxes.shown, QStringList{});
+}
+
+void TestLifecycle::recentListReading_data() {
+  QTest::addColumn<QString>("ini");  // "key=value" lines of the group, ";"-separated; "-" for no group
+  QTest::addColumn<bool>("read");
+  QTest::addColumn<int>("capacity");
+  QTest::addColumn<QStringList>("paths");
+  QTest::newRow("no group") << "-" << false << 9 << QStringList{};
+  QTest::newRow("no DocumentCount") << "Document1=/a.md" << false << 9 << QStringList{};
+  QTest::newRow("DocumentCount not a number") << "DocumentCount=many;Document1=/a.md" << false << 9 << QStringList{};
+  QTest::newRow("DocumentCount 1 reads as 2")
+      << "DocumentCount=1;Document1=/a.md;Document2=/b.md;Document3=/c.md" << true << 2
+      << QStringList{"/a.md", "/b.md"};
+  QTest::newRow("DocumentCount 40 reads as 16") << "DocumentCount=40;Document16=/p.md;Document1=/a.md" << true << 16
+                                                << QStringList{"/a.md", "/p.md"};
+  QTest::newRow("gaps, empty values and lists are skipped")
+      << "DocumentCount=9;Document1=/a.md;Document2=;Document3=@list;Document5=/e.md" << true << 9
+      << QStringList{"/a.md", "/e.md"};
+  QTest::newRow("a path twice is one entry, the newer") << "DocumentCount=9;Document1=/a.md;Document2=/b.md;Document3=/a.md"
+                                                        << true << 9 << QStringList{"/a.md", "/b.md"};
+}
+
+void TestLifecycle::recentListReading() {
+  QFETCH(QString, ini);
+  QFETCH(bool, read);
+  QFETCH(int, capacity);
+  QFETCH(QStringList, paths);
+  {
+    QSettings store = Store();
+    store.remove(CRecentDocumentList::GroupName());
+    if (ini != QStringLiteral("-")) {
+      store.beginGroup(CRecentDocumentList::GroupName());
+      for (const QString& line : ini.split(QLatin1Char(';'))) {
+        const QString key = line.section(QLatin1Char('='), 0, 0);
+        const QString value = line.section(QLatin1Char('='), 1);
+        if (value == QStringLiteral("@list"))
+          store.setValue(key, QStringList{QStringLiteral("/x.md"), QStringLiteral("/y.md")});
+        else
+          store.setValue(key, value);
+      }
+    }
+    store.sync();
+  }
+  CRecentDocumentList list;
+  QCOMPARE(list.Read(), read);
+  QCOMPARE(list.Capacity(), capacity);
+  QCOMPARE(list.Paths(), paths);
+}
+
+void TestLifecycle::recentListPathsAreExact() {
+  // Two names that differ in letter case are two files; a long path is kept whole.
+  const QString upper = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("Case.md"));
+  const QString lower = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("case.md"));
+  const QString deep = m_dir.filePath(QString(120, QLatin1Char('d')) + QLatin1Char('/') + QString(120, QLatin1Char('e')) +
+                                      QStringLiteral("/long & deep.md"));
+  QVERIFY(deep.size() > 259);
+  QVERIFY(Write(deep, Read(Fixture(QStringLiteral("sample.md")))));
+  for (const QString& path : {upper, lower, deep, upper})
+    QVERIFY(Frame()->OpenDocument(path));
+  const QStringList recent = Frame()->RecentDocuments().Paths();
+  QCOMPARE(recent.mid(0, 3), (QStringList{upper, deep, lower}));
+  QCOMPARE(Frame()->MenuItems(ID_FILE_MRU_FIRST + 1).first()->text(),
+           QStringLiteral("&2 ") + QString(deep).replace(QStringLiteral("&"), QStringLiteral("&&")));
+}
+
+// --- Autosave and the guard ---
+
+void TestLifecycle::autosaveConditions_data() {
+  QTest::addColumn<bool>("titled");
+  QTest::addColumn<bool>("modified");
+  QTest::addColumn<bool>("autosave");
+  QTest::addColumn<bool>("saves");
+  QTest::newRow("all three") << true << true << true << true;
+  QTest::newRow("untitled") << false << true << true << false;
+  QTest::newRow("not modified") << true << false << true << false;
+  QTest::newRow("Autosave off") << true << true << false << false;
+}
+
+void TestLifecycle::autosaveConditions() {
+  QFETCH(bool, titled);
+  QFETCH(bool, modified);
+  QFETCH(bool, autosave);
+  QFETCH(bool, saves);
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("autosave.md"));
+  const QByteArray before = Read(path);
+  QVERIFY(Frame()->OpenDocument(path));
+  if (!titled)
+    Frame()->m_path.clear();
+  View()->m_modified = modified ? 1 : 0;
+  QVERIFY(Settings::WriteDword(QStringLiteral("Autosave"), autosave ? 1 : 0));
+  Frame()->OnAutosaveTick();
+  QCOMPARE(Read(path) != before, saves);
+  QCOMPARE(View()->m_modified, saves ? 0 : int(modified));
+  QCOMPARE(m_boxes.shown, QStringList{});
+  QCOMPARE(m_dialogs.calls, QStringList{});
+}
+
+void TestLifecycle::autosaveTimerSavesAnEdit() {
+  // The window's timer runs every minute from its creation; its tick saves the edit.
+  QTimer* timer = Frame()->AutosaveTimer();
+  QVERIFY(timer->isActive());
+  QCOMPARE(timer->interval(), 60000);
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("timer.md"));
+  QVERIFY(Frame()->OpenDocument(path));
+  QVERIFY(Settings::WriteDword(QStringLiteral("Autosave"), 1));
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+  QCOMPARE(Read(path), QByteArray(kEditedSample));
+  QCOMPARE(View()->m_modified, 0);
+  QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
+}
+
+void TestLifecycle::busyFrameDefersOrDropsWork() {
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("busy.md"));
+  const QByteArray before = Read(path);
+  QVERIFY(Frame()->OpenDocument(path));
+  View()->m_modified = 1;
+  QVERIFY(Settings::WriteDword(QStringLiteral("Autosave"), 1));
+
+  // While a page call is answered, a tick does nothing and a command waits until the page is free.
+  ClientHandler* handler = View()->Handler();
+  const int call = handler->SendCall(QStringLiteral("getWordCount"), {});
+  QVERIFY(call != 0);
+  QVERIFY(Frame()->IsBusy());
+  Frame()->OnAutosaveTick();
+  QVERIFY(Frame()->OnCommand(ID_FILE_SAVE));
+  QCOMPARE(Read(path), before);
+  QVERIFY(handler->WaitForAnswers());
+  handler->TakeAnswer(call);
+  QTRY_VERIFY(Read(path) != before);
+  QCOMPARE(View()->m_modified, 0);
+
+  // While a box of the frame is up, a tick and a command do nothing at all.
+  const QByteArray saved = Read(path);
+  View()->m_modified = 1;
+  bool busy = false;
+  m_boxes.during = [&] {
+    busy = Frame()->IsBusy();
+    Frame()->OnAutosaveTick();
+    Frame()->OnCommand(ID_FILE_SAVE);
+  };
+  m_boxes.answers = {QMessageBox::No};
+  Frame()->OnCommand(ID_FILE_RELOAD);
+  m_boxes.during = nullptr;
+  QVERIFY(busy);
+  QCOMPARE(m_boxes.shown,
+           QStringList{QStringLiteral("Orvel: Document has unsaved changes. Do you want to reload it?")});
+  QCOMPARE(m_boxes.icons, QList<QMessageBox::Icon>{QMessageBox::NoIcon});
+  QVERIFY(!Frame()->IsBusy());
+  QCOMPARE(Read(path), saved);
+  QCOMPARE(View()->m_modified, 1);
+}
+
+void TestLifecycle::closeDuringAnOperationComesBack() {
+  CMainFrame frame;
+  QVERIFY(frame.Create());
+  frame.NewDocument();
+  frame.show();
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("closing.md"));
+  QVERIFY(frame.OpenDocument(path));
+  frame.View()->m_modified = 1;
+  QSignalSpy closed(&frame, &CMainFrame::closed);
+  // A close request while Reload asks its question waits; once the reload is done it is taken up, and
+  // the reloaded document needs no question.
+  m_boxes.during = [&] { frame.close(); };
+  m_boxes.answers = {QMessageBox::Yes};
+  frame.OnCommand(ID_FILE_RELOAD);
+  m_boxes.during = nullptr;
+  QCOMPARE(closed.count(), 0);
+  QCOMPARE(frame.View()->m_modified, 0);
+  QTRY_COMPARE(closed.count(), 1);
+  QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: Document has unsaved changes. Do you want to reload it?")});
+  QVERIFY(!frame.isVisible());
+}
+
+// --- Import ---
+
+void TestLifecycle::import_data() {
+  QTest::addColumn<int>("command");
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("filter");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("HTML") << ID_FILE_IMPORT_HTML << "page.html" << "HTML Files (*.html *.htm);;All Files (*)"
+                        << "Imported page";
+  QTest::newRow("LaTeX") << ID_FILE_IMPORT_LATEX << "paper.tex" << "LaTeX Files (*.tex *.latex);;All Files (*)"
+                         << "Imported section";
+  QTest::newRow("DOCX") << ID_FILE_IMPORT_DOCX << "letter.docx" << "Word Documents (*.docx);;All Files (*)"
+                        << "Imported letter";
+}
+
+void TestLifecycle::import() {
+  QFETCH(int, command);
+  QFETCH(QString, file);
+  QFETCH(QString, filter);
+  QFETCH(QString, text);
+  const QString path = m_dir.filePath(file);
+  if (file.endsWith(QStringLiteral(".html"))) {
+    QVERIFY(Write(path, "<html><body><h1>Imported page</h1><p>Some <b>bold</b> words.</p></body></html>"));
+  } else if (file.endsWith(QStringLiteral(".tex"))) {
+    QVERIFY(Write(path, "\\documentclass{article}\n\\begin{document}\n\\section{Imported section}\nSome "
+                        "\\emph{words}.\n\\end{document}\n"));
+  } else {
+    QProcess pandoc;
+    pandoc.start(GetPandocPath(), {QStringLiteral("--from=markdown"), QStringLiteral("--output=") + path});
+    QVERIFY(pandoc.waitForStarted());
+    pandoc.write("# Imported letter\n\nDear reader.\n");
+    pandoc.closeWriteChannel();
+    QVERIFY(pandoc.waitForFinished(-1));
+    QCOMPARE(pandoc.exitCode(), 0);
+  }
+  // A titled document first: the import leaves its base URL and the recent list alone.
+  const QString titled = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("before-import.md"));
+  QVERIFY(Frame()->OpenDocument(titled));
+  const QString base = BaseUrl();
+  const QStringList recent = Frame()->RecentDocuments().Paths();
+  Frame()->m_exportKind = ExportKind::Latex;
+  View()->m_modified = 1;
+  m_boxes.answers = {QMessageBox::No};
+  m_dialogs.openAnswers = QStringList{path};
+  Frame()->OnCommand(command);
+  // The save prompt comes before the file dialog.
+  QCOMPARE(g_events.mid(g_events.size() - 2), (QStringList{QStringLiteral("box: Save changes?"), QStringLiteral("open dialog")}));
+  QCOMPARE(m_dialogs.calls, QStringList{QStringLiteral("open|%1|").arg(filter)});
+  QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: Save changes?")});
+  QVERIFY(Frame()->Path().isEmpty());
+  QCOMPARE(Frame()->Title(), QStringLiteral("Untitled - Orvel"));
+  QCOMPARE(View()->m_modified, 0);
+  QVERIFY(Frame()->m_exportKind == ExportKind::None);
+  QVERIFY2(Document().contains(text.toUtf8()), Document().constData());
+  QCOMPARE(BaseUrl(), base);
+  QCOMPARE(Frame()->RecentDocuments().Paths(), recent);
+}
+
+void TestLifecycle::importFailureKeepsTheDocument() {
+  const QString titled = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("kept.md"));
+  QVERIFY(Frame()->OpenDocument(titled));
+  View()->m_modified = 1;
+  const QByteArray document = Document();
+  const QString broken = m_dir.filePath(QStringLiteral("broken.docx"));
+  QVERIFY(Write(broken, "PK\x03\x04 this is no Word document"));
+  m_boxes.answers = {QMessageBox::No};
+  m_dialogs.openAnswers = QStringList{broken};
+  Frame()->OnCommand(ID_FILE_IMPORT_DOCX);
+  QCOMPARE(m_boxes.shown.size(), 2);
+  QVERIFY2(m_boxes.shown[1].startsWith(QStringLiteral("Import failed: Pandoc Error\n")) &&
+               m_boxes.shown[1].size() > QStringLiteral("Import failed: Pandoc Error\n").size(),
+           qPrintable(m_boxes.shown[1]));
+  QCOMPARE(m_boxes.icons[1], QMessageBox::Critical);
+  QCOMPARE(Document(), document);
+  QCOMPARE(Frame()->Path(), titled);
+  QCOMPARE(View()->m_modified, 1);
+
+  // An HTML file that cannot be read is reported under the same caption.
+  m_boxes.Reset();
+  m_dialogs.openAnswers = QStringList{m_dir.path()};
+  m_boxes.answers = {QMessageBox::No};
+  Frame()->OnCommand(ID_FILE_IMPORT_HTML);
+  QCOMPARE(m_boxes.shown.size(), 2);
+  QVERIFY2(m_boxes.shown[1].startsWith(QStringLiteral("Import failed: Cannot open file: ")), qPrintable(m_boxes.shown[1]));
+  QCOMPARE(Document(), document);
+
+  // Cancel at the save prompt: no file dialog at all.
+  m_boxes.Reset();
+  m_dialogs.Reset();
+  m_boxes.answers = {QMessageBox::Cancel};
+  Frame()->OnCommand(ID_FILE_IMPORT_LATEX);
+  QCOMPARE(m_dialogs.calls, QStringList{});
+}
+
+// --- Reload ---
+
+void TestLifecycle::reload() {
+  // Untitled: nothing.
+  Frame()->OnCommand(ID_FILE_RELOAD);
+  QCOMPARE(m_boxes.shown, QStringList{});
+
+  QByteArray text;
+  for (int i = 1; i <= 300; ++i)
+    text += "Paragraph " + QByteArray::number(i) + " of a long document.\n\n";
+  const QString path = m_dir.filePath(QStringLiteral("reload.md"));
+  QVERIFY(Write(path, text));
+  QVERIFY(Frame()->OpenDocument(path));
+  View()->Execute("setScrolling", "50");
+  const double scrolled = View()->Execute("getScrolling").toDouble();
+  QVERIFY2(scrolled > 40 && scrolled < 60, View()->Execute("getScrolling").constData());
+
+  // Not modified: no question; the file's new text is shown at the same place.
+  QVERIFY(Write(path, text.replace("Paragraph 1 of", "Changed paragraph of")));
+  Frame()->OnCommand(ID_FILE_RELOAD);
+  QCOMPARE(m_boxes.shown, QStringList{});
+  QVERIFY(Document().contains("Changed paragraph of"));
+  QVERIFY(qAbs(View()->Execute("getScrolling").toDouble() - scrolled) < 1.0);
+
+  // Modified: the question; No keeps the edit.
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  QVERIFY(Write(path, text.replace("Changed paragraph of", "Twice changed paragraph of")));
+  m_boxes.answers = {QMessageBox::No};
+  Frame()->OnCommand(ID_FILE_RELOAD);
+  QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: Document has unsaved changes. Do you want to reload it?")});
+  QVERIFY(Document().contains("Edited "));
+  QCOMPARE(View()->m_modified, 1);
+
+  // A reload that fails keeps the document modified.
+  QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
+  m_boxes.Reset();
+  m_boxes.answers = {QMessageBox::Yes};
+  Frame()->OnCommand(ID_FILE_RELOAD);
+  QCOMPARE(m_boxes.shown.size(), 2);
+  QVERIFY2(m_boxes.shown[1].startsWith(QStringLiteral("Orvel: Cannot open file: ")), qPrintable(m_boxes.shown[1]));
+  QCOMPARE(View()->m_modified, 1);
+  QCOMPARE(Frame()->Path(), path);
+  QVERIFY(Document().contains("Edited "));
+
+  // Yes reloads and drops the edit.
+  QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
+  m_boxes.Reset();
+  m_boxes.answers = {QMessageBox::Yes};
+  Frame()->OnCommand(ID_FILE_RELOAD);
+  QCOMPARE(m_boxes.shown.size(), 1);
+  QVERIFY(Document().contains("Twice changed paragraph of"));
+  QVERIFY(!Document().contains("Edited "));
+  QCOMPARE(View()->m_modified, 0);
+  QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
+}
+
+// --- The welcome document ---
+
+void TestLifecycle::welcomeDocument() {
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("before-welcome.md"));
+  QVERIFY(Frame()->OpenDocument(path));
+  const QString base = BaseUrl();
+  Frame()->m_exportKind = ExportKind::Pdf;
+  QVERIFY(Frame()->OpenWelcomeDocument());
+  QCOMPARE(Frame()->Title(), QStringLiteral("Welcome - Orvel"));
+  QVERIFY(Frame()->Path().isEmpty());
+  QCOMPARE(Frame()->Welcome(), 1);
+  QCOMPARE(View()->m_modified, 0);
+  QVERIFY(Frame()->m_exportKind == ExportKind::None);
+  QCOMPARE(BaseUrl(), base);
+  const QByteArray document = Document();
+  // Every feature it shows is there, as the editor's own kinds.
+  for (const char* piece : {"Welcome to Orvel!", "\"emph\"", "\"strong\"", "\"note\"", "\"url\"", "\"math\"",
+                            "\"formula\"", "\"code\"", "\"verbatim\"", "\"bulleted\"", "\"numbered\"", "\"row\"",
+                            "\"col\"", "Ctrl+Shift+L", "https://orvel.app/support"})
+    QVERIFY2(document.contains(piece), piece);
+
+  // Saved and opened again, it is the same document.
+  QByteArray error;
+  const QByteArray markdown = ConvertEditorToMarkdown(document, true, false, false, true, false, false, &error);
+  QVERIFY2(!markdown.isEmpty(), error.constData());
+  const QByteArray pandocJson = CMainFrame::ConvertWithPandoc(markdown, QStringLiteral("markdown-smart"), error);
+  QVERIFY2(!pandocJson.isEmpty(), error.constData());
+  QCOMPARE(View()->Execute("setPandocJson", pandocJson), QByteArray("true"));
+  QCOMPARE(Document(), document);
+
+  // Its first change turns the title into an untitled one.
+  QVERIFY(TypeAtStart(QStringLiteral("My ")));
+  QTRY_COMPARE(Frame()->Title(), QStringLiteral("Untitled* - Orvel"));
+}
+
+// --- Folders and links ---
+
+void TestLifecycle::foldersAndLinks_data() {
+  QTest::addColumn<QString>("document");  // relative to the test's folder; empty: untitled
+  QTest::addColumn<QString>("link");
+  QTest::addColumn<QString>("opened");  // relative to the test's folder; empty: nothing
+  QTest::addColumn<QString>("message");
+  QTest::newRow("untitled: nothing") << "" << "notes.txt" << "" << "";
+  QTest::newRow("a file beside the document") << "links/doc.md" << "notes.txt" << "links/notes.txt" << "";
+  QTest::newRow("a file in a folder above") << "links/doc.md" << "../up.txt" << "up.txt" << "";
+  QTest::newRow("missing") << "links/doc.md" << "none.txt" << "" << "links/none.txt";
+  QTest::newRow("an executable") << "links/doc.md" << "run.sh" << "" << "links/run.sh";
+  QTest::newRow("a launcher") << "links/doc.md" << "app.desktop" << "" << "links/app.desktop";
+  QTest::newRow("a link to a launcher") << "links/doc.md" << "innocent.txt" << "" << "links/innocent.txt";
+}
+
+void TestLifecycle::foldersAndLinks() {
+  QFETCH(QString, document);
+  QFETCH(QString, link);
+  QFETCH(QString, opened);
+  QFETCH(QString, message);
+  const QString folder = m_dir.filePath(QStringLiteral("links"));
+  QVERIFY(Write(folder + QStringLiteral("/notes.txt"), "notes"));
+  QVERIFY(Write(m_dir.filePath(QStringLiteral("up.txt")), "up"));
+  QVERIFY(Write(folder + QStringLiteral("/run.sh"), "#!/bin/sh\n"));
+  QFile::setPermissions(folder + QStringLiteral("/run.sh"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  QVERIFY(Write(folder + QStringLiteral("/app.desktop"), "[Desktop Entry]\n"));
+  QFile::remove(folder + QStringLiteral("/innocent.txt"));
+  QVERIFY(QFile::link(folder + QStringLiteral("/app.desktop"), folder + QStringLiteral("/innocent.txt")));
+  if (document.isEmpty()) {
+    QCOMPARE(Frame()->GetDocumentFolder(), QString());
+    QCOMPARE(Frame()->GetWorkingFolder(), GetModuleFolder());
+  } else {
+    const QString path = m_dir.filePath(document);
+    QVERIFY(Write(path, "Links.\n"));
+    QVERIFY(Frame()->OpenDocument(path));
+    QCOMPARE(Frame()->GetDocumentFolder(), folder);
+    QCOMPARE(Frame()->GetWorkingFolder(), folder);
+  }
+  Frame()->OpenFile(link);
+  QCOMPARE(m_shell.urls, opened.isEmpty() ? QStringList{}
+                                          : QStringList{QUrl::fromLocalFile(m_dir.filePath(opened)).toString()});
+  QCOMPARE(m_boxes.shown, message.isEmpty() ? QStringList{}
+                                            : QStringList{QStringLiteral("Error: Failed to open file:\n") +
+                                                          m_dir.filePath(message)});
+}
+
+ORVEL_FRAME_TEST_MAIN(TestLifecycle)
+#include "tst_lifecycle.moc"
