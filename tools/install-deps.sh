@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libgl1-mesa-dev
   duktape-dev libjsoncpp-dev
   pandoc
+  texlive-xetex texlive-fonts-recommended fonts-dejavu-core fonts-liberation poppler-utils
   chromium xvfb xauth xdotool
   hunspell-en-us
 )

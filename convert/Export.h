@@ -1,0 +1,70 @@
+#pragma once
+// The export engine: turns a document, given as Pandoc JSON (API 1.17, as the editor page's
+// "getPandocJson" answers), into a PDF, LaTeX, HTML page, HTML presentation, DOCX, RTF or EPUB file
+// with Pandoc and, for PDF, XeLaTeX; optionally through a template.
+//
+// Templates are chosen by name: the file name without its extension, the extension being the kind's
+// (PDF and LaTeX share ".xelatex"; a ".docx" template is a reference document). "Default" names the
+// kind's default template. A template file is looked up in the user's template folder, then in the
+// executable's folder, then among the five built-in templates ("Default.html5", "Bootstrap.html5",
+// "Default.xelatex", "Table of Contents.xelatex", "Default.slides"); a kind without a template file
+// uses Pandoc's own default.
+//
+// All calls run on the calling thread and wait for Pandoc and XeLaTeX to end. Nothing here touches
+// the user interface, so an export may run on a worker thread.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+enum class ExportKind {
+  None = 0,
+  Pdf = 1,
+  Latex = 2,
+  HtmlPage = 3,
+  HtmlSlides = 4,
+  Docx = 5,
+  Rtf = 6,
+  Epub = 7,
+};
+
+// The template extension of `kind` (".xelatex", ".html5", ".slides", ".docx", ".rtf", ".epub"); "" for
+// None and any other value.
+QString GetTemplateExtension(ExportKind kind);
+
+// The Pandoc writer of `kind` ("latex" for PDF and LaTeX, "html5", "revealjs", "docx", "rtf", "epub");
+// "" for None and any other value.
+QString GetExportWriter(ExportKind kind);
+
+// The folders that hold the user's templates, searched in this order: the user's template folder
+// (GetUserDataFolder() + "/templates"), then the executable's folder. Folders that cannot be named are
+// left out.
+QStringList TemplateFolders();
+
+// The template file `fileName` (a name plus its extension): the complete bytes of the first such
+// regular file in TemplateFolders(), else the built-in template of exactly that name, else "".
+// A name holding "/" or NUL, or naming "." or "..", is never looked up and gives "". Throws
+// std::system_error when the file exists but cannot be read.
+QByteArray LoadTemplateText(const QString& fileName);
+
+// Appends to `names` the template names that the export dialog offers for `kind` besides "Default":
+// the names of the regular files in TemplateFolders() that end in the kind's extension (exact case),
+// without that extension, "Default" and empty names left out; plus "Table of Contents" for
+// ".xelatex" and "Bootstrap" for ".html5". Sorted by UTF-16 code units, each name once. Nothing for
+// None.
+void ListTemplates(ExportKind kind, QStringList& names);
+
+// True when `templateName` may be used with `kind`: "Default", or one of ListTemplates(kind).
+bool IsTemplateAvailable(ExportKind kind, const QString& templateName);
+
+// Exports `pandocJson` to `outputPath` as `kind` with the template `templateName`. Pandoc (and XeLaTeX)
+// run in `workingFolder`, where relative image and bibliography paths resolve. The template's bytes go
+// byte for byte into "template" plus the kind's extension in a new temporary folder, which Pandoc gets
+// as its template (or reference document); without template bytes Pandoc uses its own default. PDF:
+// Pandoc writes "output.tex" there, which ExportPdfViaXeLaTeX typesets into `outputPath`. The other
+// kinds: Pandoc writes `outputPath` itself.
+// Returns true on success (`error` may then hold Pandoc's warnings). On failure `error` holds Pandoc's
+// message, XeLaTeX's failure message, or why the template could not be used or the temporary folder
+// not be made. A template name that IsTemplateAvailable refuses fails the export without running
+// anything. The temporary folder is removed on every path.
+bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& pandocJson,
+                    const QString& workingFolder, const QString& templateName, QString& error);

@@ -1,0 +1,53 @@
+#pragma once
+// XeLaTeX (TeX Live), which typesets the LaTeX that Pandoc writes for a PDF export.
+//
+// Every run goes through RunProcess in a new private temporary folder: the source is written there as
+// "x.tex", xelatex writes "x.pdf", "x.aux", "x.log" and the rest there, and the folder is removed on
+// every path. The finished PDF replaces the destination only once it exists complete; a failed export
+// leaves an existing file at the destination as it was.
+//
+// All calls run on the calling thread and wait for XeLaTeX to end, without a time-out.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "app/Process.h"
+
+// The message of a typesetting run that gave no PDF; the "!" lines of XeLaTeX's log follow it.
+inline constexpr char kXeLaTeXFailedMessage[] = "Export to PDF via XeLaTeX failed.";
+
+// The folder of the TeX programs, ending in "/": the folder of the file that the XelatexPath setting
+// names (not tested for existence). "" when the setting is empty or names no folder (a bare program
+// name), which means that the programs are looked up on PATH.
+QString FindXeLaTeXFolder();
+
+// Runs the TeX program `program` ("xelatex" or "bibtex") with `arguments` in `workingFolder` (the
+// current folder when empty), `input` on its standard input. With a XeLaTeX folder the program in
+// that folder runs, and the folder is appended to the child's PATH; without one the program is found
+// on PATH. True on exit code 0; `output` holds what the program wrote, also on failure.
+bool RunTeXCommand(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                   const QByteArray& input, ProcessOutput& output);
+
+// True when "xelatex -version" runs and its answer mentions "XeTeX".
+bool IsXeLaTeXAvailable();
+
+// The arguments of one typesetting pass over `texFile`, writing into `outputFolder`: non-stop mode, no
+// shell escape, no font generation (which would write "missfont.log" into the document's folder).
+QStringList XeLaTeXArguments(const QString& outputFolder, const QString& texFile);
+
+// The lines of a XeLaTeX log that begin with "!" (its errors), at most `maxLines` of them, each without
+// its line end; "No pages of output." too when the log says so.
+QStringList XeLaTeXLogErrors(const QByteArray& log, int maxLines = 12);
+
+// Typesets `latex` and puts the PDF at `pdfPath`. XeLaTeX runs in `workingFolder` (the document's
+// folder, where relative image paths resolve) and writes into a new temporary folder. Passes: one;
+// when it gave no PDF the export fails. Otherwise, when the source asked for a BibTeX bibliography
+// ("\bibdata" in "x.aux"), "bibtex x" runs in the temporary folder with BIBINPUTS set to the working
+// folder followed by the default search path; then a second pass, and a third when BibTeX ran or the
+// source holds "\tableofcontents". The results of the passes after the first are not examined beyond
+// the PDF that the last one leaves.
+// On success the PDF replaces any file at `pdfPath` (through a temporary file beside it) and `error`
+// is left as it was. On failure `error` holds kXeLaTeXFailedMessage followed by the log's errors (or
+// why XeLaTeX did not run), or the reason the temporary folder or the destination could not be written,
+// and nothing at `pdfPath` has changed. The temporary folder is removed on every path.
+bool ExportPdfViaXeLaTeX(const QByteArray& latex, const QString& pdfPath, const QString& workingFolder, QString& error);

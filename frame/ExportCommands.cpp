@@ -1,0 +1,159 @@
+// The main frame's File > Export commands, Repeat Export and the stored export.
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+#include <QUrl>
+#include <memory>
+
+#include "convert/XeLaTeX.h"
+#include "frame/ExportDialogs.h"
+#include "frame/MainFrame.h"
+#include "frame/Seams.h"
+#include "view/CommandIds.h"
+
+namespace {
+
+// The help page that tells how to install XeLaTeX.
+constexpr char kXeLaTeXHelpPage[] = "https://orvel.app/xelatex";
+
+struct ExportCommand {
+  int id;
+  ExportKind kind;
+  bool listsTemplates;
+  const char* filter;  // the kind's entry; "All Files" follows
+  const char* extension;
+};
+
+constexpr ExportCommand kExportCommands[] = {
+    {ID_FILE_EXPORT_PDF, ExportKind::Pdf, true, "PDF Files (*.pdf)", ".pdf"},
+    {ID_FILE_EXPORT_HTML, ExportKind::HtmlPage, true, "HTML Files (*.html *.htm)", ".html"},
+    {ID_FILE_EXPORT_LATEX, ExportKind::Latex, true, "TeX Files (*.tex)", ".tex"},
+    {ID_FILE_EXPORT_DOCX, ExportKind::Docx, false, "Microsoft Word (DOCX) Files (*.docx)", ".docx"},
+    {ID_FILE_EXPORT_RTF, ExportKind::Rtf, false, "Rich Text Format (RTF) Files (*.rtf)", ".rtf"},
+    {ID_FILE_EXPORT_EPUB, ExportKind::Epub, false, "EPUB Files (*.epub)", ".epub"},
+    {ID_FILE_EXPORT_SLIDES, ExportKind::HtmlSlides, true, "HTML Files (*.html *.htm)", ".html"},
+};
+
+const ExportCommand* FindExportCommand(int id) {
+  for (const ExportCommand& command : kExportCommands) {
+    if (command.id == id)
+      return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void CMainFrame::OnFileExport(int id) {
+  const ExportCommand* command = FindExportCommand(id);
+  if (!command)
+    return;
+  QStringList templates;
+  if (command->listsTemplates)
+    ListTemplates(command->kind, templates);
+  if (command->kind == ExportKind::Pdf && !CheckXeLaTeX())
+    return;
+
+  const QString extension = QString::fromLatin1(command->extension);
+  const QString filter = QString::fromLatin1(command->filter) + QStringLiteral(";;All Files (*)");
+  QString path;
+  QString templateName;
+  bool chosen = false;
+  {
+    Operation operation(this);
+    chosen = ExportFileDialogs::Instance().GetExportFileName(this, extension, GetExportFileName(extension), filter,
+                                                             templates, path, templateName);
+  }
+  if (!chosen)
+    return;
+  m_exportKind = command->kind;
+  m_exportPath = path;
+  m_exportTemplate = templateName;
+  SetEnabled(ID_FILE_REPEAT_EXPORT, true);
+  RunExport();
+}
+
+void CMainFrame::OnFileRepeatExport() {
+  if (m_exportKind == ExportKind::None)
+    return;
+  RunExport();
+}
+
+bool CMainFrame::CheckXeLaTeX() {
+  if (IsXeLaTeXAvailable())
+    return true;
+  QMessageBox::StandardButton answer = QMessageBox::NoButton;
+  {
+    Operation operation(this);
+    answer = MessageBoxes::Instance().Show(this, QStringLiteral("Export to PDF requires XeLaTeX. Download it now?"),
+                                           QStringLiteral("Orvel"), QMessageBox::Warning,
+                                           QMessageBox::Ok | QMessageBox::Cancel);
+  }
+  if (answer == QMessageBox::Ok)
+    Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(kXeLaTeXHelpPage)));
+  return false;
+}
+
+QString CMainFrame::GetExportFileName(const QString& extension) const {
+  if (m_path.isEmpty())
+    return QString();
+  const qsizetype slash = m_path.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = m_path.lastIndexOf(QLatin1Char('.'));
+  // A dot that starts the file name (".notes") begins no extension.
+  if (dot > slash + 1)
+    return m_path.left(dot) + extension;
+  return m_path + extension;
+}
+
+void CMainFrame::ResetExport() {
+  m_exportKind = ExportKind::None;
+  m_exportPath.clear();
+  m_exportTemplate.clear();
+  SetEnabled(ID_FILE_REPEAT_EXPORT, false);
+}
+
+bool CMainFrame::RunExport() {
+  if (m_exportKind == ExportKind::None)
+    return false;
+  Operation operation(this);
+  const QByteArray pandocJson = m_view->Execute("getPandocJson");
+  if (pandocJson.isEmpty() || !m_view->IsPageAlive()) {
+    MessageBoxes::Instance().Show(this, QStringLiteral("The document could not be read from the editor."),
+                                  QStringLiteral("Error"), QMessageBox::Warning, QMessageBox::Ok);
+    return false;
+  }
+
+  const ExportKind kind = m_exportKind;
+  const QString path = m_exportPath;
+  const QString templateName = m_exportTemplate;
+  const QString workingFolder = GetWorkingFolder();
+  QPointer<QWidget> focus = QApplication::focusWidget();
+
+  setEnabled(false);
+  auto progress = std::make_unique<CExportProgressDialog>(this);
+  progress->show();
+
+  // Pandoc and XeLaTeX run on a worker thread while this thread keeps the progress dialog painted; the
+  // disabled window takes no input and the operation keeps commands, autosave and closing away.
+  bool exported = false;
+  QString error;
+  QEventLoop loop;
+  std::unique_ptr<QThread> worker(
+      QThread::create([&] { exported = ExportDocument(path, kind, pandocJson, workingFolder, templateName, error); }));
+  connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  worker->start();
+  loop.exec();
+  worker->wait();
+
+  setEnabled(true);
+  progress.reset();
+  if (focus)
+    focus->setFocus(Qt::OtherFocusReason);
+  if (!exported) {
+    MessageBoxes::Instance().Show(this, error, QStringLiteral("Error"), QMessageBox::Warning, QMessageBox::Ok);
+    return false;
+  }
+  return true;
+}

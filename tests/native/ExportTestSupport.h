@@ -1,0 +1,114 @@
+#pragma once
+// Shared by the export test executables: a main() with private settings, data and temporary folders,
+// the rich fixture document in a working folder of the test's own, stand-in programs, ZIP reading and
+// pdftotext.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include "app/Files.h"
+#include "convert/Pandoc.h"
+
+// Settings (XDG_CONFIG_HOME), the user's data folder (XDG_DATA_HOME, where user templates lie) and the
+// temporary folder (TMPDIR, where every export makes its scratch folder) are the test's own, so that a
+// test can see that no scratch folder is left behind. The test's own folders go under ORVEL_TEST_ROOT.
+#define ORVEL_EXPORT_TEST_MAIN(AppClass, TestClass)                \
+  int main(int argc, char* argv[]) {                               \
+    QTemporaryDir root;                                            \
+    QTemporaryDir config;                                          \
+    QTemporaryDir data;                                            \
+    QTemporaryDir temp;                                            \
+    qputenv("ORVEL_TEST_ROOT", QFile::encodeName(root.path()));    \
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));  \
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));      \
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));             \
+    AppClass app(argc, argv);                                      \
+    QCoreApplication::setApplicationName(QStringLiteral("Orvel")); \
+    TestClass test;                                                \
+    return QTest::qExec(&test, argc, argv);                        \
+  }
+
+namespace ExportTest {
+
+inline QString FixtureFolder() {
+  return QStringLiteral(ORVEL_TEST_FIXTURES "/export");
+}
+
+// The user's template folder under the test's XDG_DATA_HOME.
+inline QString UserTemplateFolder() {
+  return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Orvel/templates");
+}
+
+// What the private temporary folder holds (scratch folders that an export left behind).
+inline QStringList TempEntries() {
+  return QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// Copies the rich fixture (document, bibliography, picture) into `folder`.
+inline bool CopyFixture(const QString& folder) {
+  for (const QString& name : {QStringLiteral("rich.md"), QStringLiteral("refs.bib"), QStringLiteral("picture.png")}) {
+    if (!QFile::copy(FixtureFolder() + QLatin1Char('/') + name, folder + QLatin1Char('/') + name))
+      return false;
+  }
+  return true;
+}
+
+// The rich fixture as the editor page gives it: Pandoc JSON of API 1.17.
+inline QByteArray FixtureJson() {
+  QByteArray json;
+  if (!PandocToJson(ReadFileText(FixtureFolder() + QStringLiteral("/rich.md")), QStringLiteral("markdown-smart"), json))
+    return QByteArray();
+  return json;
+}
+
+// Writes an executable shell script.
+inline bool WriteScript(const QString& path, const QByteArray& body) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return false;
+  file.write("#!/bin/sh\n" + body);
+  file.close();
+  return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                             QFile::ExeGroup);
+}
+
+// The names in a ZIP archive's central directory, in order; empty when `zip` is no well-formed archive
+// (no end record, or a directory that runs out of the file or whose entries lack their signature).
+inline QStringList ZipEntryNames(const QByteArray& zip) {
+  const qsizetype end = zip.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+  if (end < 0 || end + 22 > zip.size() || !zip.startsWith(QByteArrayLiteral("PK\x03\x04")))
+    return {};
+  const auto* bytes = reinterpret_cast<const uchar*>(zip.constData());
+  const int count = qFromLittleEndian<quint16>(bytes + end + 10);
+  qsizetype at = qFromLittleEndian<quint32>(bytes + end + 16);
+  QStringList names;
+  for (int i = 0; i < count; ++i) {
+    if (at + 46 > zip.size() || zip.mid(at, 4) != QByteArrayLiteral("PK\x01\x02"))
+      return {};
+    const int nameLength = qFromLittleEndian<quint16>(bytes + at + 28);
+    const int extraLength = qFromLittleEndian<quint16>(bytes + at + 30);
+    const int commentLength = qFromLittleEndian<quint16>(bytes + at + 32);
+    const quint32 localHeader = qFromLittleEndian<quint32>(bytes + at + 42);
+    if (at + 46 + nameLength > zip.size() || zip.mid(localHeader, 4) != QByteArrayLiteral("PK\x03\x04"))
+      return {};
+    names << QString::fromUtf8(zip.mid(at + 46, nameLength));
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  return names;
+}
+
+// The text of a PDF as pdftotext reads it (UTF-8), or a null string when that fails.
+inline QString PdfText(const QString& pdf) {
+  QProcess process;
+  process.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+  if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    return QString();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+}  // namespace ExportTest

@@ -1,0 +1,506 @@
+// The export engine without typesetting: the template lists and their lookup order, what template
+// reaches Pandoc, every kind but PDF exported through the real pandoc from the rich fixture, and the
+// XeLaTeX runner driven by stand-in xelatex and bibtex programs (passes, arguments, PATH, BIBINPUTS,
+// failure messages). After every test the private temporary folder must be empty again.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "ExportTestSupport.h"
+#include "app/Files.h"
+#include "app/Settings.h"
+#include "convert/Export.h"
+#include "convert/XeLaTeX.h"
+
+using namespace ExportTest;
+
+namespace {
+
+// Writes `files` ("name" or "name=content") into `folder`, which is emptied first.
+void FillFolder(const QString& folder, const QStringList& files) {
+  QDir(folder).removeRecursively();
+  QVERIFY(QDir().mkpath(folder));
+  for (const QString& entry : files) {
+    const qsizetype equals = entry.indexOf(QLatin1Char('='));
+    QFile file(folder + QLatin1Char('/') + (equals < 0 ? entry : entry.left(equals)));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(equals < 0 ? QByteArray("x") : entry.mid(equals + 1).toUtf8());
+  }
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class TestExport : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void listTemplates_data();
+  void listTemplates();
+  void executableFolderAfterUserFolder();
+  void loadTemplateText_data();
+  void loadTemplateText();
+  void unreadableTemplateFailsTheExport();
+
+  void templateReachesPandoc_data();
+  void templateReachesPandoc();
+  void failingPandocReportsItsMessage();
+  void exportEachKind_data();
+  void exportEachKind();
+
+  void findXeLaTeXFolder_data();
+  void findXeLaTeXFolder();
+  void xelatexProbe();
+  void xelatexPasses_data();
+  void xelatexPasses();
+  void pdfDestinationThatCannotBeWritten();
+
+private:
+  QString NewFolder();
+  // Installs stand-in programs "xelatex" and "bibtex" in a folder with a blank in its name and points
+  // XelatexPath at a file of that folder; returns the folder.
+  QString InstallFakeTeX();
+  QStringList CapturedRuns() const;
+
+  QTemporaryDir m_root{QString::fromLocal8Bit(qgetenv("ORVEL_TEST_ROOT")) + QStringLiteral("/export-XXXXXX")};
+  QString m_work;     // working folder holding a copy of the fixture
+  QString m_capture;  // where stand-in programs record what they were given
+  QByteArray m_json;
+  int m_folders = 0;
+};
+
+QString TestExport::NewFolder() {
+  const QString folder = m_root.path() + QStringLiteral("/f%1").arg(++m_folders);
+  QDir().mkpath(folder);
+  return folder;
+}
+
+void TestExport::initTestCase() {
+  QVERIFY(m_root.isValid());
+  m_work = NewFolder();
+  QVERIFY(CopyFixture(m_work));
+  m_json = FixtureJson();
+  QVERIFY(!m_json.isEmpty());
+  m_capture = NewFolder();
+  qputenv("ORVEL_CAPTURE", QFile::encodeName(m_capture));
+}
+
+void TestExport::init() {
+  FillFolder(UserTemplateFolder(), {});
+  Settings::WriteString(QStringLiteral("PandocPath"), QString());
+  Settings::WriteString(QStringLiteral("XelatexPath"), QString());
+  Settings::WriteString(QStringLiteral("CitationsFormat"), QStringLiteral("citeproc"));
+  QDir(m_capture).removeRecursively();
+  QDir().mkpath(m_capture);
+}
+
+void TestExport::cleanup() {
+  QCOMPARE(TempEntries(), QStringList());
+}
+
+// --- Templates ---
+
+void TestExport::listTemplates_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QStringList>("userFiles");
+  QTest::addColumn<QStringList>("expected");
+  QTest::newRow("xelatex: code-unit order, Default left out, default kept")
+      << int(ExportKind::Pdf)
+      << QStringList{"default.xelatex", "Zed.xelatex", "a.xelatex", "Default.xelatex", "notes.html5"}
+      << QStringList{"Table of Contents", "Zed", "a", "default"};
+  QTest::newRow("LaTeX lists the same as PDF")
+      << int(ExportKind::Latex) << QStringList{"Zed.xelatex"} << QStringList{"Table of Contents", "Zed"};
+  QTest::newRow("a user Bootstrap is listed once")
+      << int(ExportKind::HtmlPage) << QStringList{"Bootstrap.html5", "Wide.html5"} << QStringList{"Bootstrap", "Wide"};
+  QTest::newRow("slides: only the user's")
+      << int(ExportKind::HtmlSlides) << QStringList{"Default.slides", "Talk.slides"} << QStringList{"Talk"};
+  QTest::newRow("slides: none") << int(ExportKind::HtmlSlides) << QStringList{} << QStringList{};
+  QTest::newRow("extension in another case, bare extension")
+      << int(ExportKind::Pdf) << QStringList{"Loud.XELATEX", ".xelatex", "x.xelatex.bak"}
+      << QStringList{"Table of Contents"};
+  QTest::newRow("reference documents") << int(ExportKind::Docx) << QStringList{"Letter.docx", "Default.docx"}
+                                       << QStringList{"Letter"};
+  QTest::newRow("no kind lists nothing") << int(ExportKind::None) << QStringList{"Zed.xelatex"} << QStringList{};
+}
+
+void TestExport::listTemplates() {
+  QFETCH(int, kind);
+  QFETCH(QStringList, userFiles);
+  QFETCH(QStringList, expected);
+  FillFolder(UserTemplateFolder(), userFiles);
+  QDir().mkpath(UserTemplateFolder() + QStringLiteral("/Folder.xelatex"));  // a folder is no template
+  QStringList names{QStringLiteral("kept")};
+  ListTemplates(ExportKind(kind), names);
+  QCOMPARE(names, QStringList{QStringLiteral("kept")} + expected);
+}
+
+void TestExport::executableFolderAfterUserFolder() {
+  // A slides template beside the test executable (no other test of this build lists slides).
+  const QString beside = GetModuleFolder() + QStringLiteral("/Beside Export Test.slides");
+  const QString shared = GetModuleFolder() + QStringLiteral("/Shared Export Test.slides");
+  QVERIFY(WriteAll(beside, "beside"));
+  QVERIFY(WriteAll(shared, "executable's"));
+  FillFolder(UserTemplateFolder(), {QStringLiteral("Shared Export Test.slides=user's")});
+  QStringList names;
+  ListTemplates(ExportKind::HtmlSlides, names);
+  const QByteArray fromBeside = LoadTemplateText(QStringLiteral("Beside Export Test.slides"));
+  const QByteArray fromShared = LoadTemplateText(QStringLiteral("Shared Export Test.slides"));
+  QFile::remove(beside);
+  QFile::remove(shared);
+  QCOMPARE(names, (QStringList{QStringLiteral("Beside Export Test"), QStringLiteral("Shared Export Test")}));
+  QCOMPARE(fromBeside, QByteArray("beside"));
+  QCOMPARE(fromShared, QByteArray("user's"));
+}
+
+void TestExport::loadTemplateText_data() {
+  QTest::addColumn<QString>("fileName");
+  QTest::addColumn<QStringList>("userFiles");
+  QTest::addColumn<QByteArray>("expected");  // "resource:<id>" for a built-in template
+  QTest::newRow("built-in page") << "Default.html5" << QStringList{} << QByteArray("resource:210");
+  QTest::newRow("built-in LaTeX") << "Default.xelatex" << QStringList{} << QByteArray("resource:211");
+  QTest::newRow("built-in Bootstrap") << "Bootstrap.html5" << QStringList{} << QByteArray("resource:212");
+  QTest::newRow("built-in contents") << "Table of Contents.xelatex" << QStringList{} << QByteArray("resource:213");
+  QTest::newRow("built-in slides") << "Default.slides" << QStringList{} << QByteArray("resource:226");
+  QTest::newRow("built-in names are exact") << "default.html5" << QStringList{} << QByteArray();
+  QTest::newRow("no default reference document") << "Default.docx" << QStringList{} << QByteArray();
+  QTest::newRow("user file replaces built-in")
+      << "Default.html5" << QStringList{"Default.html5=<p>$body$</p>"} << QByteArray("<p>$body$</p>");
+  QTest::newRow("user file of its own") << "Mine.rtf" << QStringList{"Mine.rtf={\\rtf1 $body$}"}
+                                        << QByteArray("{\\rtf1 $body$}");
+  QTest::newRow("a path is no name") << "../templates/Mine.rtf" << QStringList{"Mine.rtf=x"} << QByteArray();
+  QTest::newRow("an absolute path is no name") << "/etc/hostname" << QStringList{} << QByteArray();
+  QTest::newRow("dot dot") << ".." << QStringList{} << QByteArray();
+}
+
+void TestExport::loadTemplateText() {
+  QFETCH(QString, fileName);
+  QFETCH(QStringList, userFiles);
+  QFETCH(QByteArray, expected);
+  FillFolder(UserTemplateFolder(), userFiles);
+  const QByteArray text = LoadTemplateText(fileName);
+  if (expected.startsWith("resource:")) {
+    const QByteArray resource = LoadHtmlResource(expected.mid(9).toInt());
+    QVERIFY(!resource.isEmpty());
+    QCOMPARE(text, resource);
+  } else {
+    QCOMPARE(text, expected);
+  }
+}
+
+void TestExport::unreadableTemplateFailsTheExport() {
+  // /proc/self/mem is a regular file that no read at its start succeeds on, even for root.
+  QDir().mkpath(UserTemplateFolder());
+  QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), UserTemplateFolder() + QStringLiteral("/Default.html5")));
+  QVERIFY_THROWS_EXCEPTION(std::system_error, LoadTemplateText(QStringLiteral("Default.html5")));
+  const QString output = m_work + QStringLiteral("/unreadable.html");
+  QString error;
+  QVERIFY(!ExportDocument(output, ExportKind::HtmlPage, m_json, m_work, QStringLiteral("Default"), error));
+  QVERIFY2(error.startsWith(QStringLiteral("The template \u2018Default.html5\u2019 could not be used:")),
+           qPrintable(error));
+  QVERIFY(!QFile::exists(output));
+}
+
+// --- Pandoc ---
+
+void TestExport::templateReachesPandoc_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("templateName");
+  QTest::addColumn<QStringList>("userFiles");
+  QTest::addColumn<QString>("option");       // "--template", "--reference-doc", or "" for none
+  QTest::addColumn<QByteArray>("expected");  // the template's bytes, "resource:<id>" for a built-in one
+  QTest::newRow("page: built-in") << int(ExportKind::HtmlPage) << "Default" << QStringList{} << "--template"
+                                  << QByteArray("resource:210");
+  QTest::newRow("page: user Default replaces it")
+      << int(ExportKind::HtmlPage) << "Default" << QStringList{"Default.html5=<b>$body$</b>"} << "--template"
+      << QByteArray("<b>$body$</b>");
+  QTest::newRow("page: Bootstrap") << int(ExportKind::HtmlPage) << "Bootstrap" << QStringList{} << "--template"
+                                   << QByteArray("resource:212");
+  QTest::newRow("slides: built-in") << int(ExportKind::HtmlSlides) << "Default" << QStringList{} << "--template"
+                                    << QByteArray("resource:226");
+  QTest::newRow("LaTeX: contents") << int(ExportKind::Latex) << "Table of Contents" << QStringList{} << "--template"
+                                   << QByteArray("resource:213");
+  QTest::newRow("LaTeX: user's") << int(ExportKind::Latex) << "Zed" << QStringList{"Zed.xelatex=\\zed $body$"}
+                                 << "--template" << QByteArray("\\zed $body$");
+  QTest::newRow("DOCX: Pandoc's own") << int(ExportKind::Docx) << "Default" << QStringList{} << "" << QByteArray();
+  QTest::newRow("RTF: Pandoc's own") << int(ExportKind::Rtf) << "Default" << QStringList{} << "" << QByteArray();
+  QTest::newRow("EPUB: Pandoc's own") << int(ExportKind::Epub) << "Default" << QStringList{} << "" << QByteArray();
+}
+
+void TestExport::templateReachesPandoc() {
+  QFETCH(int, kind);
+  QFETCH(QString, templateName);
+  QFETCH(QStringList, userFiles);
+  QFETCH(QString, option);
+  QFETCH(QByteArray, expected);
+  FillFolder(UserTemplateFolder(), userFiles);
+  if (expected.startsWith("resource:"))
+    expected = LoadHtmlResource(expected.mid(9).toInt());
+
+  // A stand-in pandoc that keeps its arguments and a copy of the template it was given.
+  const QString pandoc = NewFolder() + QStringLiteral("/pandoc");
+  QVERIFY(
+      WriteScript(pandoc,
+                  "cat > /dev/null\n"
+                  ": > \"$ORVEL_CAPTURE/args\"\n"
+                  "for a in \"$@\"; do\n"
+                  "  printf '%s\\n' \"$a\" >> \"$ORVEL_CAPTURE/args\"\n"
+                  "  case \"$a\" in --template=*|--reference-doc=*) cp \"${a#*=}\" \"$ORVEL_CAPTURE/template\";; esac\n"
+                  "done\n"));
+  Settings::WriteString(QStringLiteral("PandocPath"), pandoc);
+
+  const QString output = m_work + QStringLiteral("/out") + GetTemplateExtension(ExportKind(kind));
+  QString error;
+  QVERIFY2(ExportDocument(output, ExportKind(kind), m_json, m_work, templateName, error), qPrintable(error));
+  const QStringList arguments =
+      QString::fromUtf8(ReadAll(m_capture + QStringLiteral("/args"))).split(QLatin1Char('\n'));
+  QVERIFY(arguments.contains(QStringLiteral("--to=") + (ExportKind(kind) == ExportKind::Latex
+                                                            ? QStringLiteral("latex-smart")
+                                                            : GetExportWriter(ExportKind(kind)))));
+  QVERIFY(arguments.contains(QStringLiteral("--output=") + output));
+  QStringList templateOptions;
+  for (const QString& argument : arguments) {
+    if (argument.startsWith(QLatin1String("--template=")) || argument.startsWith(QLatin1String("--reference-doc=")))
+      templateOptions << argument.section(QLatin1Char('='), 0, 0);
+  }
+  if (option.isEmpty()) {
+    QCOMPARE(templateOptions, QStringList());
+    QVERIFY(!QFile::exists(m_capture + QStringLiteral("/template")));
+  } else {
+    QCOMPARE(templateOptions, QStringList{option});
+    QCOMPARE(ReadAll(m_capture + QStringLiteral("/template")), expected);
+  }
+}
+
+void TestExport::failingPandocReportsItsMessage() {
+  const QString pandoc = NewFolder() + QStringLiteral("/pandoc");
+  QVERIFY(WriteScript(pandoc, "cat > /dev/null\necho 'pandoc: Could not find the bibliography' >&2\nexit 83\n"));
+  Settings::WriteString(QStringLiteral("PandocPath"), pandoc);
+  const QString output = m_work + QStringLiteral("/kept.html");
+  QVERIFY(WriteAll(output, "earlier export"));
+  for (ExportKind kind : {ExportKind::HtmlPage, ExportKind::Pdf}) {
+    QString error;
+    QVERIFY(!ExportDocument(output, kind, m_json, m_work, QStringLiteral("Default"), error));
+    QCOMPARE(error, QStringLiteral("pandoc: Could not find the bibliography\n"));
+    QCOMPARE(ReadAll(output), QByteArray("earlier export"));
+  }
+
+  // A template that is not listed never reaches Pandoc: names are names, not paths.
+  for (const QString& name : {QStringLiteral("Missing"), QStringLiteral("../templates/Default"),
+                              QStringLiteral("Default.html5"), QStringLiteral("/etc/hostname")}) {
+    QString error;
+    QVERIFY(!ExportDocument(output, ExportKind::HtmlPage, m_json, m_work, name, error));
+    QCOMPARE(error, QStringLiteral("The template \u2018%1\u2019 is not available.").arg(name));
+  }
+  QString error;
+  QVERIFY(!ExportDocument(output, ExportKind::None, m_json, m_work, QStringLiteral("Default"), error));
+  QVERIFY(!error.isEmpty());
+  QCOMPARE(ReadAll(output), QByteArray("earlier export"));
+}
+
+void TestExport::exportEachKind_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("templateName");
+  QTest::addColumn<QStringList>("present");
+  QTest::addColumn<QStringList>("absent");
+  const QString table = QStringLiteral("Northpier");
+  const QString citation = QStringLiteral("Marlow 2019");
+  QTest::newRow("LaTeX Default") << int(ExportKind::Latex) << "Default"
+                                 << QStringList{"\\maketitle",
+                                                "\\author{Ada Quill \\and Ben Marlow}",
+                                                "Plain body text",
+                                                table,
+                                                "\\begin{CSLReferences}",
+                                                citation,
+                                                "\\catcode`✓=\\active"}
+                                 << QStringList{"\\tableofcontents"};
+  QTest::newRow("LaTeX Table of Contents")
+      << int(ExportKind::Latex) << "Table of Contents"
+      << QStringList{"\\tableofcontents", "\\catcode`⌘=\\active", "\\catcode`⌥=\\active", table}
+      << QStringList{"\\maketitle", "\\author{"};
+  QTest::newRow("HTML Page Default") << int(ExportKind::HtmlPage) << "Default"
+                                     << QStringList{"<title>Field Notes on Export</title>",
+                                                    "<h1 class=\"title\">Field Notes on Export</h1>",
+                                                    "<h2 class=\"author\">Ada Quill, Ben Marlow</h2>",
+                                                    "/ajax/libs/mathjax/2.7.0/MathJax.js?config=TeX-AMS-MML_HTMLorMML",
+                                                    table,
+                                                    citation,
+                                                    "✓"}
+                                     << QStringList{"container"};
+  QTest::newRow("HTML Page Bootstrap") << int(ExportKind::HtmlPage) << "Bootstrap"
+                                       << QStringList{"<div class=\"container\">",
+                                                      "css/bootstrap.min.css",
+                                                      "html5shiv.min.js",
+                                                      "<title>Field Notes on Export</title>",
+                                                      "IE=edge,chrome=1",
+                                                      table}
+                                       << QStringList{"<h1 class=\"title\">", "class=\"author\""};
+  QTest::newRow("HTML Presentation")
+      << int(ExportKind::HtmlSlides) << "Default"
+      << QStringList{"<div class=\"reveal\">", "<div class=\"slides\">", "<section", "Reveal.initialize",
+                     "transition: 'linear'",   "id=\"theme\"",           table}
+      << QStringList{};
+  QTest::newRow("Rich Text") << int(ExportKind::Rtf) << "Default" << QStringList{"{\\rtf1", table, citation}
+                             << QStringList{};
+  QTest::newRow("Word") << int(ExportKind::Docx) << "Default" << QStringList{} << QStringList{};
+  QTest::newRow("EPUB") << int(ExportKind::Epub) << "Default" << QStringList{} << QStringList{};
+}
+
+void TestExport::exportEachKind() {
+  QFETCH(int, kind);
+  QFETCH(QString, templateName);
+  QFETCH(QStringList, present);
+  QFETCH(QStringList, absent);
+  const QString output = m_work + QStringLiteral("/each") + QString::number(kind) + QLatin1Char('-') +
+                         QString(templateName).remove(QLatin1Char(' '));
+  QString error;
+  QVERIFY2(ExportDocument(output, ExportKind(kind), m_json, m_work, templateName, error), qPrintable(error));
+  const QByteArray bytes = ReadAll(output);
+  QVERIFY(!bytes.isEmpty());
+  if (ExportKind(kind) == ExportKind::Docx) {
+    const QStringList entries = ZipEntryNames(bytes);
+    QVERIFY2(entries.contains(QStringLiteral("word/document.xml")), qPrintable(entries.join(',')));
+    QCOMPARE(entries.filter(QStringLiteral("word/media/")).size(), 1);
+  } else if (ExportKind(kind) == ExportKind::Epub) {
+    const QStringList entries = ZipEntryNames(bytes);
+    QVERIFY2(!entries.isEmpty() && entries.first() == QStringLiteral("mimetype"), qPrintable(entries.join(',')));
+    QVERIFY(bytes.mid(30, 28) == QByteArray("mimetypeapplication/epub+zip"));
+    QVERIFY(!entries.filter(QStringLiteral("nav.xhtml")).isEmpty());
+  }
+  const QString text = QString::fromUtf8(bytes);
+  for (const QString& expected : present)
+    QVERIFY2(text.contains(expected), qPrintable(expected));
+  for (const QString& unexpected : absent)
+    QVERIFY2(!text.contains(unexpected), qPrintable(unexpected));
+}
+
+// --- XeLaTeX ---
+
+void TestExport::findXeLaTeXFolder_data() {
+  QTest::addColumn<QString>("setting");
+  QTest::addColumn<QString>("folder");
+  QTest::newRow("empty: PATH") << ""
+                               << "";
+  QTest::newRow("a file's folder, whatever its name") << "/opt/tex live/bin/my-xelatex"
+                                                      << "/opt/tex live/bin/";
+  QTest::newRow("a bare name: PATH") << "xelatex"
+                                     << "";
+  QTest::newRow("in the root") << "/xelatex"
+                               << "/";
+}
+
+void TestExport::findXeLaTeXFolder() {
+  QFETCH(QString, setting);
+  QFETCH(QString, folder);
+  Settings::WriteString(QStringLiteral("XelatexPath"), setting);
+  QCOMPARE(FindXeLaTeXFolder(), folder);
+}
+
+QString TestExport::InstallFakeTeX() {
+  const QString folder = NewFolder() + QStringLiteral("/tex bin");
+  QDir().mkpath(folder);
+  WriteScript(
+      folder + QStringLiteral("/xelatex"),
+      "if [ \"$1\" = -version ]; then echo 'XeTeX 3.141592653-2.6-0.999994 (TeX Live 2022/Debian)'; exit 0; fi\n"
+      "printf '%s\\n' \"$PATH\" > \"$ORVEL_CAPTURE/path\"\n"
+      "echo \"xelatex $*|$PWD\" >> \"$ORVEL_CAPTURE/runs\"\n"
+      "prev=; out=; for a in \"$@\"; do [ \"$prev\" = -output-directory ] && out=$a; prev=$a; src=$a; done\n"
+      "if grep -q NOPDF \"$src\"; then printf '! Fake error in the source.\\nl.3 NOPDF\\n! Emergency stop.\\n' > "
+      "\"$out/x.log\"; exit 1; fi\n"
+      "echo \"%PDF-fake pass $(grep -c xelatex \"$ORVEL_CAPTURE/runs\")\" > \"$out/x.pdf\"\n"
+      "if grep -q 'bibliography' \"$src\"; then printf '%s\\n' '\\bibdata{refs}' > \"$out/x.aux\"; fi\n");
+  WriteScript(folder + QStringLiteral("/bibtex"), "echo \"bibtex $*|$PWD|$BIBINPUTS\" >> \"$ORVEL_CAPTURE/runs\"\n");
+  Settings::WriteString(QStringLiteral("XelatexPath"), folder + QStringLiteral("/any-name"));
+  return folder;
+}
+
+QStringList TestExport::CapturedRuns() const {
+  QString runs = QString::fromUtf8(ReadAll(m_capture + QStringLiteral("/runs")));
+  runs.replace(QRegularExpression(QRegularExpression::escape(QDir::tempPath()) + QStringLiteral("/TEX-\\w+")),
+               QStringLiteral("<tmp>"));
+  runs.replace(m_work, QStringLiteral("<work>"));
+  return runs.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestExport::xelatexProbe() {
+  QVERIFY(IsXeLaTeXAvailable());  // the installed TeX Live, through PATH
+  const QString folder = InstallFakeTeX();
+  QVERIFY(IsXeLaTeXAvailable());
+  WriteScript(folder + QStringLiteral("/xelatex"), "echo 'pdfTeX 3.14'\n");
+  QVERIFY(!IsXeLaTeXAvailable());
+  QFile::remove(folder + QStringLiteral("/xelatex"));
+  QVERIFY(!IsXeLaTeXAvailable());
+
+  // Without a program the export names the failure and why.
+  QString error;
+  QVERIFY(!ExportPdfViaXeLaTeX("\\relax", m_work + QStringLiteral("/none.pdf"), m_work, error));
+  QVERIFY2(error.startsWith(QStringLiteral("Export to PDF via XeLaTeX failed.\n\n")) && error.contains(folder),
+           qPrintable(error));
+  QVERIFY(!QFile::exists(m_work + QStringLiteral("/none.pdf")));
+}
+
+void TestExport::xelatexPasses_data() {
+  QTest::addColumn<QByteArray>("source");
+  QTest::addColumn<QStringList>("runs");
+  QTest::addColumn<QByteArray>("pdf");  // empty: the export fails and the old file stays
+  const QString pass = QStringLiteral(
+      "xelatex -interaction nonstopmode -no-shell-escape -no-mktex=tfm -output-directory <tmp> <tmp>/x.tex|<work>");
+  QTest::newRow("plain: two passes") << QByteArray("\\documentclass{article}") << QStringList{pass, pass}
+                                     << QByteArray("%PDF-fake pass 2\n");
+  QTest::newRow("contents: three passes")
+      << QByteArray("\\tableofcontents") << QStringList{pass, pass, pass} << QByteArray("%PDF-fake pass 3\n");
+  QTest::newRow("natbib: bibtex, then two passes")
+      << QByteArray("\\bibliography{refs}") << QStringList{pass, QStringLiteral("bibtex x|<tmp>|<work>:"), pass, pass}
+      << QByteArray("%PDF-fake pass 3\n");
+  QTest::newRow("no PDF: one pass") << QByteArray("NOPDF") << QStringList{pass} << QByteArray();
+}
+
+void TestExport::xelatexPasses() {
+  QFETCH(QByteArray, source);
+  QFETCH(QStringList, runs);
+  QFETCH(QByteArray, pdf);
+  const QString folder = InstallFakeTeX();
+  const QString output = m_work + QStringLiteral("/passes.pdf");
+  QVERIFY(WriteAll(output, "an earlier PDF"));
+  QString error = QStringLiteral("unchanged");
+  const bool ok = ExportPdfViaXeLaTeX(source, output, m_work, error);
+  QCOMPARE(CapturedRuns(), runs);
+  QVERIFY(QString::fromLocal8Bit(ReadAll(m_capture + QStringLiteral("/path")))
+              .trimmed()
+              .endsWith(QLatin1Char(':') + folder));
+  if (pdf.isEmpty()) {
+    QVERIFY(!ok);
+    QCOMPARE(error,
+             QStringLiteral("Export to PDF via XeLaTeX failed.\n\n! Fake error in the source.\n! Emergency stop."));
+    QCOMPARE(ReadAll(output), QByteArray("an earlier PDF"));
+  } else {
+    QVERIFY(ok);
+    QCOMPARE(error, QStringLiteral("unchanged"));
+    QCOMPARE(ReadAll(output), pdf);
+  }
+}
+
+void TestExport::pdfDestinationThatCannotBeWritten() {
+  InstallFakeTeX();
+  QString error;
+  QVERIFY(!ExportPdfViaXeLaTeX("\\relax", m_work + QStringLiteral("/no such folder/x.pdf"), m_work, error));
+  QVERIFY2(error.contains(QStringLiteral("no such folder")), qPrintable(error));
+}
+
+ORVEL_EXPORT_TEST_MAIN(QCoreApplication, TestExport)
+#include "tst_export.moc"

@@ -1,0 +1,128 @@
+// PDF export through the real pandoc and XeLaTeX of TeX Live: the rich fixture with each built-in
+// LaTeX template and with natbib, read back with pdftotext; a broken template's failure message. Each
+// typesetting run is slow, so every case here runs it once.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "ExportTestSupport.h"
+#include "app/Settings.h"
+#include "convert/Export.h"
+#include "convert/XeLaTeX.h"
+
+using namespace ExportTest;
+
+class TestExportPdf : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanup();
+  void typesetsTheRichFixture_data();
+  void typesetsTheRichFixture();
+  void brokenTemplateReportsTheLogLine();
+
+private:
+  QTemporaryDir m_work{QString::fromLocal8Bit(qgetenv("ORVEL_TEST_ROOT")) + QStringLiteral("/pdf-XXXXXX")};
+  QByteArray m_json;
+  QStringList m_fixtureFiles;
+};
+
+void TestExportPdf::initTestCase() {
+  QVERIFY(m_work.isValid());
+  QVERIFY(CopyFixture(m_work.path()));
+  m_json = FixtureJson();
+  QVERIFY(!m_json.isEmpty());
+  QVERIFY2(IsXeLaTeXAvailable(), "xelatex (texlive-xetex) must be installed");
+  m_fixtureFiles = QDir(m_work.path()).entryList(QDir::Files);
+}
+
+void TestExportPdf::cleanup() {
+  QCOMPARE(TempEntries(), QStringList());
+  // Nothing but the exports lands in the document's folder (no logs, no missfont.log).
+  QStringList files = QDir(m_work.path()).entryList(QDir::Files);
+  files.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".pdf")); });
+  QCOMPARE(files, m_fixtureFiles);
+}
+
+void TestExportPdf::typesetsTheRichFixture_data() {
+  QTest::addColumn<QString>("templateName");
+  QTest::addColumn<QString>("citations");
+  QTest::addColumn<QStringList>("present");
+  QTest::addColumn<QStringList>("absent");
+  const QStringList body{"Plain body text about the harbour survey",
+                         "Northpier",
+                         "pending review by the",
+                         "✓",
+                         "café, naïve, Ωmega, Привет",
+                         "code block line one",
+                         "The footnote text lives here."};
+  QTest::newRow("Default, citeproc")
+      << "Default"
+      << "citeproc"
+      << body + QStringList{"Field Notes on Export", "Ada Quill", "Ben Marlow", "(Marlow 2019, 12)",
+                            "Marlow, Ben. 2019. Tides of the Northern Harbour. Portwell: Seaside Press."}
+      << QStringList{"Contents"};
+  QTest::newRow("Table of Contents, citeproc")
+      << "Table of Contents"
+      << "citeproc"
+      << body + QStringList{"Contents", "Measurements", "(Marlow 2019, 12)", "Tides of the Northern Harbour"}
+      << QStringList{"Ada Quill"};
+  // BibTeX fills in the citation and the list; an unresolved citation would show "?".
+  QTest::newRow("Default, natbib") << "Default"
+                                   << "natbib" << body + QStringList{"Marlow", "2019", "Tides of the Northern Harbour"}
+                                   << QStringList{"?"};
+}
+
+void TestExportPdf::typesetsTheRichFixture() {
+  QFETCH(QString, templateName);
+  QFETCH(QString, citations);
+  QFETCH(QStringList, present);
+  QFETCH(QStringList, absent);
+  Settings::WriteString(QStringLiteral("CitationsFormat"), citations);
+  const QString output =
+      m_work.path() + QStringLiteral("/%1-%2.pdf").arg(QString(templateName).remove(QLatin1Char(' ')), citations);
+  {
+    QFile earlier(output);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier export");
+  }
+  QString error;
+  QVERIFY2(ExportDocument(output, ExportKind::Pdf, m_json, m_work.path(), templateName, error), qPrintable(error));
+  QString text = PdfText(output);
+  QVERIFY2(!text.isEmpty(), "pdftotext (poppler-utils) must read the PDF");
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  text = text.simplified();
+  for (const QString& expected : present)
+    QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in: ") + text));
+  for (const QString& unexpected : absent)
+    QVERIFY2(!text.contains(unexpected), qPrintable(unexpected + QStringLiteral(" in: ") + text));
+}
+
+void TestExportPdf::brokenTemplateReportsTheLogLine() {
+  const QString folder = UserTemplateFolder();
+  QVERIFY(QDir().mkpath(folder));
+  {
+    QFile broken(folder + QStringLiteral("/Broken.xelatex"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("\\documentclass{article}\n\\usepackage{doesnotexist}\n\\begin{document}\n$body$\n\\end{document}\n");
+  }
+  const QString output = m_work.path() + QStringLiteral("/broken.pdf");
+  {
+    QFile earlier(output);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier export");
+  }
+  QString error;
+  QVERIFY(!ExportDocument(output, ExportKind::Pdf, m_json, m_work.path(), QStringLiteral("Broken"), error));
+  QVERIFY2(error.startsWith(QStringLiteral("Export to PDF via XeLaTeX failed.\n\n")), qPrintable(error));
+  QVERIFY2(error.contains(QStringLiteral("! LaTeX Error: File `doesnotexist.sty' not found.")), qPrintable(error));
+  QFile kept(output);
+  QVERIFY(kept.open(QIODevice::ReadOnly));
+  QCOMPARE(kept.readAll(), QByteArray("an earlier export"));
+  QFile::remove(folder + QStringLiteral("/Broken.xelatex"));
+}
+
+ORVEL_EXPORT_TEST_MAIN(QCoreApplication, TestExportPdf)
+#include "tst_export_pdf.moc"
