@@ -1,21 +1,16 @@
 // Opening and exporting speed: PandocToEditor on the Pandoc JSON (API 1.17) of a 1 MB and a 10 MB
-// Markdown document, and EditorToPandoc on its result, in node, in Duktape as the program runs a
-// converter (a fresh heap, the whole bundle compiled, one call; when a C compiler and Duktape's
-// library are at hand) and in Chromium (when Debian's chromium is installed). Prints a table and the
+// Markdown document, and EditorToPandoc on its result, in node, in Duktape through the program's own
+// script runner (when the program is built) and in Chromium (when Debian's chromium is installed). Prints a table and the
 // growth from 1 MB to 10 MB, which must stay near 10 (linear). Needs pandoc 2.11 - 2.19.
 //
 //   node bench/pandoc-editor.bench.js
-import { build } from "esbuild";
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import pandocToEditor from "../convert/scripts/PandocToEditor.js";
 import editorToPandoc from "../convert/scripts/EditorToPandoc.js";
 import { hasPandoc, read } from "../tests/page/pandoc-api.js";
-
-const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+import { bestOf, bundleConverter, duktapeRunner, writeBundle } from "./lib.js";
 
 // Markdown of about `size` bytes: headings, paragraphs with emphasis, code, math, links, notes and
 // citations, lists, quotes and tables.
@@ -38,70 +33,6 @@ function makeMarkdown(size) {
     bytes += Buffer.byteLength(text);
   }
   return parts.join("");
-}
-
-function bestOf(runs, fn) {
-  let best = Infinity;
-  for (let r = 0; r < runs; r++) {
-    const start = process.hrtime.bigint();
-    fn();
-    best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e6);
-  }
-  return best;
-}
-
-const HARNESS = String.raw`
-#include <duktape.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <time.h>
-static char *slurp(const char *path, size_t *len) {
-  FILE *f = fopen(path, "rb"); long n; char *b;
-  if (!f) exit(2);
-  fseek(f, 0, SEEK_END); n = ftell(f); fseek(f, 0, SEEK_SET);
-  b = malloc(n + 1); if (fread(b, 1, n, f) != (size_t)n) exit(2); b[n] = 0; fclose(f); *len = n; return b;
-}
-int main(int argc, char **argv) {
-  size_t sl, il; duk_size_t n; struct timespec t0, t1; int rc; const char *out; FILE *o;
-  char *script = slurp(argv[1], &sl), *input = slurp(argv[2], &il);
-  clock_gettime(CLOCK_MONOTONIC, &t0);
-  duk_context *ctx = duk_create_heap_default();
-  duk_push_string(ctx, "Scripts.cpp");
-  if (duk_eval_raw(ctx, script, sl, 1 | DUK_COMPILE_EVAL | DUK_COMPILE_SAFE | DUK_COMPILE_NOSOURCE) != 0) return 1;
-  duk_push_lstring(ctx, input, il);
-  duk_push_string(ctx, "{}");
-  rc = duk_pcall(ctx, 2);
-  out = duk_safe_to_lstring(ctx, -1, &n);
-  clock_gettime(CLOCK_MONOTONIC, &t1);
-  if (rc != 0) { fprintf(stderr, "%s\n", out); return 1; }
-  o = fopen(argv[3], "wb"); fwrite(out, 1, n, o); fclose(o);
-  printf("%.1f\n", ((t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9) * 1000);
-  duk_destroy_heap(ctx);
-  return 0;
-}
-`;
-
-async function bundle(entry) {
-  const result = await build({
-    absWorkingDir: root, entryPoints: [join(root, entry)], bundle: true, write: false,
-    target: "es5", charset: "utf8", legalComments: "none", logLevel: "error", format: "iife",
-    globalName: "__orvelConverter", footer: { js: '__orvelConverter["default"];' },
-  });
-  return result.outputFiles[0].text;
-}
-
-function duktapeRunner(dir) {
-  writeFileSync(join(dir, "run.c"), HARNESS);
-  try {
-    execFileSync("cc", ["-O2", "-o", join(dir, "run"), join(dir, "run.c"), "-lduktape", "-lm"], { stdio: "pipe" });
-  } catch {
-    return null;
-  }
-  return (scriptPath, inputPath) => {
-    const outPath = inputPath + ".out";
-    const ms = Number(execFileSync(join(dir, "run"), [scriptPath, inputPath, outPath], { encoding: "utf8" }));
-    return { ms, output: readFileSync(outPath, "utf8") };
-  };
 }
 
 // Chromium: the bundles evaluated in a blank page, each conversion timed inside the page.
@@ -137,10 +68,10 @@ if (!hasPandoc) {
 const dir = mkdtempSync(join(tmpdir(), "orvel-bench-"));
 let chromium = null;
 try {
-  const scripts = [await bundle("convert/scripts/PandocToEditor.js"), await bundle("convert/scripts/EditorToPandoc.js")];
-  writeFileSync(join(dir, "218.js"), scripts[0]);
-  writeFileSync(join(dir, "220.js"), scripts[1]);
-  const duktape = duktapeRunner(dir);
+  const scripts = [await bundleConverter("convert/scripts/PandocToEditor.js"), await bundleConverter("convert/scripts/EditorToPandoc.js")];
+  writeBundle(dir, "218.js", scripts[0]);
+  writeBundle(dir, "220.js", scripts[1]);
+  const duktape = duktapeRunner();
   chromium = await chromiumRunner(scripts);
   const rows = [];
   for (const size of [1_000_000, 10_000_000]) {
@@ -179,7 +110,7 @@ try {
   const growth = (key, i) => (small[key] === null ? "-" : (large[key][i] / small[key][i]).toFixed(1) + "x");
   console.log(`growth for ${(large.pandocJson / small.pandocJson).toFixed(1)}x the input: PandocToEditor node ${growth("node", 0)}, Duktape ${growth("duk", 0)}, Chromium ${growth("chromium", 0)}; ` +
     `EditorToPandoc node ${growth("node", 1)}, Duktape ${growth("duk", 1)}, Chromium ${growth("chromium", 1)}`);
-  if (!duktape) console.log("Duktape not measured: no C compiler or no libduktape");
+  if (!duktape) console.log("Duktape not measured: build the program first (build/bench/orvel_run_script)");
   if (!chromium) console.log("Chromium not measured: no chromium");
 } finally {
   if (chromium) await chromium.close();

@@ -4,11 +4,9 @@
 import { build } from "esbuild";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const outDir = resolve(process.argv[2] || join(root, "build", "web"));
-const bundles = JSON.parse(readFileSync(join(root, "convert/scripts/bundles.json"), "utf8"));
 
 // Everything is ES5: the converter scripts run in Duktape, and the page shares their modules.
 const common = {
@@ -29,6 +27,16 @@ async function bundleScript(entry, options) {
 
 const converterGlobal = "__orvelConverter";
 
+// The converter script whose module is `entry` (a path from the repository's root), as the program
+// stores it: an ES5 program whose completion value is the converter function.
+export function bundleConverter(entry) {
+  return bundleScript(entry, {
+    format: "iife",
+    globalName: converterGlobal,
+    footer: { js: `${converterGlobal}["default"];` },
+  });
+}
+
 async function buildOne(b) {
   if (b.kind === "page") {
     const script = await bundleScript(b.entry, { format: "iife", minify: true });
@@ -43,16 +51,15 @@ async function buildOne(b) {
         .replace("/*@ORVEL_SCRIPT@*/", () => safeScript),
     };
   }
-  const script = await bundleScript(b.entry, {
-    format: "iife",
-    globalName: converterGlobal,
-    footer: { js: `${converterGlobal}["default"];` },
-  });
-  return { file: `${b.id}.js`, text: script };
+  return { file: `${b.id}.js`, text: await bundleConverter(b.entry) };
 }
 
-mkdirSync(outDir, { recursive: true });
-for (const b of bundles) {
-  const { file, text } = await buildOne(b);
-  writeFileSync(join(outDir, file), text);
+if (process.argv[1] && import.meta.url === pathToFileURL(resolve(process.argv[1])).href) {
+  const outDir = resolve(process.argv[2] || join(root, "build", "web"));
+  const bundles = JSON.parse(readFileSync(join(root, "convert/scripts/bundles.json"), "utf8"));
+  mkdirSync(outDir, { recursive: true });
+  for (const b of bundles) {
+    const { file, text } = await buildOne(b);
+    writeFileSync(join(outDir, file), text);
+  }
 }
