@@ -38,6 +38,19 @@ export function installListeners(win, editor) {
     }
   });
 
+  // When the page's window gets the keyboard focus from the program (at start-up, after a dialog or
+  // another window), the editor element takes it, with the caret where the document's selection is.
+  function focusEditor() {
+    if (editor.element && doc.activeElement !== editor.element) {
+      editor.element.focus();
+      editor.doc.updateDomSelection(editor.doc.getInstalledSelection());
+    }
+  }
+  win.addEventListener("focus", focusEditor);
+  if (doc.hasFocus()) {
+    focusEditor();
+  }
+
   // Navigation mode follows the Control key; a key released while another window has the focus
   // never reaches the page, so the mode ends with the focus.
   win.addEventListener("blur", function () {

@@ -262,3 +262,16 @@ test("with a native host, its event functions are kept and called", async () => 
   assert.deepEqual(hosted.orvelErrors.map(String), []);
   await hosted.close();
 });
+
+test("when the window gets the focus, the editor takes it with the caret of the document", async () => {
+  await loadDocument(page, ["text", para(["plain", "abc"])]);
+  await page.evaluate(() => {
+    editor.doc.install(editor.getContent().set("selection", Range(Point(0, 0, 2))));
+    editor.element.blur();
+  });
+  assert.notEqual(await page.evaluate(() => document.activeElement === editor.element), true);
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent("focus")));
+  assert.equal(await page.evaluate(() => document.activeElement === editor.element), true);
+  await page.keyboard.type("X");
+  assert.equal(await textJson(), '["text",["para",{"level":0},["plain","abXc"]]]');
+});
