@@ -10,7 +10,8 @@
 //
 // The Markdown writer's demand on reference links (a link-definition note holds exactly one
 // address after its label) is not checked here: ordinary editing of such a note (deleting its
-// address, a line break in it, joining it with its neighbour) gives it other content.
+// address, a line break in it, joining it with its neighbour) gives it other content. What is
+// checked is that the document can still be saved: the writer accepts whatever editing leaves.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { Block, Immutable, Point, Range, Span, State } from "../../page/src/model.js";
@@ -32,6 +33,8 @@ import {
   moveUpImpl,
 } from "../../page/src/movement.js";
 import { print } from "./fixture.js";
+import { getTextJsonImpl } from "../../page/src/document.js";
+import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
 import { checkInvariants } from "./invariants.js";
 
 const SEEDS = 1000;
@@ -238,6 +241,7 @@ test("random editing keeps every invariant", () => {
         if (name.startsWith("move")) assert.equal(next.blocks, state.blocks, "a movement changed the blocks");
         checkInvariants(next, { skip: ["writer"] });
         checkCaret(next);
+        if (next.blocks !== state.blocks) editorToMarkdown(getTextJsonImpl(next), "{}");
         next.blocks.forEach((block) => block.Spans.forEach((span) => {
           if (loneSurrogate.test(span.Text)) assert.fail(`a split surrogate pair in ${print(next)}`);
         }));
