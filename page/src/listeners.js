@@ -40,9 +40,19 @@ export function installListeners(win, editor) {
 
   // When the page's window gets the keyboard focus from the program (at start-up, after a dialog or
   // another window), the editor element takes it, with the caret where the document's selection is.
+  // A selection the browser already holds inside the editor (one that search has just made) is kept.
   function focusEditor() {
-    if (editor.element && doc.activeElement !== editor.element) {
-      editor.element.focus();
+    var element = editor.element;
+    if (!element || doc.activeElement === element) {
+      return;
+    }
+    var selection = win.getSelection();
+    var kept = selection.rangeCount === 1 && element.contains(selection.anchorNode) ? selection.getRangeAt(0) : null;
+    element.focus();
+    if (kept) {
+      selection.removeAllRanges();
+      selection.addRange(kept);
+    } else {
       editor.doc.updateDomSelection(editor.doc.getInstalledSelection());
     }
   }
