@@ -7,43 +7,10 @@
 // nothing.
 // Run after a build: ORVEL_WEB_DIR=<web folder> node bench/editing-keys.bench.js
 import { launchBrowser, openEditorPage } from "../tests/browser/browser.js";
+import { longEditorDocument, median, percentile } from "./lib.js";
 
 const SIZES = [1000, 10000];
 const PRESSES = 40;
-
-// A deterministic document: paragraphs of 15 words, some with emphasis, a line break, a citation,
-// headings and list items, and a small table every 500 paragraphs.
-function makeDocument(paragraphs) {
-  const words = ["lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit.", "sed", "do"];
-  const doc = ["text"];
-  for (let i = 0; i < paragraphs; i++) {
-    const text = [];
-    for (let w = 0; w < 15; w++) text.push(words[(i * 7 + w * 3) % words.length]);
-    const spans = [["plain", text.slice(0, 6).join(" ") + " "]];
-    spans.push([i % 3 === 0 ? "emph" : "plain", text.slice(6, 9).join(" ")]);
-    spans.push(i % 5 === 0 ? ["break", "\n"] : ["plain", " "]);
-    spans.push(["plain", text.slice(9).join(" ")]);
-    if (i % 11 === 0) spans.push(["citation", `key${i}`, { prefix: "", suffix: "p. 1", mode: "NormalCitation" }]);
-    const kind = i % 13 === 0 ? "heading" : i % 4 === 0 ? "numbered" : "para";
-    doc.push([kind, { level: kind === "heading" ? -5 : 0 }, ...spans]);
-    if (i % 500 === 250) {
-      doc.push(["row", { level: 1 }, ["plain", "a"]], ["col", { level: 2 }, ["plain", "b"]]);
-      doc.push(["row", { level: 1 }, ["plain", "c"]], ["col", { level: 2 }, ["plain", "d"]]);
-    }
-  }
-  return JSON.stringify(doc);
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
-
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-}
 
 const fmt = (ms) => ms.toFixed(2).padStart(6);
 
@@ -134,7 +101,7 @@ try {
   console.log("paragraphs | key                   |         total |       command |  React render | selection+layout");
   const show = (list, field) => `${fmt(median(list.map((t) => t[field])))} (${fmt(percentile(list.map((t) => t[field]), 0.9)).trim()})`;
   for (const size of SIZES) {
-    const json = makeDocument(size);
+    const json = longEditorDocument(size);
     const page = await openEditorPage(browser);
     await page.setViewportSize({ width: 1000, height: 800 });
     await page.evaluate((text) => window.setTextJson(text), json);

@@ -5,44 +5,11 @@
 // character (the page's own work). Prints medians and 90th percentiles; judges nothing.
 // Run after a build: ORVEL_WEB_DIR=<web folder> node bench/page-render.bench.js
 import { launchBrowser, openEditorPage } from "../tests/browser/browser.js";
+import { longEditorDocument, median, percentile } from "./lib.js";
 
 const SIZES = [1000, 10000];
 const LOADS = 5;
 const KEYSTROKES = 60;
-
-// A deterministic document: paragraphs of 15 words, some with emphasis, a line break, a citation,
-// headings and list items, and a small table every 500 paragraphs.
-function makeDocument(paragraphs) {
-  const words = ["lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit.", "sed", "do"];
-  const doc = ["text"];
-  for (let i = 0; i < paragraphs; i++) {
-    const text = [];
-    for (let w = 0; w < 15; w++) text.push(words[(i * 7 + w * 3) % words.length]);
-    const spans = [["plain", text.slice(0, 6).join(" ") + " "]];
-    spans.push([i % 3 === 0 ? "emph" : "plain", text.slice(6, 9).join(" ")]);
-    spans.push(i % 5 === 0 ? ["break", "\n"] : ["plain", " "]);
-    spans.push(["plain", text.slice(9).join(" ")]);
-    if (i % 11 === 0) spans.push(["citation", `key${i}`, { prefix: "", suffix: "p. 1", mode: "NormalCitation" }]);
-    const kind = i % 13 === 0 ? "heading" : i % 4 === 0 ? "numbered" : "para";
-    doc.push([kind, { level: kind === "heading" ? -5 : 0 }, ...spans]);
-    if (i % 500 === 250) {
-      doc.push(["row", { level: 1 }, ["plain", "a"]], ["col", { level: 2 }, ["plain", "b"]]);
-      doc.push(["row", { level: 1 }, ["plain", "c"]], ["col", { level: 2 }, ["plain", "d"]]);
-    }
-  }
-  return JSON.stringify(doc);
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
-
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-}
 
 const fmt = (ms) => ms.toFixed(1).padStart(8);
 
@@ -97,7 +64,7 @@ const browser = await launchBrowser();
 try {
   console.log("paragraphs | load (ms): total  of it layout | keystroke (ms): total  p90 | after insertion  p90");
   for (const size of SIZES) {
-    const json = makeDocument(size);
+    const json = longEditorDocument(size);
     const page = await openEditorPage(browser);
     await page.setViewportSize({ width: 1000, height: 800 });
     const loads = [];

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "../BenchFigures.h"
 #include "view/ClientApp.h"
 #include "view/EditorView.h"
 
@@ -20,23 +21,6 @@ function noop() {}
 function lengthOf(text) { return String(text.length); }
 function make(count) { return "x".repeat(Number(count)); }
 </script></body></html>)";
-
-struct Figures {
-  double median, low, high;
-};
-
-Figures Measure(int runs, const std::function<void()>& call) {
-  std::vector<double> ms;
-  ms.reserve(size_t(runs));
-  for (int i = 0; i < runs; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    call();
-    ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-  }
-  std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms.front(), ms.back()};
-}
 
 void Print(const char* what, int runs, const Figures& f) {
   std::printf("%-34s %6d runs   median %9.3f ms   min %9.3f ms   max %9.3f ms\n", what, runs, f.median, f.low,

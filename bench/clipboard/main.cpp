@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "../BenchFigures.h"
 #include "convert/Pandoc.h"
 #include "convert/Scripts.h"
 #include "view/ClientApp.h"
@@ -22,24 +23,6 @@
 #include "view/EditorView.h"
 
 namespace {
-
-struct Figures {
-  double median, low, high;
-};
-
-// Runs `setup` (not timed) and then `call` (timed) `runs` times.
-Figures Measure(int runs, const std::function<void()>& setup, const std::function<void()>& call) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    setup();
-    QElapsedTimer timer;
-    timer.start();
-    call();
-    ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-  }
-  std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms.front(), ms.back()};
-}
 
 void Print(const char* what, int runs, const Figures& f) {
   std::printf("%-44s %3d runs   median %9.1f ms   min %9.1f ms   max %9.1f ms\n", what, runs, f.median, f.low, f.high);

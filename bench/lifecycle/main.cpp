@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "../BenchFigures.h"
 #include "app/Files.h"
 #include "convert/Pandoc.h"
 #include "frame/MainFrame.h"
@@ -23,23 +24,6 @@
 #include "view/CommandIds.h"
 
 namespace {
-
-struct Figures {
-  double median, low, high;
-};
-
-Figures Measure(int runs, const std::function<bool()>& step) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    if (!step())
-      return {-1, -1, -1};
-    ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-  }
-  std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms.front(), ms.back()};
-}
 
 // About `size` bytes of Markdown of the kinds people write: headings, paragraphs with emphasis, links
 // and inline code, lists, quotations, code blocks, math and tables.
@@ -89,7 +73,7 @@ int main(int argc, char* argv[]) {
       return 3;
     const QString label = size >= 1024 * 1024 ? QStringLiteral("1 MB") : QStringLiteral("100 KB");
 
-    const Figures pandoc = Measure(runs, [&] {
+    const Figures pandoc = MeasureSteps(runs, [] {}, [&] {
       QProcess process;
       process.start(GetPandocPath(), {QStringLiteral("-f"), QStringLiteral("markdown"), QStringLiteral("-t"),
                                       QStringLiteral("json"), path});
@@ -97,8 +81,8 @@ int main(int argc, char* argv[]) {
       process.readAllStandardOutput();
       return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     });
-    const Figures open = Measure(runs, [&] { return frame.OpenDocument(path); });
-    const Figures save = Measure(runs, [&] {
+    const Figures open = MeasureSteps(runs, [] {}, [&] { return frame.OpenDocument(path); });
+    const Figures save = MeasureSteps(runs, [] {}, [&] {
       frame.View()->m_modified = 1;
       frame.OnCommand(ID_FILE_SAVE);
       return frame.View()->m_modified == 0;

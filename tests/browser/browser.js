@@ -1,5 +1,7 @@
 // Opens the built editor page in Debian's Chromium through playwright-core. The page is the same
 // HTML that the program embeds (ORVEL_WEB_DIR/201.html, made by the build).
+import { before, after } from "node:test";
+import assert from "node:assert/strict";
 import { chromium } from "playwright-core";
 import { mkdtempSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -50,6 +52,43 @@ export async function openEditorPage(browser, options = {}) {
   await page.goto(pathToFileURL(file).href);
   page.orvelErrors = errors;
   return page;
+}
+
+// One editor page for all the tests of a file: a before() hook starts the browser and opens the page
+// and hands both to opened(browser, page); an after() hook checks that the page raised no script
+// error and closes the browser.
+export function useEditorPage(opened) {
+  let browser;
+  let page;
+  before(async () => {
+    browser = await launchBrowser();
+    page = await openEditorPage(browser);
+    opened(browser, page);
+  });
+  after(async () => {
+    try {
+      assert.deepEqual(page?.orvelErrors.map(String), []);
+    } finally {
+      await browser?.close();
+    }
+  });
+}
+
+// A paragraph of editor JSON holding `spans`.
+export const para = (...spans) => ["para", { level: 0 }, ...spans];
+
+// The page's document as editor JSON text.
+export function textJson(page) {
+  return page.evaluate(() => window.getTextJson());
+}
+
+// Gives the editor the keyboard focus and puts the model selection at (block, span, offset), or from
+// there to focus ([block, span, offset]) when it is given.
+export async function putCaret(page, block, span, offset, focus) {
+  await page.evaluate(([b, s, o, f]) => {
+    editor.element.focus();
+    editor.doc.updateDomSelection(f ? Range(Point(b, s, o), Point(f[0], f[1], f[2])) : Range(Point(b, s, o)));
+  }, [block, span, offset, focus]);
 }
 
 // Loads an editor JSON document (given as an array) into the page and clears the recorded host

@@ -1,59 +1,45 @@
 // The editor page at work in Chromium: typed and composed text, undo and redo with their events,
 // navigation mode, the editing-key table and edit guard, search, the frame's page functions, and the
 // contract with the native host.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { launchBrowser, openEditorPage, loadDocument, hostEvents } from "./browser.js";
+import { openEditorPage, loadDocument, hostEvents, useEditorPage, para, textJson, putCaret } from "./browser.js";
 
 let browser;
 let page;
-before(async () => {
-  browser = await launchBrowser();
-  page = await openEditorPage(browser);
+useEditorPage((opened, editorPage) => {
+  browser = opened;
+  page = editorPage;
 });
-after(async () => {
-  assert.deepEqual(page.orvelErrors.map(String), []);
-  await browser?.close();
-});
-
-const para = (...spans) => ["para", { level: 0 }, ...spans];
-const textJson = () => page.evaluate(() => window.getTextJson());
-
-async function putCaret(block, span, offset) {
-  await page.evaluate(([b, s, o]) => {
-    editor.element.focus();
-    editor.doc.updateDomSelection(Range(Point(b, s, o)));
-  }, [block, span, offset]);
-}
 
 test("typed text lands in the model, one undo step per change event", async () => {
   await loadDocument(page, ["text", para(["plain", "ab"], ["emph", "cd"])]);
-  const loaded = await textJson();
-  await putCaret(0, 1, 1);
+  const loaded = await textJson(page);
+  await putCaret(page, 0, 1, 1);
   await page.keyboard.type("word");
-  assert.equal(await textJson(), '["text",["para",{"level":0},["plain","ab"],["emph","cwordd"]]]');
+  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","ab"],["emph","cwordd"]]]');
   assert.deepEqual(await hostEvents(page), Array(4).fill("onChangeDone"));
   assert.deepEqual(await page.evaluate(() => editor.getState().selection.focus.toJS()), { block: 0, span: 1, offset: 5 });
 
   for (let i = 0; i < 4; i++) assert.equal(await page.evaluate(() => window.undo()), "");
-  assert.equal(await textJson(), loaded);
+  assert.equal(await textJson(page), loaded);
   // The screen follows the model after undo, also back to the text rendered before the typing.
   assert.equal(await page.evaluate(() => document.querySelector("span.Emphasis").textContent), "\u200bcd\u200b");
   await page.evaluate(() => window.undo());
   assert.deepEqual((await hostEvents(page)).slice(4), Array(4).fill("onChangeUndone"));
 
   await page.evaluate(() => window.redo());
-  assert.equal(await textJson(), '["text",["para",{"level":0},["plain","ab"],["emph","cwd"]]]');
+  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","ab"],["emph","cwd"]]]');
   assert.deepEqual((await hostEvents(page)).slice(8), ["onChangeDone"]);
   assert.equal(await page.evaluate(() => document.querySelector("span.Emphasis").textContent), "\u200bcwd\u200b");
 
   // One character typed and undone: the span shows again the text it was rendered with.
   await loadDocument(page, ["text", para(["plain", "ab"])]);
-  await putCaret(0, 0, 2);
+  await putCaret(page, 0, 0, 2);
   await page.keyboard.type("z");
   await page.evaluate(() => window.undo());
   assert.equal(await page.evaluate(() => document.querySelector("span.Plain").textContent), "\u200bab\u200b");
@@ -61,19 +47,19 @@ test("typed text lands in the model, one undo step per change event", async () =
 
 test("composed text lands in the model as one change", async () => {
   await loadDocument(page, ["text", para(["plain", "ab"])]);
-  await putCaret(0, 0, 1);
+  await putCaret(page, 0, 0, 1);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Input.imeSetComposition", { text: "に", selectionStart: 1, selectionEnd: 1 });
   await cdp.send("Input.imeSetComposition", { text: "にほ", selectionStart: 2, selectionEnd: 2 });
-  assert.equal(await textJson(), '["text",["para",{"level":0},["plain","ab"]]]');
+  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","ab"]]]');
   await cdp.send("Input.insertText", { text: "日本" });
   await cdp.detach();
-  assert.equal(await textJson(), '["text",["para",{"level":0},["plain","a日本b"]]]');
+  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","a日本b"]]]');
   assert.deepEqual(await hostEvents(page), ["onChangeDone"]);
   await page.keyboard.type("!");
-  assert.equal(await textJson(), '["text",["para",{"level":0},["plain","a日本!b"]]]');
+  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","a日本!b"]]]');
   await page.evaluate(() => { window.undo(); window.undo(); });
-  assert.equal(await textJson(), '["text",["para",{"level":0},["plain","ab"]]]');
+  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","ab"]]]');
 });
 
 test("Ctrl+click follows a link; a plain click and a click on an image do not", async () => {
@@ -106,7 +92,7 @@ test("Ctrl+click follows a link; a plain click and a click on an image do not", 
 test("keys: swallowed rows, browser rows and the edit guard", async () => {
   const json = '["text",["para",{"level":0},["plain","one two"]],["para",{"level":0},["plain","three"]]]';
   await loadDocument(page, JSON.parse(json));
-  await putCaret(0, 0, 3);
+  await putCaret(page, 0, 0, 3);
   // The markup without the marks of the caret's span and block, which follow the selection.
   const dom = () => page.evaluate(() => editor.element.innerHTML.replace(/ id="Active(Span|Block)"/g, ""));
   const before = await dom();
@@ -116,7 +102,7 @@ test("keys: swallowed rows, browser rows and the edit guard", async () => {
     await page.keyboard.press(key);
     assert.equal(await dom(), before, key);
   }
-  assert.equal(await textJson(), json);
+  assert.equal(await textJson(page), json);
   assert.deepEqual(await hostEvents(page), []);
   // Left to the browser: Shift+End extends the selection, Ctrl+A selects the whole document.
   await page.keyboard.press("Shift+End");
@@ -127,7 +113,7 @@ test("keys: swallowed rows, browser rows and the edit guard", async () => {
 
 test("search finds text across spans, wraps once and records nothing", async () => {
   await loadDocument(page, ["text", para(["plain", "alpha"], ["emph", "beta"], ["linktext", "gamma"], ["url", "http://hidden.org"]), para(["plain", "delta alpha"])]);
-  await putCaret(1, 0, 2);
+  await putCaret(page, 1, 0, 2);
   await page.evaluate(() => window.prepareSearch());
   const selection = () => page.evaluate(() => {
     const r = editor.getState().selection;
@@ -236,7 +222,7 @@ test("page functions answer text; a failing one throws and changes nothing", asy
     }
   });
   assert.equal(failed, "ERR074");
-  assert.equal(await textJson(), '["text",["para",{"level":0},["plain","x y"]]]');
+  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","x y"]]]');
 });
 
 test("with a native host, its event functions are kept and called", async () => {
@@ -273,5 +259,5 @@ test("when the window gets the focus, the editor takes it with the caret of the 
   await page.evaluate(() => window.dispatchEvent(new FocusEvent("focus")));
   assert.equal(await page.evaluate(() => document.activeElement === editor.element), true);
   await page.keyboard.type("X");
-  assert.equal(await textJson(), '["text",["para",{"level":0},["plain","abXc"]]]');
+  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","abXc"]]]');
 });

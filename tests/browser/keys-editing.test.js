@@ -3,31 +3,16 @@
 // every key the screen shows exactly the model (getTextJson and the rendered spans agree), the
 // focus stays in the editor, and a change is one undo step (undo gives back the document before
 // the key, redo the one after it).
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openEditorPage, loadDocument, hostEvents } from "./browser.js";
+import { loadDocument, hostEvents, useEditorPage, para, textJson, putCaret } from "./browser.js";
 
-let browser;
 let page;
-before(async () => {
-  browser = await launchBrowser();
-  page = await openEditorPage(browser);
-});
-after(async () => {
-  assert.deepEqual(page.orvelErrors.map(String), []);
-  await browser?.close();
+useEditorPage((_, opened) => {
+  page = opened;
 });
 
-const para = (...spans) => ["para", { level: 0 }, ...spans];
-const textJson = () => page.evaluate(() => window.getTextJson());
 const doc = (...blocks) => JSON.stringify(["text", ...blocks]);
-
-async function putCaret(block, span, offset, focus) {
-  await page.evaluate(([b, s, o, f]) => {
-    editor.element.focus();
-    editor.doc.updateDomSelection(f ? Range(Point(b, s, o), Point(f[0], f[1], f[2])) : Range(Point(b, s, o)));
-  }, [block, span, offset, focus]);
-}
 
 // The model selection read from the browser, as [block, span, offset] of the focus (and of the
 // anchor when the selection is not collapsed).
@@ -83,13 +68,13 @@ async function undoDepth() {
 // Presses a key (or types text) and checks the document after it. expected: the editor JSON after
 // the key, or null when the document must stay as it was (a movement, or nothing to do).
 async function press(key, expected, { type = false } = {}) {
-  const before = await textJson();
+  const before = await textJson(page);
   const depth = await undoDepth();
   const events = (await hostEvents(page)).length;
   if (type) await page.keyboard.type(key);
   else await page.keyboard.press(key);
   assert.deepEqual(await screenMismatches(), [], `after ${key}`);
-  const afterKey = await textJson();
+  const afterKey = await textJson(page);
   if (expected === null) {
     assert.equal(afterKey, before, `${key} changed the document`);
     assert.equal(await undoDepth(), depth, `${key} recorded an undo step`);
@@ -101,17 +86,17 @@ async function press(key, expected, { type = false } = {}) {
   assert.deepEqual((await hostEvents(page)).slice(events), ["onChangeDone"], key);
   const where = await caret();
   await page.evaluate(() => window.undo());
-  assert.equal(await textJson(), before, `undo after ${key}`);
+  assert.equal(await textJson(page), before, `undo after ${key}`);
   assert.deepEqual(await screenMismatches(), [], `undo after ${key}`);
   await page.evaluate(() => window.redo());
-  assert.equal(await textJson(), afterKey, `redo after ${key}`);
+  assert.equal(await textJson(page), afterKey, `redo after ${key}`);
   assert.deepEqual(await screenMismatches(), [], `redo after ${key}`);
-  await putCaret(...(Array.isArray(where[0]) ? where[1] : where));
+  await putCaret(page, ...(Array.isArray(where[0]) ? where[1] : where));
 }
 
 test("Enter and Shift+Enter", async () => {
   await loadDocument(page, ["text", para(["plain", "hello world"])]);
-  await putCaret(0, 0, 5);
+  await putCaret(page, 0, 0, 5);
   await press("Enter", doc(para(["plain", "hello"]), para(["plain", " world"])));
   assert.deepEqual(await caret(), [1, 0, 0]);
   await press("X", doc(para(["plain", "hello"]), para(["plain", "X world"])), { type: true });
@@ -121,7 +106,7 @@ test("Enter and Shift+Enter", async () => {
 
   // A list item: Enter at its end adds an item, Enter in the empty item ends the list.
   await loadDocument(page, ["text", ["bulleted", { level: 1 }, ["plain", "item"]]]);
-  await putCaret(0, 0, 4);
+  await putCaret(page, 0, 0, 4);
   await press("Enter", doc(["bulleted", { level: 1 }, ["plain", "item"]], ["bulleted", { level: 1 }]));
   await press("Enter", doc(["bulleted", { level: 1 }, ["plain", "item"]], ["para", { level: 0 }]));
   // Ctrl+Enter is Enter when no accelerator takes it.
@@ -129,27 +114,27 @@ test("Enter and Shift+Enter", async () => {
 
   // A link is never split.
   await loadDocument(page, ["text", para(["plain", "a "], ["linktext", "link"], ["url", "http://x.org"], ["plain", " b"])]);
-  await putCaret(0, 1, 2);
+  await putCaret(page, 0, 1, 2);
   await press("Enter", doc(para(["plain", "a "], ["linktext", "link"], ["url", "http://x.org"]), para(["plain", " b"])));
 
   // In a code block Enter adds a line, Shift+Enter starts a new block.
   await loadDocument(page, ["text", ["verbatim", { level: 0 }, ["plain", "abcd"]]]);
-  await putCaret(0, 0, 2);
+  await putCaret(page, 0, 0, 2);
   await press("Enter", doc(["verbatim", { level: 0 }, ["plain", "ab"], ["break", "\n"], ["plain", "cd"]]));
   await press("Shift+Enter", doc(["verbatim", { level: 0 }, ["plain", "ab"], ["break", "\n"]], ["verbatim", { level: 0 }, ["plain", "cd"]]));
 
   // In a table cell Enter does nothing.
   await loadDocument(page, ["text", ["row", { level: 1 }, ["plain", "a"]], ["col", { level: 2 }, ["plain", "bc"]]]);
-  await putCaret(1, 0, 1);
+  await putCaret(page, 1, 0, 1);
   await press("Enter", null);
   await press("Shift+Enter", null);
 });
 
 test("Backspace, Shift+Backspace, Delete, Ctrl+Backspace and Ctrl+Delete", async () => {
   await loadDocument(page, ["text", para(["plain", "one two  "]), para(["plain", "a\u{1F600}b"], ["emph", "cd"])]);
-  await putCaret(0, 0, 9);
+  await putCaret(page, 0, 0, 9);
   await press("Control+Backspace", doc(para(["plain", "one "]), para(["plain", "a\u{1F600}b"], ["emph", "cd"])));
-  await putCaret(1, 0, 3);
+  await putCaret(page, 1, 0, 3);
   // The whole emoji goes, never half of it.
   await press("Backspace", doc(para(["plain", "one "]), para(["plain", "ab"], ["emph", "cd"])));
   assert.deepEqual(await caret(), [1, 0, 1]);
@@ -164,31 +149,31 @@ test("Backspace, Shift+Backspace, Delete, Ctrl+Backspace and Ctrl+Delete", async
   // Backspace after a citation first selects it, then removes it; after a link it deletes the
   // link's visible text, never its hidden address.
   await loadDocument(page, ["text", para(["plain", "see "], ["citation", "doe99"], ["plain", " and "], ["linktext", "ab"], ["url", "http://x.org"], ["plain", "!"])]);
-  await putCaret(0, 2, 0);
+  await putCaret(page, 0, 2, 0);
   await press("Backspace", null);
   assert.deepEqual(await caret(), [0, 1, 0]);
   await press("Backspace", doc(para(["plain", "see  and "], ["linktext", "ab"], ["url", "http://x.org"], ["plain", "!"])));
-  await putCaret(0, 3, 0);
+  await putCaret(page, 0, 3, 0);
   await press("Backspace", doc(para(["plain", "see  and "], ["linktext", "a"], ["url", "http://x.org"], ["plain", "!"])));
   await press("Backspace", doc(para(["plain", "see  and !"])));
 
   // An image: selected by Backspace from the paragraph after it, removed by the next.
   await loadDocument(page, ["text", para(["plain", "x"]), ["image", { level: 0 }, ["url", "pic.png"]], para(["plain", "y"])]);
-  await putCaret(2, 0, 0);
+  await putCaret(page, 2, 0, 0);
   await press("Backspace", null);
   assert.deepEqual(await caret(), [1, 0, 0]);
   await press("Backspace", doc(para(["plain", "x"]), para(["plain", "y"])));
 
   // A selection across blocks.
   await loadDocument(page, ["text", ["heading", { level: -6 }, ["plain", "Title"]], para(["plain", "body"], ["strong", "text"])]);
-  await putCaret(0, 0, 2, [1, 1, 1]);
+  await putCaret(page, 0, 0, 2, [1, 1, 1]);
   await press("Delete", doc(["heading", { level: -6 }, ["plain", "Ti"], ["strong", "ext"]]));
 });
 
 test("arrow keys move over what the screen hides", async () => {
   await loadDocument(page, ["text", para(["plain", "ab"], ["break", "\n"], ["plain", "cd "], ["linktext", "link"], ["url", "http://x.org"], ["plain", "ef"])]);
   // Left at the start of a line: the end of the line before, no character skipped.
-  await putCaret(0, 2, 0);
+  await putCaret(page, 0, 2, 0);
   await press("ArrowLeft", null);
   assert.deepEqual(await caret(), [0, 0, 2]);
   await press("ArrowRight", null);
@@ -197,18 +182,18 @@ test("arrow keys move over what the screen hides", async () => {
   await press("ArrowRight", null);
   assert.deepEqual(await caret(), [0, 2, 1]);
   // Right at the end of a link's text passes the hidden address.
-  await putCaret(0, 3, 4);
+  await putCaret(page, 0, 3, 4);
   await press("ArrowRight", null);
   assert.deepEqual(await caret(), [0, 5, 1]);
   await press("Z", doc(para(["plain", "ab"], ["break", "\n"], ["plain", "cd "], ["linktext", "link"], ["url", "http://x.org"], ["plain", "eZf"])), { type: true });
   // Left after the link: before its last letter.
-  await putCaret(0, 5, 0);
+  await putCaret(page, 0, 5, 0);
   await press("ArrowLeft", null);
   assert.deepEqual(await caret(), [0, 3, 3]);
 
   // Ctrl+Up and Ctrl+Down go by paragraphs.
   await loadDocument(page, ["text", para(["plain", "one"]), para(["plain", "two"]), para(["plain", "three"])]);
-  await putCaret(1, 0, 1);
+  await putCaret(page, 1, 0, 1);
   await press("Control+ArrowDown", null);
   assert.deepEqual(await caret(), [1, 0, 3]);
   await press("Control+ArrowDown", null);
@@ -220,12 +205,12 @@ test("arrow keys move over what the screen hides", async () => {
 
   // Up and Down in a table go by rows, in the same column, and out of the table.
   await loadDocument(page, ["text", para(["plain", "before"]), ["row", { level: 1 }, ["plain", "a"]], ["col", { level: 2 }, ["plain", "b"]], ["row", { level: 1 }, ["plain", "c"]], ["col", { level: 2 }, ["plain", "d"]], para(["plain", "after"])]);
-  await putCaret(4, 0, 1);
+  await putCaret(page, 4, 0, 1);
   await press("ArrowUp", null);
   assert.deepEqual(await caret(), [2, 0, 0]);
   await press("ArrowUp", null);
   assert.deepEqual(await caret(), [0, 0, 0]);
-  await putCaret(2, 0, 0);
+  await putCaret(page, 2, 0, 0);
   await press("ArrowDown", null);
   assert.deepEqual(await caret(), [4, 0, 0]);
   await press("ArrowDown", null);
@@ -235,7 +220,7 @@ test("arrow keys move over what the screen hides", async () => {
 
   // Left and Right select an image and leave it.
   await loadDocument(page, ["text", para(["plain", "x"]), ["image", { level: 0 }, ["url", "pic.png"]], para(["plain", "y"])]);
-  await putCaret(0, 0, 1);
+  await putCaret(page, 0, 0, 1);
   await press("ArrowRight", null);
   assert.deepEqual(await caret(), [1, 0, 0]);
   await press("ArrowRight", null);
@@ -248,7 +233,7 @@ test("arrow keys move over what the screen hides", async () => {
 
 test("Tab keeps the focus in the editor", async () => {
   await loadDocument(page, ["text", para(["plain", "ab"])]);
-  await putCaret(0, 0, 1);
+  await putCaret(page, 0, 0, 1);
   await press("Tab", null);
   await press("Shift+Tab", null);
   assert.deepEqual(await caret(), [0, 0, 1]);
@@ -257,28 +242,28 @@ test("Tab keeps the focus in the editor", async () => {
 test("typed text lands where the model has prepared it", async () => {
   // Into the empty Final block: a new paragraph before it, saved with the document.
   await loadDocument(page, ["text", para(["plain", "x"])]);
-  await putCaret(1, 0, 0);
+  await putCaret(page, 1, 0, 0);
   await press("n", doc(para(["plain", "x"]), para(["plain", "n"])), { type: true });
   await page.keyboard.type("ew");
-  assert.equal(await textJson(), doc(para(["plain", "x"]), para(["plain", "new"])));
+  assert.equal(await textJson(page), doc(para(["plain", "x"]), para(["plain", "new"])));
   assert.deepEqual(await screenMismatches(), []);
 
   // Over a selection that starts in bold text: the bold text is replaced by a bold letter.
   await loadDocument(page, ["text", para(["strong", "bold"], ["plain", " and "], ["emph", "more"])]);
-  await putCaret(0, 0, 0, [0, 2, 2]);
+  await putCaret(page, 0, 0, 0, [0, 2, 2]);
   await press("Q", doc(para(["strong", "Q"], ["emph", "re"])), { type: true });
   assert.deepEqual(await caret(), [0, 0, 1]);
 
   // With the caret on a citation that ends its block, and on one before a line break.
   await loadDocument(page, ["text", para(["plain", "see "], ["citation", "doe99"], ["break", "\n"], ["plain", "z"]), para(["citation", "k"])]);
-  await putCaret(0, 1, 0);
+  await putCaret(page, 0, 1, 0);
   await press("W", doc(para(["plain", "see "], ["citation", "doe99"], ["plain", "W"], ["break", "\n"], ["plain", "z"]), para(["citation", "k"])), { type: true });
-  await putCaret(1, 0, 0);
+  await putCaret(page, 1, 0, 0);
   await press("V", doc(para(["plain", "see "], ["citation", "doe99"], ["plain", "W"], ["break", "\n"], ["plain", "z"]), para(["citation", "k"], ["plain", "V"])), { type: true });
 
   // With an image selected: a new paragraph above it.
   await loadDocument(page, ["text", ["image", { level: 0 }, ["url", "pic.png"]]]);
-  await putCaret(0, 0, 0);
+  await putCaret(page, 0, 0, 0);
   await press("P", doc(para(["plain", "P"]), ["image", { level: 0 }, ["url", "pic.png"]]), { type: true });
 
   // With the browser's caret in a block's Start span.

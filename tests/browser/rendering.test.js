@@ -1,22 +1,15 @@
 // The rendered document in Chromium: element structure per block kind, the default look, and the
 // mapping between model points and DOM positions.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openEditorPage, loadDocument, prefixMarkers } from "./browser.js";
+import { loadDocument, prefixMarkers, useEditorPage, para } from "./browser.js";
 
-let browser;
 let page;
-before(async () => {
-  browser = await launchBrowser();
-  page = await openEditorPage(browser);
-});
-after(async () => {
-  assert.deepEqual(page.orvelErrors.map(String), []);
-  await browser?.close();
+useEditorPage((_, opened) => {
+  page = opened;
 });
 
 const Z = "\u200b";
-const para = (...spans) => ["para", { level: 0 }, ...spans];
 
 const rich = [
   "text",

@@ -1,15 +1,39 @@
 #pragma once
 // Shared by the editor-view test executables: a main() that prepares Chromium and a private settings
-// folder before the application object exists, and the test page's address.
+// folder before the application object exists, the test page's address, a view of it and a callback
+// that records what the view asks to open.
 #include <QApplication>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <memory>
 
 #include "view/ClientApp.h"
+#include "view/EditorView.h"
 
 inline QUrl BridgeTestPage() {
   return QUrl::fromLocalFile(QStringLiteral(ORVEL_TEST_FIXTURES "/bridge/bridge-page.html"));
+}
+
+// Records the links ("url:" + address) and files ("file:" + name) the view asks to open; there is no
+// document folder.
+class RecordingCallback : public CEditorViewCallback {
+public:
+  void OpenUrl(const QString& url) override { opened << QStringLiteral("url:") + url; }
+  void OpenFile(const QString& file) override { opened << QStringLiteral("file:") + file; }
+  QString GetDocumentFolder() override { return QString(); }
+  QStringList opened;
+};
+
+// A view of the bridge test page with `callback`, 600 by 400 and shown, not yet created: the caller
+// calls Create() and checks that it succeeded.
+inline std::unique_ptr<CEditorView> ShowBridgeTestView(CEditorViewCallback* callback) {
+  auto view = std::make_unique<CEditorView>(nullptr, BridgeTestPage());
+  view->m_callback = callback;
+  view->resize(600, 400);
+  view->show();
+  return view;
 }
 
 // Settings go to a folder of the test's own, removed at the end; the spell-check dictionaries are the

@@ -75,13 +75,18 @@ public:
   std::function<bool(const QString&, const QStringList&)> startProgram;
 };
 
-// Runs `script` in the page's main world and returns its value (waits for it; an invalid QVariant when
-// none came within five seconds). Used to read the page's DOM from the test side only.
+// Runs `script` in the page's main world and returns its value (waits for it). When none came within
+// five seconds the running test function is failed and an invalid QVariant is returned. Used to read
+// the page's DOM from the test side only.
 inline QVariant RunJs(QWebEnginePage* page, const QString& script) {
   std::optional<QVariant> result;
   page->runJavaScript(script, [&result](const QVariant& value) { result = value; });
-  QTest::qWaitFor([&result] { return result.has_value(); }, 5000);
-  return result.value_or(QVariant());
+  if (!QTest::qWaitFor([&result] { return result.has_value(); }, 5000)) {
+    QTest::qFail(qPrintable(QStringLiteral("the page gave no answer within five seconds to: ") + script), __FILE__,
+                 __LINE__);
+    return QVariant();
+  }
+  return *result;
 }
 
 // Gives `window` the keyboard focus (there is no window manager under Xvfb to do it).

@@ -12,14 +12,6 @@
 
 namespace {
 
-class RecordingCallback : public CEditorViewCallback {
-public:
-  void OpenUrl(const QString& url) override { opened << QStringLiteral("url:") + url; }
-  void OpenFile(const QString& file) override { opened << QStringLiteral("file:") + file; }
-  QString GetDocumentFolder() override { return QString(); }
-  QStringList opened;
-};
-
 // A view whose change event tries a page call, as a careless handler would.
 class CallingFromCallbackView : public CEditorView {
 public:
@@ -64,10 +56,7 @@ private:
 };
 
 void TestBridge::initTestCase() {
-  m_view = std::make_unique<CEditorView>(nullptr, BridgeTestPage());
-  m_view->m_callback = &m_callback;
-  m_view->resize(600, 400);
-  m_view->show();
+  m_view = ShowBridgeTestView(&m_callback);
   QVERIFY(m_view->Create());
   QVERIFY(m_view->IsPageAlive());
 }

@@ -15,14 +15,6 @@
 
 namespace {
 
-class RecordingCallback : public CEditorViewCallback {
-public:
-  void OpenUrl(const QString& url) override { opened << QStringLiteral("url:") + url; }
-  void OpenFile(const QString& file) override { opened << QStringLiteral("file:") + file; }
-  QString GetDocumentFolder() override { return QString(); }
-  QStringList opened;
-};
-
 class NavigationProbe : public EditorPage {
 public:
   using EditorPage::EditorPage;
@@ -72,10 +64,7 @@ private:
 
 void TestEditorView::initTestCase() {
   Settings::SetZoom(QStringLiteral("1.190890"));
-  m_view = std::make_unique<CEditorView>(nullptr, BridgeTestPage());
-  m_view->m_callback = &m_callback;
-  m_view->resize(600, 400);
-  m_view->show();
+  m_view = ShowBridgeTestView(&m_callback);
   QVERIFY(m_view->Create());
 }
 

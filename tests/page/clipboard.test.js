@@ -1,10 +1,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { Editor } from "../../page/src/editor.js";
-import { bindPageApi } from "../../page/src/pageApi.js";
 import { clipboardApi, copyImpl, cutImpl, pasteImpl, selectedHyperlink, selectedText } from "../../page/src/clipboard.js";
 import { parse, print, printBlocks } from "./fixture.js";
 import { checkInvariants } from "./invariants.js";
+import { makePage as makePageOver } from "./page-harness.js";
 
 function state(fixture) {
   const s = parse(fixture);
@@ -212,23 +211,7 @@ test("getSelectedHyperlink", () => {
 });
 
 // The clipboard functions bound as the page binds them, over an editor whose view is a plain object.
-function makePage(fixture) {
-  const events = [];
-  const view = {
-    state: parse(fixture),
-    getBlocks() { return this.state.blocks; },
-    getSelection() { return this.state.selection; },
-    getInstalledSelection() { return this.state.selection; },
-    getMetadata() { return this.state.metadata; },
-    install(s) { this.state = s; },
-  };
-  const editor = new Editor(view);
-  editor.onChangeDone = () => events.push("done");
-  editor.onChangeUndone = () => events.push("undone");
-  const page = {};
-  bindPageApi(page, editor, [clipboardApi]);
-  return { page, editor, events, shown: () => print(view.state) };
-}
+const makePage = (fixture) => makePageOver(fixture, [clipboardApi]);
 
 test("page functions: answers, events and undo steps", () => {
   // Copy, and a cut that finds nothing, change nothing and answer "" for nothing.

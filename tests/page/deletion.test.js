@@ -14,31 +14,7 @@ import {
 } from "../../page/src/deletion.js";
 import { parse, print } from "./fixture.js";
 import { checkInvariants } from "./invariants.js";
-
-function check(impl, cases, name) {
-  for (const [before, expected] of cases) {
-    const state = parse(before);
-    const label = `${name}: ${before}`;
-    if (expected && typeof expected === "object") {
-      assert.throws(() => impl(state), new RegExp(`^Error: ${expected.throws.replace(/\?/g, "\\?")}$`), label);
-      continue;
-    }
-    checkInvariants(state);
-    const after = impl(state);
-    if (expected === "same") {
-      assert.equal(after, state, `${label} -> ${print(after)}`);
-      continue;
-    }
-    checkInvariants(after);
-    if (expected.startsWith("caret: ")) {
-      assert.equal(print(after), expected.slice(7), label);
-      assert.equal(after.blocks, state.blocks, `${label}: the blocks changed`);
-    } else {
-      assert.equal(print(after), expected, label);
-      assert.notEqual(after.blocks, state.blocks, `${label}: no change`);
-    }
-  }
-}
+import { checkEdits as check } from "./page-harness.js";
 
 test("removeAndJoin", () => {
   check(removeAndJoin, [

@@ -13,10 +13,9 @@ import {
   moveUpImpl,
   movementApi,
 } from "../../page/src/movement.js";
-import { Editor } from "../../page/src/editor.js";
-import { bindPageApi } from "../../page/src/pageApi.js";
 import { parse, print } from "./fixture.js";
 import { checkInvariants } from "./invariants.js";
+import { makePage } from "./page-harness.js";
 
 function check(impl, cases, name) {
   for (const [before, expected] of cases) {
@@ -158,20 +157,7 @@ test("moveToBeginningOfParagraph and moveToEndOfParagraph (Ctrl+Up, Ctrl+Down)",
 });
 
 test("the movement page functions answer true only for the browser's own movement", () => {
-  const events = [];
-  const view = {
-    state: parse('Plain "ab|" em"cd"'),
-    installs: 0,
-    getBlocks() { return this.state.blocks; },
-    getSelection() { return this.state.selection; },
-    getInstalledSelection() { return this.state.selection; },
-    getMetadata() { return this.state.metadata; },
-    install(state) { this.state = state; this.installs++; },
-  };
-  const editor = new Editor(view);
-  editor.onChangeDone = () => events.push("done");
-  const page = {};
-  bindPageApi(page, editor, [movementApi]);
+  const { page, editor, view, events } = makePage('Plain "ab|" em"cd"', [movementApi]);
   assert.equal(page.moveForward(), "false");
   assert.equal(print(view.state), 'Plain "ab" em"c|d"');
   assert.equal(page.moveForward(), "true");

@@ -1,29 +1,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { Editor } from "../../page/src/editor.js";
-import { bindPageApi, documentApi } from "../../page/src/pageApi.js";
+import { documentApi } from "../../page/src/pageApi.js";
 import { PageSettings } from "../../page/src/settings.js";
-import { parse, print } from "./fixture.js";
 import { checkInvariants } from "./invariants.js";
+import { makePage as makePageOver } from "./page-harness.js";
 
 // The document functions bound as the page binds them, over an editor whose view is a plain object.
-function makePage(fixture = 'Final "|"') {
-  const events = [];
-  const view = {
-    state: parse(fixture),
-    getBlocks() { return this.state.blocks; },
-    getSelection() { return this.state.selection; },
-    getInstalledSelection() { return this.state.selection; },
-    getMetadata() { return this.state.metadata; },
-    install(state) { this.state = state; },
-  };
-  const editor = new Editor(view);
-  editor.onChangeDone = () => events.push("done");
-  editor.onChangeUndone = () => events.push("undone");
-  const page = {};
-  bindPageApi(page, editor, [documentApi]);
-  return { page, editor, events, shown: () => print(view.state) };
-}
+const makePage = (fixture = 'Final "|"') => makePageOver(fixture, [documentApi]);
 
 test("loading and saving editor JSON", () => {
   const { page, events, shown, editor } = makePage('Plain "old|"');

@@ -13,32 +13,10 @@ import {
   shouldInsertTextImpl,
   typingApi,
 } from "../../page/src/typing.js";
-import { Editor } from "../../page/src/editor.js";
 import { Point, Range } from "../../page/src/model.js";
-import { bindPageApi } from "../../page/src/pageApi.js";
 import { parse, print } from "./fixture.js";
 import { checkInvariants } from "./invariants.js";
-
-function check(impl, cases, name) {
-  for (const [before, expected] of cases) {
-    const state = parse(before);
-    checkInvariants(state);
-    const label = `${name}: ${before}`;
-    const after = impl(state);
-    if (expected === "same") {
-      assert.equal(after, state, `${label} -> ${print(after)}`);
-      continue;
-    }
-    checkInvariants(after);
-    if (expected.startsWith("caret: ")) {
-      assert.equal(print(after), expected.slice(7), label);
-      assert.equal(after.blocks, state.blocks, `${label}: the blocks changed`);
-    } else {
-      assert.equal(print(after), expected, label);
-      assert.notEqual(after.blocks, state.blocks, `${label}: no change`);
-    }
-  }
-}
+import { checkEdits as check, makePage as makePageOver } from "./page-harness.js";
 
 // What the browser does after the preparation: the text goes into the span under the caret, and
 // the caret after it.
@@ -182,25 +160,10 @@ test("insertLineBreak (Shift+Enter)", () => {
   check(insertLineBreakImpl, [['Row "a|b" / Cell "c"', "same"]], "insertLineBreakImpl");
 });
 
-// The page functions over an editor whose view is a plain object holding the state.
-function makePage(fixture) {
-  const events = [];
-  const view = {
-    state: parse(fixture),
-    prepared: 0,
-    getBlocks() { return this.state.blocks; },
-    getSelection() { return this.state.selection; },
-    getInstalledSelection() { return this.state.selection; },
-    getMetadata() { return this.state.metadata; },
-    install(state) { this.state = state; },
-    prepareSelectionForTextEntry() { this.prepared++; },
-  };
-  const editor = new Editor(view);
-  editor.onChangeDone = () => events.push("done");
-  const page = {};
-  bindPageApi(page, editor, [typingApi]);
-  return { page, editor, view, events };
-}
+// The page functions over an editor whose view is a plain object holding the state; prepared counts
+// the preparations of the selection for the browser's text entry.
+const makePage = (fixture) =>
+  makePageOver(fixture, [typingApi], { view: { prepared: 0, prepareSelectionForTextEntry() { this.prepared++; } } });
 
 test("the typing page functions: answers, undo steps and events", () => {
   const { page, editor, view, events } = makePage('Plain "ab|"');

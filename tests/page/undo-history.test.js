@@ -1,27 +1,14 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { Editor, runCommand } from "../../page/src/editor.js";
+import { runCommand } from "../../page/src/editor.js";
 import { UndoHistory } from "../../page/src/history.js";
 import { Point, Range, State } from "../../page/src/model.js";
-import { parse, print } from "./fixture.js";
+import { parse } from "./fixture.js";
+import { makeEditor as makeEditorOver } from "./page-harness.js";
 
 // A view without a browser: the installed state is the screen; log records installs and events in
 // the order they happen.
-function makeEditor(fixture) {
-  const log = [];
-  const view = {
-    state: parse(fixture),
-    getBlocks() { return this.state.blocks; },
-    getSelection() { return this.state.selection; },
-    getInstalledSelection() { return this.state.selection; },
-    getMetadata() { return this.state.metadata; },
-    install(state) { log.push("install"); this.state = state; },
-  };
-  const editor = new Editor(view);
-  editor.onChangeDone = () => log.push("done");
-  editor.onChangeUndone = () => log.push("undone");
-  return { editor, view, log, shown: () => print(view.state) };
-}
+const makeEditor = (fixture) => makeEditorOver(fixture, { logInstalls: true });
 
 const withText = (state, text) => State(state.blocks.setIn([0, "Spans", 0, "Text"], text), Range(Point(0, 0, text.length)), state.metadata);
 const type = (editor, text) => editor.setState(withText(editor.getState(), text));
