@@ -25,11 +25,11 @@ QByteArray Join(const QList<QByteArray>& parts) { return parts.join(','); }
 
 // --- 1.22 ---
 
-QByteArray Cell22(const QByteArray& spec) {
-  QByteArray text = spec, rowSpan = "1", columnSpan = "1";
-  if (const qsizetype colon = spec.indexOf(':'); colon >= 0) {
-    text = spec.left(colon);
-    const QList<QByteArray> spans = spec.mid(colon + 1).split(',');
+QByteArray Cell22(const QByteArray& notation) {
+  QByteArray text = notation, rowSpan = "1", columnSpan = "1";
+  if (const qsizetype colon = notation.indexOf(':'); colon >= 0) {
+    text = notation.left(colon);
+    const QList<QByteArray> spans = notation.mid(colon + 1).split(',');
     rowSpan = spans[0];
     columnSpan = spans[1];
   }
