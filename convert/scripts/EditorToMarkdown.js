@@ -20,9 +20,7 @@ var RLM = "\u200f";
 var WIDTH = 80;
 var GRID_CELL_WIDTH = 40;
 
-function isArray(value) {
-  return Object.prototype.toString.call(value) === "[object Array]";
-}
+var isArray = Array.isArray;
 
 function isObject(value) {
   return value !== null && typeof value === "object" && !isArray(value);
@@ -32,8 +30,21 @@ function hasOwn(object, key) {
   return Object.prototype.hasOwnProperty.call(object, key);
 }
 
+// Repeated texts are kept: the same indents, fences, underlines and cell paddings come back block
+// after block, and building one (a join of a new sparse array) is slow in Duktape.
+var repeated = {};
+
 function repeat(text, count) {
-  return count > 0 ? new Array(count + 1).join(text) : "";
+  if (count <= 0) {
+    return "";
+  }
+  var key = count + ":" + text;
+  var result = repeated[key];
+  if (result === undefined) {
+    result = new Array(count + 1).join(text);
+    repeated[key] = result;
+  }
+  return result;
 }
 
 function indent(level) {
@@ -68,18 +79,16 @@ function readLevel(value) {
   return typeof value === "number" && isFinite(value) ? Math.floor(value) : 0;
 }
 
-function readSpan(span) {
-  assert(isArray(span) && span.length >= 2 && span.length <= 3 && typeof span[1] === "string");
-  return span;
-}
-
 // A block as the writer works on it: kind, level, direction, code classes and spans.
 function readBlock(element) {
   assert(isArray(element) && element.length >= 2 && isObject(element[1]));
   var attributes = element[1];
-  var spans = [];
-  for (var i = 2; i < element.length; i++) {
-    spans.push(readSpan(element[i]));
+  var spans = element.slice(2);
+  for (var i = 0; i < spans.length; i++) {
+    var span = spans[i];
+    if (!(isArray(span) && span.length >= 2 && span.length <= 3 && typeof span[1] === "string")) {
+      assert(false);
+    }
   }
   return {
     kind: element[0],
@@ -111,30 +120,52 @@ function keepWithPrevious(word) {
   return (MARKER_ENDS.indexOf(word.charAt(word.length - 1)) >= 0 || word.indexOf("\t") >= 0) && MARKER_WORD.test(word);
 }
 
-// Each character of a group gets a backslash in front (split and join: regular expressions that
-// scan every position are slow in Duktape, and most texts hold none of these characters).
-function escapeEach(text, characters) {
-  for (var i = 0; i < characters.length; i++) {
-    var c = characters.charAt(i);
-    if (text.indexOf(c) >= 0) {
-      text = text.split(c).join("\\" + c);
+// The characters that get a backslash, in the order they are escaped, and their escaped forms.
+var ESCAPED = ["\\", "*", "`", "$", "@", "~", "#", "&", "^", "<", ">", "|", "[", "]", "_"];
+var ANY_ESCAPED = /[\\*`$@~#&^<>|\[\]_]/;
+var ESCAPES = [];
+for (var e = 0; e < ESCAPED.length; e++) {
+  ESCAPES.push("\\" + ESCAPED[e]);
+}
+
+// The positions in ESCAPED of the characters that occur in a text. A block's spans are escaped with
+// the characters found in all of them together: most blocks hold none, and each search is a call,
+// which is slow in Duktape.
+function specialsIn(text) {
+  var found = [];
+  // For a short text one scan for all of them is quicker than a search for each.
+  if (text.length <= 24 && !ANY_ESCAPED.test(text)) {
+    return found;
+  }
+  for (var i = 0; i < ESCAPED.length; i++) {
+    if (text.indexOf(ESCAPED[i]) >= 0) {
+      found.push(i);
     }
   }
-  return text;
+  return found;
 }
 
 // Backslash escapes for text, in this order: backslashes; "*", backticks, "$", "@", "~", "#";
 // the "&" of a character reference; "^", "<", ">", "|" and brackets (unescaped, "[x](y)",
 // "![i](p)", "[x]: y" and "[x]{.c}" in plain text would read back as links, images, link
-// definitions and spans); underscores that could open or close emphasis.
-function escapeText(text) {
-  text = escapeEach(text, "\\*`$@~#");
-  if (text.indexOf("&") >= 0) {
-    text = text.replace(/&(\S+;)/g, "\\&$1");
-  }
-  text = escapeEach(text, "^<>|[]");
-  if (text.indexOf("_") >= 0) {
-    text = text.replace(/_/g, escapeUnderscore);
+// definitions and spans); underscores that could open or close emphasis. Only the characters of
+// specials (from specialsIn, for a text that holds this one) are looked for: a backslash, which
+// escaping adds, is the first one escaped.
+function escapeText(text, specials) {
+  for (var k = 0; k < specials.length; k++) {
+    var i = specials[k];
+    var c = ESCAPED[i];
+    if (text.indexOf(c) < 0) {
+      continue;
+    }
+    if (c === "&") {
+      text = text.replace(/&(\S+;)/g, "\\&$1");
+    } else if (c === "_") {
+      text = text.replace(/_/g, escapeUnderscore);
+    } else {
+      // Split and join: regular expressions that scan every position are slow in Duktape.
+      text = text.split(c).join(ESCAPES[i]);
+    }
   }
   return text;
 }
@@ -191,11 +222,20 @@ function escapeLineStart(line, isFirst) {
 // ---------------------------------------------------------------------------------------------
 // Inline writing
 
+var BLANK = /\s/;
 var WEB_ADDRESS = /\b(https?|ftp|file):\/\/[-A-Z0-9+&@#\/%?=~_|!:,.;]*[-A-Z0-9+&@#\/%=~_|]/i;
 var EMAIL_ADDRESS = /^[a-z0-9.!#$%&'*+\/=?\^_`{|}~\-]+@[a-z0-9](?:[a-z0-9\-]{0,61}[a-z0-9])?(?:\.[a-z0-9](?:[a-z0-9\-]{0,61}[a-z0-9])?)*$/i;
 
 function isAutolink(address) {
   return WEB_ADDRESS.test(address) || EMAIL_ADDRESS.test(address);
+}
+
+// The text without white space at its ends (the regular expression runs only when an end is white).
+function trimBlanks(text) {
+  if (text === "" || !(BLANK.test(text.charAt(0)) || BLANK.test(text.charAt(text.length - 1)))) {
+    return text;
+  }
+  return text.replace(/^\s+|\s+$/g, "");
 }
 
 // A code span fenced by a run of backticks longer than any run inside it.
@@ -251,11 +291,23 @@ function citationGroup(spans) {
 
 // The inline text of a list of spans. In table cells a line break is written as "<br>", since a
 // cell is one line of its row.
+function unescaped(text) {
+  return text;
+}
+
 function writeInline(spans, options, inCell) {
-  var escape = options.escape ? escapeText : function (text) {
-    return text;
-  };
+  var escape = options.escape ? escapeText : unescaped;
+  var specials = null;
   var pieces = [];
+  if (options.escape && spans.length === 1) {
+    specials = specialsIn(spans[0][1]);
+  } else if (options.escape) {
+    for (var t = 0; t < spans.length; t++) {
+      pieces.push(spans[t][1]);
+    }
+    specials = specialsIn(pieces.join(""));
+    pieces = [];
+  }
   for (var i = 0; i < spans.length; i++) {
     var span = spans[i];
     var kind = span[0];
@@ -267,20 +319,20 @@ function writeInline(spans, options, inCell) {
       }
       pieces.push(citationGroup(group));
     } else if (kind === "emph") {
-      pieces.push(delimit(escape(text), "*"));
+      pieces.push(delimit(escape(text, specials), "*"));
     } else if (kind === "strong") {
-      pieces.push(delimit(escape(text), "**"));
+      pieces.push(delimit(escape(text, specials), "**"));
     } else if (kind === "code") {
       pieces.push(codeSpan(text));
     } else if (kind === "linktext") {
-      pieces.push("[" + escape(text) + "]");
+      pieces.push("[" + escape(text, specials) + "]");
     } else if (kind === "linkref") {
       pieces.push("[" + text + "]");
     } else if (kind === "noteref") {
       pieces.push("[^" + text + "]");
     } else if (kind === "math") {
       var delimiter = options.mathSingleDollar ? "$" : "$$";
-      pieces.push(delimiter + text.replace(/^\s+|\s+$/g, "") + delimiter);
+      pieces.push(delimiter + trimBlanks(text) + delimiter);
     } else if (kind === "rawtex") {
       pieces.push(text);
     } else if (kind === "url") {
@@ -289,12 +341,12 @@ function writeInline(spans, options, inCell) {
       } else if (isAutolink(text)) {
         pieces.push("<" + text + ">");
       } else {
-        pieces.push("[" + escape(text) + "](" + text + ")");
+        pieces.push("[" + escape(text, specials) + "](" + text + ")");
       }
     } else if (inCell && kind === "break") {
       pieces.push("<br>");
     } else {
-      pieces.push(escape(text));
+      pieces.push(escape(text, specials));
     }
   }
   var result = pieces.join("");
@@ -304,7 +356,9 @@ function writeInline(spans, options, inCell) {
   if (result.charAt(0) === "-" || result.charAt(0) === "+") {
     result = "\\" + result;
   }
-  if (options.escape) {
+  if (options.escape && result.indexOf("\n") < 0) {
+    result = escapeLineStart(result, true);
+  } else if (options.escape) {
     var lines = result.split("\n");
     for (var k = 0; k < lines.length; k++) {
       lines[k] = escapeLineStart(lines[k], k === 0);
@@ -341,6 +395,9 @@ function fill(text, contPrefix, firstPrefix, options) {
       var piece = pieces[p].replace(/ +$/, "");
       hardLines.push(piece === "" ? [] : [piece]);
     }
+  }
+  if (hardLines.length === 1 && hardLines[0].length === 1 && hardLines[0][0] !== null) {
+    return [line(firstPrefix, hardLines[0][0], true)];
   }
   var last = hardLines.length - 1;
   if (last > 0 && hardLines[last].length === 0) {
@@ -574,13 +631,43 @@ function writeBlock(block, counter, options) {
 // ---------------------------------------------------------------------------------------------
 // Tables
 
+// The lines of one cell, filled to a width, and their display widths. A cell of one line that fits
+// (every cell of a pipe table) is its text without the blanks at its ends, as filling would give.
+function cellLines(text, textWidth, width, keep) {
+  if (textWidth <= width && text.indexOf("\n") < 0) {
+    var start = 0;
+    while (text.charAt(start) === " ") {
+      start++;
+    }
+    var end = text.length;
+    while (end > start && text.charAt(end - 1) === " ") {
+      end--;
+    }
+    return start === end ? { lines: [], widths: [] } : { lines: [text.substring(start, end)], widths: [textWidth - (text.length - (end - start))] };
+  }
+  var wrapped = wrapText(text, width, width, keep);
+  var lines = [];
+  var widths = [];
+  for (var h = 0; h < wrapped.length; h++) {
+    for (var k = 0; k < wrapped[h].length; k++) {
+      lines.push(wrapped[h][k]);
+      widths.push(displayWidth(wrapped[h][k]));
+    }
+  }
+  return { lines: lines, widths: widths };
+}
+
 function writeTable(blocks, options) {
   var rows = [];
+  var textWidths = [];
   for (var i = 0; i < blocks.length; i++) {
     if (blocks[i].kind === "row") {
       rows.push([]);
+      textWidths.push([]);
     }
-    rows[rows.length - 1].push(writeInline(blocks[i].spans, options, true));
+    var cell = writeInline(blocks[i].spans, options, true);
+    rows[rows.length - 1].push(cell);
+    textWidths[textWidths.length - 1].push(displayWidth(cell));
   }
   var columns = 1;
   for (var r = 0; r < rows.length; r++) {
@@ -588,12 +675,13 @@ function writeTable(blocks, options) {
   }
   // A pipe table's cells are as wide as their text and never wrap, so no word can begin a line.
   var keep = options.escape && !options.pipetables ? keepWithPrevious : null;
+  var nbspWidth = displayWidth(NBSP);
   var widths = [];
   for (var c = 0; c < columns; c++) {
     var width = 1;
     for (var r2 = 0; r2 < rows.length; r2++) {
       var text = c < rows[r2].length ? rows[r2][c] : NBSP;
-      var textWidth = displayWidth(text);
+      var textWidth = c < rows[r2].length ? textWidths[r2][c] : nbspWidth;
       if (!options.pipetables) {
         textWidth = Math.max(Math.min(textWidth, GRID_CELL_WIDTH), widestWord(text, keep));
       }
@@ -606,21 +694,17 @@ function writeTable(blocks, options) {
     var cells = [];
     var height = 1;
     for (var c2 = 0; c2 < columns; c2++) {
-      var cellText = c2 < rows[r3].length && rows[r3][c2] !== NBSP ? rows[r3][c2] : "";
-      var wrapped = wrapText(cellText, widths[c2], widths[c2], keep);
-      var cellLines = [];
-      for (var h = 0; h < wrapped.length; h++) {
-        cellLines = cellLines.concat(wrapped[h]);
-      }
-      cells.push(cellLines);
-      height = Math.max(height, cellLines.length);
+      var filled = c2 < rows[r3].length && rows[r3][c2] !== NBSP ? cellLines(rows[r3][c2], textWidths[r3][c2], widths[c2], keep) : cellLines("", 0, widths[c2], keep);
+      cells.push(filled);
+      height = Math.max(height, filled.lines.length);
     }
     var lines = [];
     for (var k = 0; k < height; k++) {
       var pieces = [];
       for (var c3 = 0; c3 < columns; c3++) {
-        var piece = k < cells[c3].length ? cells[c3][k] : "";
-        pieces.push(piece + repeat(" ", widths[c3] - displayWidth(piece)));
+        var piece = k < cells[c3].lines.length ? cells[c3].lines[k] : "";
+        var pieceWidth = k < cells[c3].lines.length ? cells[c3].widths[k] : 0;
+        pieces.push(piece + repeat(" ", widths[c3] - pieceWidth));
       }
       lines.push("| " + pieces.join(" | ") + " |");
     }
@@ -771,6 +855,9 @@ function pairCaptions(blocks) {
 }
 
 function renderLines(lines, rtl) {
+  if (lines.length === 1 && !(rtl && lines[0][2])) {
+    return lines[0][1] === "" ? "" : lines[0][0] + lines[0][1];
+  }
   var result = [];
   for (var i = 0; i < lines.length; i++) {
     var l = lines[i];

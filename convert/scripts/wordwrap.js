@@ -17,9 +17,12 @@ import wcwidth from "wcwidth";
 var PRINTABLE_ASCII = /^[ -~]*$/;
 var NOT_PRINTABLE_ASCII = /[^ -~]/g;
 
+// The widths wcwidth gave, by character: texts repeat their characters.
+var knownWidths = Object.create(null);
+
 // The width of one character (a UTF-16 code unit; in Duktape a character beyond the BMP is one
 // character), as wcwidth gives it; the common ranges without combining characters are answered
-// here, since each call into wcwidth is slow in Duktape.
+// here, and wcwidth is asked once per character, since each call into it is slow in Duktape.
 function unitWidth(code, character) {
   if (code >= 0x20 && code < 0x7f) {
     return 1;
@@ -30,7 +33,12 @@ function unitWidth(code, character) {
   if ((code >= 0x4e00 && code <= 0x9fff) || (code >= 0xac00 && code <= 0xd7a3)) {
     return 2;
   }
-  return wcwidth(character);
+  var width = knownWidths[character];
+  if (width === undefined) {
+    width = wcwidth(character);
+    knownWidths[character] = width;
+  }
+  return width;
 }
 
 // The display width of a text (printable ASCII, the common case, is one column a character).
@@ -177,6 +185,19 @@ function wrapLine(line, firstRoom, contRoom, keepWithPrevious) {
 // Wraps a whole text: one array of lines per hard line (an empty array for a hard line that is
 // empty or blank).
 export function wrapText(text, firstRoom, contRoom, keepWithPrevious) {
+  // A text of one line that fits the first line's room (sure when each character could take two
+  // columns, otherwise when it is printable ASCII) is that line without the blanks at its ends.
+  if (text.indexOf("\n") < 0 && (text.length * 2 <= firstRoom || (text.length <= firstRoom && PRINTABLE_ASCII.test(text)))) {
+    var start = 0;
+    while (text.charAt(start) === " ") {
+      start++;
+    }
+    var end = text.length;
+    while (end > start && text.charAt(end - 1) === " ") {
+      end--;
+    }
+    return start === end ? [[]] : [[text.substring(start, end)]];
+  }
   var hardLines = text.split("\n");
   var result = [];
   for (var i = 0; i < hardLines.length; i++) {
