@@ -844,7 +844,7 @@ class Rewriter {
   void TableDown(const Node& c) {
     ExpectArray(c, 6, "Table");
     const Node& caption = ExpectArray(t_.Child(c, 1), 2, "table caption");
-    const Node& specs = ExpectArray(t_.Child(c, 2), 0, "column specifications");
+    const Node& colSpecs = ExpectArray(t_.Child(c, 2), 0, "column alignments and widths");
     const Node& head = ExpectArray(t_.Child(c, 3), 2, "table head");
     const Node& bodies = ExpectArray(t_.Child(c, 4), 0, "table bodies");
     const Node& foot = ExpectArray(t_.Child(c, 5), 2, "table foot");
@@ -859,7 +859,7 @@ class Rewriter {
     }
     groups.push_back(&t_.Child(foot, 1));
 
-    std::size_t columns = specs.size;
+    std::size_t columns = colSpecs.size;
     std::vector<std::vector<const Node*>> grid;  // each cell's blocks; null for an empty cell
     for (const Node* group : groups)
       LayOut(ExpectArray(*group, 0, "table rows"), columns, grid);
@@ -873,8 +873,8 @@ class Rewriter {
     for (std::size_t i = 0; i < columns; ++i) {
       if (i > 0)
         out_ += ',';
-      if (i < specs.size)
-        Nullary(t_.Child(ExpectArray(t_.Child(specs, std::uint32_t(i)), 2, "column specification"), 0));
+      if (i < colSpecs.size)
+        Nullary(t_.Child(ExpectArray(t_.Child(colSpecs, std::uint32_t(i)), 2, "column alignment and width"), 0));
       else
         out_ += "{\"t\":\"AlignDefault\"}";
     }
@@ -882,7 +882,7 @@ class Rewriter {
     for (std::size_t i = 0; i < columns; ++i) {
       if (i > 0)
         out_ += ',';
-      const Element width = i < specs.size ? Read(t_.Child(t_.Child(specs, std::uint32_t(i)), 1)) : Element();
+      const Element width = i < colSpecs.size ? Read(t_.Child(t_.Child(colSpecs, std::uint32_t(i)), 1)) : Element();
       if (width.tag && width.Name() == "ColWidth" && width.content && width.content->kind == Kind::Number)
         Copy(*width.content);
       else

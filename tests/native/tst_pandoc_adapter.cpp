@@ -49,9 +49,9 @@ QByteArray Rows22(const QByteArray& rows) {
 }
 
 QByteArray Table22(int columns, const QByteArray& head, const QByteArray& bodies, const QByteArray& foot) {
-  QList<QByteArray> specs;
+  QList<QByteArray> colSpecs;
   for (int i = 0; i < columns; ++i)
-    specs << "[{\"t\":\"AlignDefault\"},{\"t\":\"ColWidthDefault\"}]";
+    colSpecs << "[{\"t\":\"AlignDefault\"},{\"t\":\"ColWidthDefault\"}]";
   QList<QByteArray> bodyList;
   for (const QByteArray& body : Split(bodies, '/')) {
     const qsizetype semicolon = body.indexOf(';');
@@ -59,7 +59,7 @@ QByteArray Table22(int columns, const QByteArray& head, const QByteArray& bodies
     const QByteArray rows = semicolon >= 0 ? body.mid(semicolon + 1) : body;
     bodyList << "[" + kAttr + ",0," + Rows22(intermediate) + "," + Rows22(rows) + "]";
   }
-  return "{\"t\":\"Table\",\"c\":[" + kAttr + ",[null,[]],[" + Join(specs) + "],[" + kAttr + "," + Rows22(head) +
+  return "{\"t\":\"Table\",\"c\":[" + kAttr + ",[null,[]],[" + Join(colSpecs) + "],[" + kAttr + "," + Rows22(head) +
          "],[" + Join(bodyList) + "],[" + kAttr + "," + Rows22(foot) + "]]}";
 }
 
