@@ -153,6 +153,18 @@ QString GetUserDataFolder() {
   return data + QStringLiteral("/Orvel");
 }
 
+QStringList UserFileFolders(const QString& kind) {
+  QStringList folders;
+  const QString data = GetUserDataFolder();
+  if (!data.isEmpty())
+    folders << data + QLatin1Char('/') + kind;
+  try {
+    folders << GetModuleFolder();
+  } catch (const std::system_error&) {
+  }
+  return folders;
+}
+
 QString FormatAppVersion(unsigned major, unsigned minor, unsigned build, unsigned revision) {
   if (build == 0 && revision == 0)
     return QStringLiteral("%1.%2").arg(major).arg(minor);

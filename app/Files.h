@@ -3,6 +3,7 @@
 // Byte strings (QByteArray) hold UTF-8 wherever they hold text; text is QString.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // Exactly the bytes of the built-in resource numbered `id` (":/res/<id>"); empty when there is none.
@@ -34,6 +35,10 @@ QString GetModuleFolder();
 // "themes" and "templates"; the lookup order for such files is this folder, then the executable's
 // folder, then the built-in resources.
 QString GetUserDataFolder();
+// The folders in which user files of one kind ("themes", "templates") are looked for, in order: that
+// sub-folder of the user's data folder, then the executable's folder. A folder the system cannot
+// name is left out.
+QStringList UserFileFolders(const QString& kind);
 
 // The running version as text: "major.minor" when the last two parts are 0, else all four parts.
 // False, `text` unchanged, when the version is unknown.

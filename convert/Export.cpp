@@ -83,17 +83,7 @@ QString GetExportWriter(ExportKind kind) {
   }
 }
 
-QStringList TemplateFolders() {
-  QStringList folders;
-  const QString data = GetUserDataFolder();
-  if (!data.isEmpty())
-    folders << data + QStringLiteral("/templates");
-  try {
-    folders << GetModuleFolder();
-  } catch (const std::system_error&) {
-  }
-  return folders;
-}
+QStringList TemplateFolders() { return UserFileFolders(QStringLiteral("templates")); }
 
 QByteArray LoadTemplateText(const QString& fileName) {
   if (!IsPlainFileName(fileName))

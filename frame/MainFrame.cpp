@@ -565,17 +565,7 @@ QString CMainFrame::GetDocumentFolder() {
 
 // --- Themes ---
 
-QStringList CMainFrame::ThemeFolders() {
-  QStringList folders;
-  const QString data = GetUserDataFolder();
-  if (!data.isEmpty())
-    folders << data + QStringLiteral("/themes");
-  try {
-    folders << GetModuleFolder();
-  } catch (const std::system_error&) {
-  }
-  return folders;
-}
+QStringList CMainFrame::ThemeFolders() { return UserFileFolders(QStringLiteral("themes")); }
 
 QStringList CMainFrame::ThemeNames(const QStringList& folders) {
   QStringList names;
