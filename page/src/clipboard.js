@@ -10,7 +10,7 @@
 // getSelectedText and getSelectedHyperlink.
 import { Immutable, assert, Block, BlockTraits, Point, Range, Span, getBlock, getSpan, isTableType } from "./model.js";
 import { fromModel, toModel } from "./editorJson.js";
-import { copyBlocks, copySpans, isBlockEmpty, normalizeSpans, splitSpans } from "./operations.js";
+import { copyBlocks, copySpans, insertPlainBeforeFinal, isBlockEmpty, normalizeSpans, splitSpans } from "./operations.js";
 import { removeAndJoin } from "./deletion.js";
 import { blockEndPoint, endOffset, isHiddenUrl, isLinkWithAddress, settleBlock } from "./editing.js";
 import editorToText from "../../convert/scripts/EditorToText.js";
@@ -337,8 +337,11 @@ export function pasteImpl(state, text) {
   }
   var b = state.selection.start.block;
   var kind = getBlock(state.blocks, b).Type;
-  if (kind === "Final" || kind === "Image") {
-    // Nothing is written into the Final block or into an image: a new paragraph before it.
+  if (kind === "Final") {
+    state = insertPlainBeforeFinal(state);
+    kind = "Plain";
+  } else if (kind === "Image") {
+    // Nothing is written into an image: a new paragraph before it.
     state = state.set("blocks", state.blocks.insert(b, Block("Plain", 0))).set("selection", Range(Point(b, 0, 0)));
     kind = "Plain";
   }

@@ -7,6 +7,7 @@
 import {
   Immutable,
   assert,
+  Block,
   Point,
   Range,
   Span,
@@ -90,6 +91,17 @@ export function getSelectedBlocks(range) {
     end -= 1;
   }
   return { start: range.start.block, end: end };
+}
+
+// Nothing goes into the Final block: when it is the last block the selection covers, an empty Plain
+// paragraph is inserted before it and takes its place in the selection (the selection's points in
+// the Final block now lie in the new paragraph, at the same index). Otherwise the state itself.
+export function insertPlainBeforeFinal(state) {
+  var last = state.blocks.size - 1;
+  if (getSelectedBlocks(state.selection).end !== last) {
+    return state;
+  }
+  return state.set("blocks", state.blocks.insert(last, Block.Plain()));
 }
 
 // ---------------------------------------------------------------------------------------------

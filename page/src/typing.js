@@ -7,7 +7,7 @@
 // text never enters a citation, an image or a line break, and a link is never split: a caret in a
 // link's text counts as standing after its hidden address.
 import { assert, Block, BlockTraits, Point, Range, Span, getBlock, getSpan, isTableType } from "./model.js";
-import { isBlockEmpty, splitSpans } from "./operations.js";
+import { insertPlainBeforeFinal, isBlockEmpty, splitSpans } from "./operations.js";
 import { emptyPlain, insertBlock, isBlockStart, isHiddenUrl, isLinkWithAddress, settleSpans, withCaret } from "./editing.js";
 import { removeAndJoin } from "./deletion.js";
 import { runCommand } from "./editor.js";
@@ -34,7 +34,10 @@ function prepareCaret(state) {
   var caret = state.selection.start;
   var b = caret.block;
   var block = getBlock(state.blocks, b);
-  if (block.Type === "Image" || block.Type === "Final") {
+  if (block.Type === "Final") {
+    return insertPlainBeforeFinal(state);
+  }
+  if (block.Type === "Image") {
     return insertBlock(state, b, Block.Plain(), Point(b, 0, 0));
   }
   var spans = block.Spans;
@@ -172,7 +175,7 @@ export function insertLineBreakImpl(state) {
     return state;
   }
   if (block.Type === "Final") {
-    return insertBlock(state, b, Block.Plain(), Point(b, 0, 0));
+    return insertPlainBeforeFinal(state);
   }
   var spans = block.Spans;
   var point = insertionPoint(block, caret, true);

@@ -15,6 +15,7 @@ import {
   getTableRows,
   getWordRangeAtPoint,
   indexForNewNote,
+  insertPlainBeforeFinal,
   isBlockEmpty,
   isBlockInsideTable,
   normalizeSpans,
@@ -25,6 +26,7 @@ import {
 } from "../../page/src/operations.js";
 import { parse, parseSpans, print, printBlocks, printSpans } from "./fixture.js";
 import { checkInvariants } from "./invariants.js";
+import { checkEdits } from "./page-harness.js";
 
 // A fixture as a state whose invariants hold.
 function state(fixture, skip = []) {
@@ -112,6 +114,21 @@ test("getSelectedBlocks", () => {
   // span 1 offset 0 is not the very start of the block
   const r = Range(Point(0, 0, 0), Point(1, 1, 0));
   assert.deepEqual(getSelectedBlocks(r), { start: 0, end: 1 });
+});
+
+test("insertPlainBeforeFinal", () => {
+  checkEdits(insertPlainBeforeFinal, [
+    ['Final "|"', 'Plain "|"'],
+    ['Plain "a" / Final "|"', 'Plain "a" / Plain "|"'],
+    ['Heading rtl "a" / Final "|"', 'Heading rtl "a" / Plain "|"'],
+    // A selection that reaches the Final block ends at its very start, so it does not cover it.
+    ['Plain "a^b" / Final "|"', "same"],
+    ['Plain "a|b" / Final "^"', "same"],
+    ['Plain "|a"', "same"],
+  ], "insertPlainBeforeFinal");
+  const fresh = insertPlainBeforeFinal(parse('Plain "a" / Final "|"'));
+  assert.notEqual(fresh.blocks.get(1).Key, fresh.blocks.get(2).Key);
+  assert.equal(fresh.blocks.get(2).Type, "Final");
 });
 
 test("normalizeSpans", () => {
