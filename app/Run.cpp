@@ -23,30 +23,30 @@ QString CommandLineArgument(const QString& tail) {
   return close < 0 ? tail.mid(1) : tail.mid(1, close - 1);
 }
 
-void ApplyCommandLine(CMainFrame& frame, const QString& tail) {
+void ApplyCommandLine(CDocument& document, QWidget* window, const QString& tail) {
   if (tail.isEmpty()) {
     if (Settings::GetLastRunVersion().isEmpty())
-      frame.OpenWelcomeDocument();
+      document.OpenWelcome();
     QString version;
     GetAppVersion(version);
     Settings::SetLastRunVersion(version);
     if (Settings::GetOpenRecentFile())
-      frame.OpenMostRecentDocument();
+      document.OpenMostRecent();
     return;
   }
   const QString argument = CommandLineArgument(tail);
   if (argument == QStringLiteral("--welcome")) {
-    frame.OpenWelcomeDocument();
+    document.OpenWelcome();
     return;
   }
   if (argument == QStringLiteral("--new"))
     return;
   const QString path = argument.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(argument));
   if (!path.isEmpty() && QFileInfo::exists(path)) {
-    frame.OpenDocument(path);  // reports its own failure; the empty document stays then
+    document.Open(path);  // reports its own failure; the empty document stays then
     return;
   }
-  MessageBoxes::Instance().Show(&frame, QStringLiteral("File \u2018%1\u2019 doesn\u2019t exist.").arg(argument),
+  MessageBoxes::Instance().Show(window, QStringLiteral("File \u2018%1\u2019 doesn\u2019t exist.").arg(argument),
                                 QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
 }
 
@@ -64,8 +64,8 @@ int Run(const QString& tail) {
                                   QMessageBox::Critical, QMessageBox::Ok);
     return kExitEditorFailed;
   }
-  frame.NewDocument();
-  ApplyCommandLine(frame, tail);
+  frame.Document().New();
+  ApplyCommandLine(frame.Document(), &frame, tail);
 
   // Centred on the work area of its screen.
   if (const QScreen* screen = frame.screen()) {

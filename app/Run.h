@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-class CMainFrame;
+class CDocument;
+class QWidget;
 
 // The program's exit codes.
 enum ExitCode {
@@ -22,13 +23,14 @@ QString CommandLineTail(const QStringList& arguments);
 // otherwise the whole tail is the argument, blanks and further words included.
 QString CommandLineArgument(const QString& tail);
 
-// Applies the command line to a window that shows a new empty document. "--welcome" opens the
+// Applies the command line to the document of a window that shows a new empty one; `window` parents
+// the warning. "--welcome" opens the
 // welcome document; "--new" keeps the empty one; any other argument is a document path, made
 // absolute against the current folder, that is opened when something exists there and otherwise named
 // in the warning "File ‘%s’ doesn’t exist.". Without an argument: on the first run (no LastRunVersion)
 // the welcome document opens; the running version is then stored in LastRunVersion; and with
 // OpenRecentFile set the newest recent document opens.
-void ApplyCommandLine(CMainFrame& frame, const QString& tail);
+void ApplyCommandLine(CDocument& document, QWidget* window, const QString& tail);
 
 // The whole sequence; needs the QApplication. Returns the process's exit code.
 int Run(const QString& tail);

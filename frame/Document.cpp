@@ -1,20 +1,19 @@
-// The document lifecycle of the main window: new, open, the welcome document, the save prompt, save,
-// save as, import, reload, autosave and the recent-document list, with the guard that keeps these
-// operations from running inside one another.
+#include "frame/Document.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
+#include <QUrl>
 #include <system_error>
 
 #include "app/Files.h"
 #include "app/Settings.h"
 #include "convert/Pandoc.h"
 #include "convert/Scripts.h"
+#include "frame/BusyGuard.h"
 #include "frame/FileDialogs.h"
-#include "frame/MainFrame.h"
 #include "frame/Seams.h"
-#include "view/CommandIds.h"
+#include "view/EditorView.h"
 
 namespace {
 
@@ -35,93 +34,61 @@ QString AbsolutePath(const QString& path) {
   return QDir::cleanPath(QDir::current().absoluteFilePath(path));
 }
 
-// The file filter and Pandoc reader of an Import command.
-struct ImportKind {
-  int id;
-  const char* filter;
-  const char* reader;
-};
-constexpr ImportKind kImportKinds[] = {
-    {ID_FILE_IMPORT_HTML, "HTML Files (*.html *.htm);;All Files (*)", "html"},
-    {ID_FILE_IMPORT_LATEX, "LaTeX Files (*.tex *.latex);;All Files (*)", "latex"},
-    {ID_FILE_IMPORT_DOCX, "Word Documents (*.docx);;All Files (*)", "docx"},
-};
+using Operation = CBusyGuard::Operation;
 
 }  // namespace
 
-// --- The guard ---
+CDocument::CDocument(CEditorView* view, CBusyGuard& busy, QWidget* window, QObject* parent)
+    : QObject(parent), m_view(view), m_busy(busy), m_window(window) {}
 
-CMainFrame::Operation::Operation(CMainFrame* frame) : m_frame(frame) {
-  ++m_frame->m_operations;
-}
-
-CMainFrame::Operation::~Operation() {
-  m_frame->EndOperation();
-}
-
-void CMainFrame::EndOperation() {
-  if (--m_operations == 0 && (m_closePending || !m_deferredCommands.isEmpty()))
-    ScheduleDeferredWork();
-}
-
-bool CMainFrame::IsBusy() const {
-  return m_operations > 0 || QApplication::activeModalWidget() != nullptr ||
-         (m_view->Handler() && m_view->Handler()->pending() > 0);
-}
-
-void CMainFrame::ScheduleDeferredWork() {
-  if (!m_deferredTimer.isActive())
-    m_deferredTimer.start();
-}
-
-void CMainFrame::RunDeferredWork() {
-  if (m_destroyed) {
-    m_deferredCommands.clear();
-    m_closePending = false;
-    return;
-  }
-  while (!m_deferredCommands.isEmpty()) {
-    if (IsBusy()) {
-      m_deferredTimer.start();
-      return;
-    }
-    OnCommand(m_deferredCommands.takeFirst());
-  }
-  if (m_closePending) {
-    if (IsBusy()) {
-      m_deferredTimer.start();
-      return;
-    }
-    m_closePending = false;
-    close();
-  }
-}
-
-QWidget* CMainFrame::DialogParent() {
+QWidget* CDocument::DialogParent() const {
   QWidget* active = QApplication::activeWindow();
-  return active ? active : this;
+  return active ? active : m_window;
 }
 
-QMessageBox::StandardButton CMainFrame::ShowMessage(const QString& text, const QString& caption,
-                                                    QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
-  Operation operation(this);
+QMessageBox::StandardButton CDocument::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                                                   QMessageBox::StandardButtons buttons) {
+  Operation operation(m_busy);
   return MessageBoxes::Instance().Show(DialogParent(), text, caption, icon, buttons);
+}
+
+QString CDocument::Folder() const {
+  if (m_path.isEmpty())
+    return QString();
+  return QFileInfo(m_path).absolutePath();
+}
+
+QString CDocument::WorkingFolder() const {
+  if (!m_path.isEmpty())
+    return Folder();
+  try {
+    return GetModuleFolder();
+  } catch (const std::system_error&) {
+    return QString();
+  }
+}
+
+void CDocument::Adopt(const QString& path, int welcome) {
+  m_path = path;
+  m_welcome = welcome;
+  m_view->SetModified(false);
+  m_autosaveFailureReported = false;
+  if (!path.isEmpty())
+    AddToRecentList(path);
+  emit adopted();
+  emit changed();
 }
 
 // --- Opening ---
 
-void CMainFrame::NewDocument() {
+void CDocument::New() {
   m_view->SetBaseUrl(QString());
   m_view->SetTextJson(QByteArrayLiteral("[\"text\"]"));
   m_baseUrl.clear();
-  m_path.clear();
-  m_welcome = 0;
-  m_autosaveFailureReported = false;
-  UpdateTitle();
-  ResetExport();
+  Adopt(QString(), 0);
 }
 
-QByteArray CMainFrame::ConvertWithPandoc(const QByteArray& input, const QString& reader, QByteArray& error) {
+QByteArray CDocument::ConvertWithPandoc(const QByteArray& input, const QString& reader, QByteArray& error) {
   QByteArray output;
   if (PandocToJson(input, reader, output))
     return output;
@@ -129,23 +96,19 @@ QByteArray CMainFrame::ConvertWithPandoc(const QByteArray& input, const QString&
   return QByteArray();
 }
 
-bool CMainFrame::InstallPandocJson(const QByteArray& pandocJson) {
+bool CDocument::InstallPandocJson(const QByteArray& pandocJson) {
   // The page answers "true" only once the document is in place; anything else leaves its document.
   return !pandocJson.isEmpty() && m_view->Execute("setPandocJson", pandocJson) == "true" && m_view->IsPageAlive();
 }
 
-void CMainFrame::ReportReadFailure(const QString& reason, const QString& caption, QMessageBox::Icon icon) {
-  ShowMessage(reason, caption, icon, QMessageBox::Ok);
-}
-
-bool CMainFrame::OpenDocument(const QString& path) {
-  Operation operation(this);
+bool CDocument::Open(const QString& path) {
+  Operation operation(m_busy);
   const QString file = AbsolutePath(path);
   QByteArray bytes;
   try {
     bytes = ReadFileText(file);
   } catch (const std::system_error& e) {
-    ReportReadFailure(QString::fromUtf8(e.what()), QStringLiteral("Orvel"), QMessageBox::Warning);
+    ShowMessage(QString::fromUtf8(e.what()), QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
     return false;
   }
   QByteArray error;
@@ -169,79 +132,68 @@ bool CMainFrame::OpenDocument(const QString& path) {
     return false;
   }
   m_baseUrl = baseUrl;
-  m_view->m_modified = 0;
-  m_path = file;
-  m_welcome = 0;
-  m_autosaveFailureReported = false;
-  UpdateTitle();
-  AddToRecentList(file);
-  ResetExport();
+  Adopt(file, 0);
   return true;
 }
 
-bool CMainFrame::OpenWelcomeDocument() {
-  Operation operation(this);
+bool CDocument::OpenWelcome() {
+  Operation operation(m_busy);
   QByteArray error;
   const QByteArray pandocJson = ConvertWithPandoc(LoadHtmlResource(kWelcomeDocument), kMarkdownReader, error);
   InstallPandocJson(pandocJson);  // the built-in document converts; should it not, the page keeps its own
-  m_view->m_modified = 0;
-  m_path.clear();
-  m_welcome = 1;
-  m_autosaveFailureReported = false;
-  UpdateTitle();
-  ResetExport();
+  Adopt(QString(), 1);
   return true;
 }
 
-void CMainFrame::OpenMostRecentDocument() {
+void CDocument::OpenMostRecent() {
   const QString path = m_recent.At(0);
   if (!path.isEmpty() && QFileInfo::exists(path))
-    OpenDocument(path);
+    Open(path);
 }
 
-void CMainFrame::OnFileOpen() {
-  Operation operation(this);
+void CDocument::OpenWithDialog() {
+  Operation operation(m_busy);
   const QString path =
-      FileDialogs::Instance().GetOpenFileName(DialogParent(), GetMarkdownFilter(), Settings::GetDefaultExtension());
+      FileDialogs::Instance().GetOpenFileName(DialogParent(), MarkdownFilter(), Settings::GetDefaultExtension());
   if (path.isEmpty())
     return;
   if (QuerySaveChanges())
-    OpenDocument(path);
+    Open(path);
 }
 
-void CMainFrame::OnFileRecent(int id) {
-  Operation operation(this);
-  const QString path = m_recent.At(id - ID_FILE_MRU_FIRST);
+void CDocument::OpenRecent(int index) {
+  Operation operation(m_busy);
+  const QString path = m_recent.At(index);
   if (path.isEmpty())
     return;  // the list's placeholder item
   if (QFileInfo::exists(path)) {
     if (QuerySaveChanges())
-      OpenDocument(path);
+      Open(path);
     return;
   }
   ShowMessage(QStringLiteral("File %1 doesn't exist.").arg(path), QStringLiteral("Orvel"), QMessageBox::Warning,
               QMessageBox::Ok);
   m_recent.RemoveAt(int(m_recent.Paths().indexOf(path)));
-  RebuildRecentMenu();
+  emit recentChanged();
 }
 
-void CMainFrame::OnFileReload() {
+void CDocument::Reload() {
   if (m_path.isEmpty())
     return;
-  Operation operation(this);
-  if (m_view->m_modified &&
+  Operation operation(m_busy);
+  if (m_view->IsModified() &&
       ShowMessage(QStringLiteral("Document has unsaved changes. Do you want to reload it?"), QStringLiteral("Orvel"),
                   QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   const QByteArray scrolling = m_view->Execute("getScrolling");
-  if (OpenDocument(m_path))
+  if (Open(m_path))
     m_view->Execute("setScrolling", scrolling);
 }
 
 // --- Import ---
 
-bool CMainFrame::ImportDocument(const QString& path, const QString& reader) {
-  Operation operation(this);
+bool CDocument::Import(const QString& path, const QString& reader) {
+  Operation operation(m_busy);
   QByteArray output;
   bool converted = false;
   if (reader == QStringLiteral("docx")) {
@@ -251,7 +203,8 @@ bool CMainFrame::ImportDocument(const QString& path, const QString& reader) {
     try {
       bytes = ReadFileText(path);
     } catch (const std::system_error& e) {
-      ReportReadFailure(QString::fromUtf8(e.what()), QStringLiteral("Import failed"), QMessageBox::Critical);
+      ShowMessage(QString::fromUtf8(e.what()), QStringLiteral("Import failed"), QMessageBox::Critical,
+                  QMessageBox::Ok);
       return false;
     }
     converted = PandocToJson(bytes, reader, output);
@@ -266,47 +219,36 @@ bool CMainFrame::ImportDocument(const QString& path, const QString& reader) {
                 QMessageBox::Critical, QMessageBox::Ok);
     return false;
   }
-  m_view->m_modified = 0;
+  m_view->SetModified(false);
   m_autosaveFailureReported = false;
   return true;
 }
 
-void CMainFrame::OnFileImport(int id) {
-  const ImportKind* kind = nullptr;
-  for (const ImportKind& k : kImportKinds) {
-    if (k.id == id)
-      kind = &k;
-  }
-  if (!kind)
-    return;
-  Operation operation(this);
+void CDocument::ImportWithDialog(const QString& filter, const QString& reader) {
+  Operation operation(m_busy);
   if (!QuerySaveChanges())
     return;
-  const QString path =
-      FileDialogs::Instance().GetOpenFileName(DialogParent(), QString::fromLatin1(kind->filter), QString());
-  if (path.isEmpty() || !ImportDocument(path, QString::fromLatin1(kind->reader)))
+  const QString path = FileDialogs::Instance().GetOpenFileName(DialogParent(), filter, QString());
+  if (path.isEmpty() || !Import(path, reader))
     return;
   // The imported document is untitled; relative links still resolve as before.
-  m_path.clear();
-  m_welcome = 0;
-  UpdateTitle();
-  ResetExport();
+  Adopt(QString(), 0);
 }
 
 // --- Saving ---
 
-QString CMainFrame::GetMarkdownFilter() {
+QString CDocument::MarkdownFilter() {
   return QStringLiteral("Markdown Files (*.%1 *.text *.md *.markdown *.mdown *.mkdn *.mkd *.mdwn *.mdtxt *.mdtext "
                         "*.rmd *.mmd);;All Files (*)")
       .arg(Settings::GetDefaultExtension());
 }
 
-bool CMainFrame::SaveDocument(const QString& path) {
-  return WriteDocument(path, true);
+bool CDocument::Save(const QString& path) {
+  return Write(path, true);
 }
 
-bool CMainFrame::WriteDocument(const QString& path, bool reportFormattingError) {
-  Operation operation(this);
+bool CDocument::Write(const QString& path, bool reportFormattingError) {
+  Operation operation(m_busy);
   m_saveError.clear();
   // An empty answer is no document: the page is gone or failed, and nothing may be written from it.
   const QByteArray editorJson = m_view->Execute("getTextJson");
@@ -340,22 +282,22 @@ bool CMainFrame::WriteDocument(const QString& path, bool reportFormattingError) 
     m_saveError = QString::fromUtf8(e.what());
     return false;
   }
-  m_view->m_modified = 0;
+  m_view->SetModified(false);
   m_autosaveFailureReported = false;
   return true;
 }
 
-void CMainFrame::ReportSaveFailure() {
+void CDocument::ReportSaveFailure() {
   QString text = QStringLiteral("Error writing file!");
   if (!m_saveError.isEmpty())
     text += QStringLiteral("\n") + m_saveError;
   ShowMessage(text, QString(), QMessageBox::NoIcon, QMessageBox::Ok);
 }
 
-bool CMainFrame::QuerySaveChanges() {
-  if (!m_view->m_modified)
+bool CDocument::QuerySaveChanges() {
+  if (!m_view->IsModified())
     return true;
-  Operation operation(this);
+  Operation operation(m_busy);
   const QMessageBox::StandardButton answer = ShowMessage(QStringLiteral("Save changes?"), QStringLiteral("Orvel"),
                                                          QMessageBox::Warning,
                                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -365,108 +307,62 @@ bool CMainFrame::QuerySaveChanges() {
     return false;
   if (m_path.isEmpty())
     return SaveAs();
-  const bool saved = SaveDocument(m_path);
-  UpdateTitle();
+  const bool saved = Save(m_path);
+  emit changed();
   if (!saved)
     ReportSaveFailure();
   return saved;
 }
 
-bool CMainFrame::SaveAs() {
-  Operation operation(this);
+bool CDocument::SaveAs() {
+  Operation operation(m_busy);
   const QString chosen =
-      FileDialogs::Instance().GetSaveFileName(DialogParent(), GetMarkdownFilter(), Settings::GetDefaultExtension());
+      FileDialogs::Instance().GetSaveFileName(DialogParent(), MarkdownFilter(), Settings::GetDefaultExtension());
   if (chosen.isEmpty())
     return false;
   const QString path = AbsolutePath(chosen);
-  if (!SaveDocument(path)) {
+  if (!Save(path)) {
     ReportSaveFailure();
     return false;
   }
   m_path = path;
   m_welcome = 0;
-  UpdateTitle();
+  emit changed();
   AddToRecentList(path);
   return true;
 }
 
-void CMainFrame::OnFileSave() {
-  Operation operation(this);
+void CDocument::SaveCommand() {
+  Operation operation(m_busy);
   if (m_path.isEmpty()) {
     SaveAs();
     return;
   }
-  const bool saved = SaveDocument(m_path);
-  UpdateTitle();
+  const bool saved = Save(m_path);
+  emit changed();
   if (!saved)
     ReportSaveFailure();
 }
 
-void CMainFrame::OnAutosaveTick() {
-  if (IsBusy())
+void CDocument::OnAutosaveTick() {
+  if (m_busy.IsBusy())
     return;
-  if (m_path.isEmpty() || !m_view->m_modified || !Settings::GetAutosave())
+  if (m_path.isEmpty() || !m_view->IsModified() || !Settings::GetAutosave())
     return;
-  Operation operation(this);
+  Operation operation(m_busy);
   // A failing autosave is reported once, not at every tick, until a save succeeds again.
   const bool report = !m_autosaveFailureReported;
-  const bool saved = WriteDocument(m_path, report);
-  UpdateTitle();
+  const bool saved = Write(m_path, report);
+  emit changed();
   if (!saved && report) {
     m_autosaveFailureReported = true;
     ReportSaveFailure();
   }
 }
 
-// --- Folders ---
-
-QString CMainFrame::GetWorkingFolder() {
-  if (!m_path.isEmpty())
-    return GetDocumentFolder();
-  try {
-    return GetModuleFolder();
-  } catch (const std::system_error&) {
-    return QString();
-  }
-}
-
 // --- The recent-document list ---
 
-void CMainFrame::AddToRecentList(const QString& path) {
+void CDocument::AddToRecentList(const QString& path) {
   m_recent.Add(path);
-  RebuildRecentMenu();
-}
-
-void CMainFrame::RebuildRecentMenu() {
-  if (!m_recentMenu)
-    return;
-  // The old items go later: this may run from inside one of them.
-  for (QAction* item : m_recentMenu->actions()) {
-    m_recentMenu->removeAction(item);
-    item->deleteLater();
-  }
-  for (int id = ID_FILE_MRU_FIRST; id <= ID_FILE_MRU_LAST; ++id)
-    m_menuItems.remove(id);
-  if (m_recent.IsEmpty()) {
-    QString caption;
-    for (const CommandRow& row : CommandTable()) {
-      if (row.kind == CommandRow::Item && row.id == ID_FILE_MRU_FIRST)
-        caption = QString::fromUtf8(row.caption);
-    }
-    QAction* item = m_recentMenu->addAction(caption);
-    item->setObjectName(QString::number(ID_FILE_MRU_FIRST));
-    item->setEnabled(false);
-    m_menuItems.insert(ID_FILE_MRU_FIRST, item);
-    return;
-  }
-  for (int i = 0; i < m_recent.Count() && i <= ID_FILE_MRU_LAST - ID_FILE_MRU_FIRST; ++i) {
-    const int id = ID_FILE_MRU_FIRST + i;
-    QString path = m_recent.At(i);
-    path.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a path is never a mnemonic
-    QAction* item = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(QString::number(i + 1), path));
-    item->setObjectName(QString::number(id));
-    item->setData(id);
-    connect(item, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    m_menuItems.insert(id, item);
-  }
+  emit recentChanged();
 }

@@ -62,7 +62,7 @@ void CMainFrame::OnFileExport(int id) {
   QString templateName;
   bool chosen = false;
   {
-    Operation operation(this);
+    Operation operation(m_busy);
     chosen = ExportFileDialogs::Instance().GetExportFileName(this, extension, GetExportFileName(extension), filter,
                                                              templates, path, templateName);
   }
@@ -86,7 +86,7 @@ bool CMainFrame::CheckXeLaTeX() {
     return true;
   QMessageBox::StandardButton answer = QMessageBox::NoButton;
   {
-    Operation operation(this);
+    Operation operation(m_busy);
     answer = MessageBoxes::Instance().Show(this, QStringLiteral("Export to PDF requires XeLaTeX. Download it now?"),
                                            QStringLiteral("Orvel"), QMessageBox::Warning,
                                            QMessageBox::Ok | QMessageBox::Cancel);
@@ -97,14 +97,15 @@ bool CMainFrame::CheckXeLaTeX() {
 }
 
 QString CMainFrame::GetExportFileName(const QString& extension) const {
-  if (m_path.isEmpty())
+  const QString& path = m_document->Path();
+  if (path.isEmpty())
     return QString();
-  const qsizetype slash = m_path.lastIndexOf(QLatin1Char('/'));
-  const qsizetype dot = m_path.lastIndexOf(QLatin1Char('.'));
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
   // A dot that starts the file name (".notes") begins no extension.
   if (dot > slash + 1)
-    return m_path.left(dot) + extension;
-  return m_path + extension;
+    return path.left(dot) + extension;
+  return path + extension;
 }
 
 void CMainFrame::ResetExport() {
@@ -117,7 +118,7 @@ void CMainFrame::ResetExport() {
 bool CMainFrame::RunExport() {
   if (m_exportKind == ExportKind::None)
     return false;
-  Operation operation(this);
+  Operation operation(m_busy);
   const QByteArray pandocJson = m_view->Execute("getPandocJson");
   if (pandocJson.isEmpty() || !m_view->IsPageAlive()) {
     MessageBoxes::Instance().Show(this, QStringLiteral("The document could not be read from the editor."),
@@ -128,7 +129,7 @@ bool CMainFrame::RunExport() {
   const ExportKind kind = m_exportKind;
   const QString path = m_exportPath;
   const QString templateName = m_exportTemplate;
-  const QString workingFolder = GetWorkingFolder();
+  const QString workingFolder = m_document->WorkingFolder();
   QPointer<QWidget> focus = QApplication::focusWidget();
 
   setEnabled(false);

@@ -67,11 +67,17 @@ CMainFrame::CMainFrame(const QUrl& pageUrl, const CDpiScale& dpi) : m_dpi(dpi) {
   m_view = new CEditorView(m_splitter, pageUrl);
   m_search = new CSearchView(m_splitter);
   m_search->hide();
+  m_busy.SetView(m_view);
+  connect(&m_busy, &CBusyGuard::ended, this, &CMainFrame::OnOperationEnded);
+  m_document = std::make_unique<CDocument>(m_view, m_busy, this);
+  connect(m_document.get(), &CDocument::changed, this, &CMainFrame::UpdateTitle);
+  connect(m_document.get(), &CDocument::adopted, this, &CMainFrame::ResetExport);
+  connect(m_document.get(), &CDocument::recentChanged, this, &CMainFrame::RebuildRecentMenu);
   m_countTimer.setSingleShot(true);
   m_countTimer.setInterval(kCountDelayMs);
   connect(&m_countTimer, &QTimer::timeout, this, &CMainFrame::RequestCounts);
   m_autosaveTimer.setInterval(kAutosaveIntervalMs);
-  connect(&m_autosaveTimer, &QTimer::timeout, this, &CMainFrame::OnAutosaveTick);
+  connect(&m_autosaveTimer, &QTimer::timeout, m_document.get(), &CDocument::OnAutosaveTick);
   m_deferredTimer.setSingleShot(true);
   m_deferredTimer.setInterval(kDeferredRetryMs);
   connect(&m_deferredTimer, &QTimer::timeout, this, &CMainFrame::RunDeferredWork);
@@ -239,14 +245,14 @@ bool CMainFrame::Create() {
   connect(m_view, &CEditorView::pageChanged, this, &CMainFrame::UpdateTitle);
 
   // 11. Count mode and title.
-  m_welcome = 0;
   m_countMode = 0;
   UpdateCountMode();
   UpdateTitle();
 
   // 12. The recent-document list; while the settings hold none, the menu keeps its one item.
-  m_recent.SetCapacity(CRecentDocumentList::kDefaultCapacity);
-  if (m_recent.Read())
+  CRecentDocumentList& recent = m_document->RecentDocuments();
+  recent.SetCapacity(CRecentDocumentList::kDefaultCapacity);
+  if (recent.Read())
     RebuildRecentMenu();
 
   // 13. Themes.
@@ -269,7 +275,7 @@ void CMainFrame::OnDestroy() {
     return;
   m_destroyed = true;
   if (m_created)
-    m_recent.Write();
+    m_document->RecentDocuments().Write();
   m_autosaveTimer.stop();
   m_deferredTimer.stop();
   m_countTimer.stop();
@@ -292,8 +298,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   }
   bool drop = false;
   {
-    Operation operation(this);
-    drop = QuerySaveChanges();
+    Operation operation(m_busy);
+    drop = m_document->QuerySaveChanges();
   }
   if (!drop) {
     event->ignore();
@@ -320,14 +326,49 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+// --- Work that waits for the page or for an operation ---
+
+void CMainFrame::OnOperationEnded() {
+  if (m_closePending || !m_deferredCommands.isEmpty())
+    ScheduleDeferredWork();
+}
+
+void CMainFrame::ScheduleDeferredWork() {
+  if (!m_deferredTimer.isActive())
+    m_deferredTimer.start();
+}
+
+void CMainFrame::RunDeferredWork() {
+  if (m_destroyed) {
+    m_deferredCommands.clear();
+    m_closePending = false;
+    return;
+  }
+  while (!m_deferredCommands.isEmpty()) {
+    if (IsBusy()) {
+      m_deferredTimer.start();
+      return;
+    }
+    OnCommand(m_deferredCommands.takeFirst());
+  }
+  if (m_closePending) {
+    if (IsBusy()) {
+      m_deferredTimer.start();
+      return;
+    }
+    m_closePending = false;
+    close();
+  }
+}
+
 // --- Commands ---
 
 bool CMainFrame::OnCommand(int id) {
   // One command at a time: none runs inside a document operation or a dialog, and one that arrives
   // while a page call is answered waits until the page is free.
-  if (m_operations > 0 || QApplication::activeModalWidget())
+  if (m_busy.InOperation() || QApplication::activeModalWidget())
     return true;
-  if (m_view->Handler() && m_view->Handler()->pending() > 0) {
+  if (m_busy.IsPageCallPending()) {
     m_deferredCommands << id;
     ScheduleDeferredWork();
     return true;
@@ -338,16 +379,15 @@ bool CMainFrame::OnCommand(int id) {
   } else if (id == ID_FILE_NEW) {
     OnFileNew();
   } else if (id == ID_FILE_OPEN) {
-    OnFileOpen();
+    m_document->OpenWithDialog();
   } else if (id == ID_FILE_SAVE) {
-    OnFileSave();
+    m_document->SaveCommand();
   } else if (id == ID_FILE_SAVE_AS) {
-    Operation operation(this);
-    SaveAs();
+    m_document->SaveAs();
   } else if (id == ID_FILE_PRINT) {
     m_view->Print();
   } else if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) {
-    OnFileRecent(id);
+    m_document->OpenRecent(id - ID_FILE_MRU_FIRST);
   } else if (id >= ID_FILE_IMPORT_HTML && id <= ID_FILE_IMPORT_DOCX) {
     OnFileImport(id);
   } else if (id >= ID_FILE_EXPORT_PDF && id <= ID_FILE_EXPORT_SLIDES) {
@@ -380,7 +420,7 @@ bool CMainFrame::OnCommand(int id) {
   } else if (id == ID_HELP_SUPPORT) {
     Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kSupport)));
   } else if (id == ID_FILE_RELOAD) {
-    OnFileReload();
+    m_document->Reload();
   } else {
     handled = m_view->OnCommand(id) || m_search->OnCommand(id);
   }
@@ -397,6 +437,29 @@ void CMainFrame::OnFileNew() {
   }
   if (program.isEmpty() || !Shell::Instance().StartProgram(program, {QStringLiteral("--new")}))
     ShowWarning(this, QStringLiteral("Failed to open new window"), QStringLiteral("Error"));
+}
+
+namespace {
+
+// The file filter and Pandoc reader of an Import command.
+struct ImportKind {
+  int id;
+  const char* filter;
+  const char* reader;
+};
+constexpr ImportKind kImportKinds[] = {
+    {ID_FILE_IMPORT_HTML, "HTML Files (*.html *.htm);;All Files (*)", "html"},
+    {ID_FILE_IMPORT_LATEX, "LaTeX Files (*.tex *.latex);;All Files (*)", "latex"},
+    {ID_FILE_IMPORT_DOCX, "Word Documents (*.docx);;All Files (*)", "docx"},
+};
+
+}  // namespace
+
+void CMainFrame::OnFileImport(int id) {
+  for (const ImportKind& kind : kImportKinds) {
+    if (kind.id == id)
+      m_document->ImportWithDialog(QString::fromLatin1(kind.filter), QString::fromLatin1(kind.reader));
+  }
 }
 
 void CMainFrame::OnHelpWelcome() {
@@ -506,7 +569,7 @@ QString CMainFrame::ComposeTitle(const QString& path, int welcome, int modified,
 }
 
 void CMainFrame::ApplyTitle() {
-  m_title = ComposeTitle(m_path, m_welcome, m_view->m_modified, m_countMode, m_countSelected, m_countTotal);
+  m_title = ComposeTitle(m_document->Path(), m_document->Welcome(), m_view->IsModified(), m_countMode, m_countSelected, m_countTotal);
   // Qt reads "[*]" in a window title as the place of its modified mark; doubled, it stands for itself.
   QString escaped = m_title;
   escaped.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
@@ -534,7 +597,7 @@ void CMainFrame::RequestCounts() {
   ApplyTitle();
 }
 
-// --- Links of the document (the document operations are in frame/Document.cpp) ---
+// --- Links of the document ---
 
 void CMainFrame::OpenUrl(const QString& url) {
   const QUrl target(url, QUrl::StrictMode);
@@ -558,9 +621,7 @@ void CMainFrame::OpenFile(const QString& fileName) {
 }
 
 QString CMainFrame::GetDocumentFolder() {
-  if (m_path.isEmpty())
-    return QString();
-  return QFileInfo(m_path).absolutePath();
+  return m_document->Folder();
 }
 
 // --- Themes ---
@@ -659,4 +720,41 @@ void CMainFrame::OnViewTheme(QAction* item) {
   Settings::SetTheme(item->data().toString());
   UpdateThemeChecks();
   ApplyTheme();
+}
+
+// --- The recent-document list's menu ---
+
+void CMainFrame::RebuildRecentMenu() {
+  if (!m_recentMenu)
+    return;
+  // The old items go later: this may run from inside one of them.
+  for (QAction* item : m_recentMenu->actions()) {
+    m_recentMenu->removeAction(item);
+    item->deleteLater();
+  }
+  for (int id = ID_FILE_MRU_FIRST; id <= ID_FILE_MRU_LAST; ++id)
+    m_menuItems.remove(id);
+  const CRecentDocumentList& recent = m_document->RecentDocuments();
+  if (recent.IsEmpty()) {
+    QString caption;
+    for (const CommandRow& row : CommandTable()) {
+      if (row.kind == CommandRow::Item && row.id == ID_FILE_MRU_FIRST)
+        caption = QString::fromUtf8(row.caption);
+    }
+    QAction* item = m_recentMenu->addAction(caption);
+    item->setObjectName(QString::number(ID_FILE_MRU_FIRST));
+    item->setEnabled(false);
+    m_menuItems.insert(ID_FILE_MRU_FIRST, item);
+    return;
+  }
+  for (int i = 0; i < recent.Count() && i <= ID_FILE_MRU_LAST - ID_FILE_MRU_FIRST; ++i) {
+    const int id = ID_FILE_MRU_FIRST + i;
+    QString path = recent.At(i);
+    path.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a path is never a mnemonic
+    QAction* item = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(QString::number(i + 1), path));
+    item->setObjectName(QString::number(id));
+    item->setData(id);
+    connect(item, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    m_menuItems.insert(id, item);
+  }
 }

@@ -2,7 +2,8 @@
 // CMainFrame: the one top-level window of the program. It holds the menu bar, the toolbar, the editor
 // view above the (normally hidden) search bar, and the window title; it routes every command (its own
 // first, then the editor view's, then the search bar's), switches full screen, the toolbar, the title's
-// count mode and the theme, and keeps the document state (path, welcome flag, stored export).
+// count mode and the theme, and keeps the stored export. Its document (CDocument) runs the document's
+// lifecycle; the frame turns the document's signals into the title, the recent menu and the export reset.
 //
 // The menus, the window's accelerator actions, the key router's table and the toolbar are all built
 // from CommandTable(). Every accelerator is an action of the window itself, so keys work while the menu
@@ -19,11 +20,13 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
 #include "convert/Export.h"
+#include "frame/BusyGuard.h"
 #include "frame/CommandTable.h"
+#include "frame/Document.h"
 #include "frame/DpiScale.h"
-#include "frame/RecentDocuments.h"
 #include "frame/SearchView.h"
 #include "view/EditorView.h"
 #include "view/PageScheme.h"
@@ -83,72 +86,18 @@ public:
   void OnFindNext(const QString& text) override;
   void OnSearchClosed() override;
 
-  // Document operations. The window holds one document: shown in the page, with its path (empty:
-  // untitled), the welcome flag and the view's modified flag. An operation that fails changes none of
-  // them and tells the user why. The three that start a document from the command line are virtual,
-  // so that the start-up's choice can be observed.
-  //
-  // Starts the empty untitled document (no base URL for links and images) and forgets the export.
-  void NewDocument();
-  // Opens the Markdown file at `path` (made absolute): Pandoc reads it with "markdown-smart", the page
-  // shows it with the file's URL as base URL; then the path, the title and the recent list follow, the
-  // modified flag is cleared and the export forgotten. When the file cannot be read, Pandoc fails or
-  // the page does not take the document, the user gets a message and nothing changes. Needs no save
-  // prompt: callers ask first.
-  virtual bool OpenDocument(const QString& path);
-  // `input` read by Pandoc with `reader` into Pandoc JSON; on failure empty, with Pandoc's message in
-  // `error`.
-  static QByteArray ConvertWithPandoc(const QByteArray& input, const QString& reader, QByteArray& error);
-  // Shows the welcome document (resource 206) untitled, unmodified, under the title "Welcome - Orvel";
-  // the base URL stays. Always true.
-  virtual bool OpenWelcomeDocument();
-  // Opens the newest recent document when there is one and its file exists; otherwise nothing.
-  virtual void OpenMostRecentDocument();
-  // True when the window may drop its document: it is not modified, or the user chose No, or the
-  // chosen save succeeded. False for Cancel and for a failed or cancelled save.
-  bool QuerySaveChanges();
-  // Writes the document to `path` as Markdown, with the writer options and line ends of the settings
-  // read now, replacing the file only once it is complete. True, with the modified flag cleared, when
-  // the file was written. On failure the file stays as it was, the modified flag stays, and the
-  // reason is in SaveError() (a formatting error has been shown already). Changes neither the path
-  // nor the title.
-  bool SaveDocument(const QString& path);
-  // Why the last SaveDocument failed.
-  const QString& SaveError() const { return m_saveError; }
-  // Asks for a file name and saves there; on success the document takes that path. False when the
-  // user cancelled or the save failed (which the user is told).
-  bool SaveAs();
-  // Imports the file at `path` with Pandoc's `reader` ("html", "latex" or "docx"; Pandoc reads a DOCX
-  // file itself) and shows it, unmodified. On failure the user is told and the page keeps its document.
-  // Changes neither the path nor the title: the caller makes the document untitled.
-  bool ImportDocument(const QString& path, const QString& reader);
-  // The autosave tick: saves a modified document that has a path when Autosave is set, unless an
-  // operation, a dialog or a page call is in progress. A failing autosave is reported once until a
-  // save succeeds again.
-  void OnAutosaveTick();
-  // The folder that exports run in: the document's folder, or the executable's for an untitled one.
-  QString GetWorkingFolder();
-  // The filter of the Markdown file dialogs, with the DefaultExtension setting first.
-  static QString GetMarkdownFilter();
+  // The window's one document and its lifecycle; the modified flag is the view's.
+  CDocument& Document() { return *m_document; }
+  const CDocument& Document() const { return *m_document; }
 
-  // Marks a document operation (open, save, import, export, a dialog of the frame ...) as in
-  // progress for its lifetime. Meanwhile the autosave tick does nothing, commands are dropped, and a
-  // request to close the window is taken up again once the operation has ended.
-  class Operation {
-  public:
-    explicit Operation(CMainFrame* frame);
-    ~Operation();
-    Operation(const Operation&) = delete;
-    Operation& operator=(const Operation&) = delete;
-
-  private:
-    CMainFrame* m_frame;
-  };
+  // The guard that keeps commands, the autosave tick and closing out of a document operation, a dialog
+  // or a page call. Operation marks such work for its lifetime.
+  using Operation = CBusyGuard::Operation;
+  CBusyGuard& Busy() { return m_busy; }
   // True while an operation, a modal dialog or a page call is in progress.
-  bool IsBusy() const;
+  bool IsBusy() const { return m_busy.IsBusy(); }
 
-  // The recent-document list and the autosave timer, for the program's tests.
-  const CRecentDocumentList& RecentDocuments() const { return m_recent; }
+  // The autosave timer, for the program's tests; its tick is the document's.
   QTimer* AutosaveTimer() { return &m_autosaveTimer; }
 
   // CEditorViewCallback.
@@ -186,14 +135,8 @@ public:
   QList<QAction*> MenuItems(int id) const { return m_menuItems.values(id); }
   // The window action that carries the accelerators of command `id`; null when it has none.
   QAction* Accelerator(int id) const { return m_accelerators.value(id); }
-  const QString& Path() const { return m_path; }
-  int Welcome() const { return m_welcome; }
   int CountMode() const { return m_countMode; }
   const QString& SearchText() const { return m_searchText; }
-
-  // The document state (filled by the document operations).
-  QString m_path;
-  int m_welcome = 0;
 
 
   // --- Export: File > Export, Repeat Export and the stored export (frame/ExportCommands.cpp) ---
@@ -214,7 +157,7 @@ public:
   // Forgets the stored export and disables Repeat Export.
   void ResetExport();
   // Runs the stored export: the document from the page ("getPandocJson"), then ExportDocument in
-  // GetWorkingFolder() on a worker thread while the window is disabled and the progress dialog shows
+  // the document's working folder on a worker thread while the window is disabled and the progress dialog shows
   // and paints; a failure's message under "Error". True on success. The stored export stays either way.
   bool RunExport();
   // The stored export: its kind (None when nothing is stored), output path and template name.
@@ -242,27 +185,14 @@ private:
   void RequestCounts();
   void OnDestroy();
 
-  // Document operations' parts (frame/Document.cpp).
-  QMessageBox::StandardButton ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
-                                          QMessageBox::StandardButtons buttons);
-  QWidget* DialogParent();
-  bool InstallPandocJson(const QByteArray& pandocJson);
-  bool WriteDocument(const QString& path, bool reportFormattingError);
-  void ReportSaveFailure();
-  void ReportReadFailure(const QString& reason, const QString& caption, QMessageBox::Icon icon);
-  void AddToRecentList(const QString& path);
   void RebuildRecentMenu();
-  void EndOperation();
+  void OnOperationEnded();
   void ScheduleDeferredWork();
   void RunDeferredWork();
 
   // Command handlers.
   void OnFileNew();
-  void OnFileOpen();
-  void OnFileSave();
-  void OnFileRecent(int id);
   void OnFileImport(int id);
-  void OnFileReload();
   void OnEditFind();
   void OnEditFindNext();
   void OnViewFullScreen();
@@ -289,16 +219,13 @@ private:
   QTimer m_autosaveTimer;
   bool m_created = false;
   bool m_destroyed = false;
-  // Document operations: how many are in progress, the commands and the close request that wait for
-  // the page, the retry of that work, the base URL the page has, and the state of failing saves.
-  int m_operations = 0;
+  // The busy guard (before the document, which holds it), the document, the commands and the close
+  // request that wait for the page, and the retry of that work.
+  CBusyGuard m_busy;
+  std::unique_ptr<CDocument> m_document;
   QList<int> m_deferredCommands;
   bool m_closePending = false;
   QTimer m_deferredTimer;
-  QString m_baseUrl;
-  QString m_saveError;
-  bool m_autosaveFailureReported = false;
-  CRecentDocumentList m_recent;
   QMenu* m_recentMenu = nullptr;
   // Full screen: how the window was shown before.
   QRect m_placement;

@@ -141,7 +141,7 @@ bool CEditorView::Create() {
   if (!m_handler->WaitForInitialized(kStartTimeoutMs))
     return false;
   Execute("setZoomFactor", Settings::GetZoom().toUtf8());
-  m_modified = 0;
+  m_modified = false;
   InitCommandMap();
   return true;
 }
@@ -397,12 +397,12 @@ void CEditorView::FillContextMenu(QMenu* menu, const QString& misspelledWord, co
 }
 
 void CEditorView::OnChangeDone() {
-  m_modified = 1;
+  m_modified = true;
   emit pageChanged();
 }
 
 void CEditorView::OnChangeUndone() {
-  m_modified = 1;
+  m_modified = true;
   emit pageChanged();
 }
 

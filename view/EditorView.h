@@ -181,11 +181,14 @@ signals:
 public:
   // Not owned; set by the frame before Create.
   CEditorViewCallback* m_callback = nullptr;
-  // The modified flag: 0 after Create, 1 after every change or undo the page reports; cleared only by
-  // the main frame.
-  int m_modified = 0;
+
+  // The document's modified flag: false after Create, true after every change or undo the page
+  // reports; cleared by the document once its page content matches a file (or is a new document).
+  bool IsModified() const { return m_modified; }
+  void SetModified(bool modified) { m_modified = modified; }
 
 private:
+  bool m_modified = false;
   QByteArray ExecuteWith(const char* name, const QStringList& arguments);
   // Posted commands wait until no page call of this view is in progress.
   void PostCommand(int id);

@@ -1,5 +1,5 @@
 // Opening and saving a 100 KB and a 1 MB Markdown document in the main window, beside pandoc alone on
-// the same file. Open: from the file being read to the document being shown (CMainFrame::OpenDocument
+// the same file. Open: from the file being read to the document being shown (CDocument::Open
 // returns once the page has installed and rendered it). Save: from the command to the file being
 // written (File > Save). Pandoc alone: "pandoc -f markdown -t json" on the file.
 // Needs a display (xvfb-run -a) and, as root, QTWEBENGINE_DISABLE_SANDBOX=1.
@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
   frame.resize(700, 480);
   if (!frame.Create())
     return 2;
-  frame.NewDocument();
+  frame.Document().New();
   frame.show();
 
   std::printf("%-10s %-26s %6s %10s %10s %10s\n", "size", "operation", "runs", "median ms", "min ms", "max ms");
@@ -81,11 +81,11 @@ int main(int argc, char* argv[]) {
       process.readAllStandardOutput();
       return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     });
-    const Figures open = MeasureSteps(runs, [] {}, [&] { return frame.OpenDocument(path); });
+    const Figures open = MeasureSteps(runs, [] {}, [&] { return frame.Document().Open(path); });
     const Figures save = MeasureSteps(runs, [] {}, [&] {
-      frame.View()->m_modified = 1;
+      frame.View()->SetModified(true);
       frame.OnCommand(ID_FILE_SAVE);
-      return frame.View()->m_modified == 0;
+      return !frame.View()->IsModified();
     });
     const QByteArray saved = ReadFileText(path);
     for (const auto& [name, f] : {std::pair{"pandoc -f markdown -t json", pandoc}, std::pair{"open (read to shown)", open},

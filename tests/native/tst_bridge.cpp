@@ -177,12 +177,12 @@ void TestBridge::eventFunctionsTakeNoArgumentsAndYieldUndefined() {
 }
 
 void TestBridge::changeDuringCallSetsModifiedBeforeReturn() {
-  m_view->m_modified = 0;
+  m_view->SetModified(false);
   QCOMPARE(m_view->Execute("changeDuring"), QByteArray("changed"));
-  QCOMPARE(m_view->m_modified, 1);
-  m_view->m_modified = 0;
+  QCOMPARE(int(m_view->IsModified()), 1);
+  m_view->SetModified(false);
   QCOMPARE(m_view->Execute("undoDuring"), QByteArray("undone"));
-  QCOMPARE(m_view->m_modified, 1);
+  QCOMPARE(int(m_view->IsModified()), 1);
 }
 
 void TestBridge::nestedCallFromTimerGetsItsOwnAnswer() {

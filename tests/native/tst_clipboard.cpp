@@ -411,10 +411,10 @@ void TestClipboard::viewCommandsReachThePage() {
   QCOMPARE(clipboard->mimeData()->data(kModel), document);
 
   m_view->SetTextJson(R"(["text"])");
-  m_view->m_modified = 0;
+  m_view->SetModified(false);
   QVERIFY(m_view->OnCommand(ID_EDIT_PASTE));
   QCOMPARE(DocumentJson(), document);
-  QCOMPARE(m_view->m_modified, 1);
+  QCOMPARE(int(m_view->IsModified()), 1);
   m_view->Execute("undo");
   QCOMPARE(DocumentJson(), QByteArray(R"(["text"])"));
 

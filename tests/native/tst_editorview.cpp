@@ -142,14 +142,14 @@ void TestEditorView::editorPageStarts() {
   QVERIFY(view.Create());
   QVERIFY(view.IsPageAlive());
   QCOMPARE(view.Page()->url(), PageScheme::EditorUrl());
-  QCOMPARE(view.m_modified, 0);
+  QCOMPARE(int(view.IsModified()), 0);
   QCOMPARE(view.Execute("String", "page"), QByteArray("page"));  // a global function of any page
 }
 
 void TestEditorView::creationAppliesStoredZoom() {
   // initTestCase stored "1.190890" before creating the view; the page got it unchanged.
   QCOMPARE(m_view->Execute("getCalls"), QByteArray(R"([["setZoomFactor","1.190890"]])"));
-  QCOMPARE(m_view->m_modified, 0);
+  QCOMPARE(int(m_view->IsModified()), 0);
 }
 
 void TestEditorView::zoomCommands_data() {

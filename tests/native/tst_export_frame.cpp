@@ -275,10 +275,10 @@ void TestExportFrame::exportFileName_data() {
 void TestExportFrame::exportFileName() {
   QFETCH(QString, path);
   QFETCH(QString, expected);
-  const QString saved = m_frame->m_path;
-  m_frame->m_path = path;
+  const QString saved = m_frame->Document().Path();
+  m_frame->Document().Adopt(path, 0);
   const QString name = m_frame->GetExportFileName(QStringLiteral(".pdf"));
-  m_frame->m_path = saved;
+  m_frame->Document().Adopt(saved, 0);
   QCOMPARE(name, expected);
 }
 
@@ -322,7 +322,7 @@ void TestExportFrame::commandsAskForTheirFiles() {
     QFile file(folder + QLatin1Char('/') + name);
     QVERIFY(file.open(QIODevice::WriteOnly));
   }
-  QVERIFY(m_frame->OpenDocument(Work(QStringLiteral("rich.md"))));
+  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
   QVERIFY(m_frame->OnCommand(id));  // the dialog is cancelled
   QDir(folder).removeRecursively();
   QCOMPARE(m_dialogs.calls, QStringList{call});
@@ -332,7 +332,7 @@ void TestExportFrame::commandsAskForTheirFiles() {
 }
 
 void TestExportFrame::htmlPageExportAndRepeat() {
-  QVERIFY(m_frame->OpenDocument(Work(QStringLiteral("rich.md"))));
+  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
   QVERIFY(!RepeatEnabled());
   const QString output = Work(QStringLiteral("page.html"));
   m_dialogs.answers << qMakePair(output, QStringLiteral("Bootstrap"));
@@ -355,13 +355,13 @@ void TestExportFrame::htmlPageExportAndRepeat() {
   QVERIFY(m_frame->OnCommand(ID_FILE_REPEAT_EXPORT));
   QCOMPARE(m_dialogs.calls.size(), 1);
   QVERIFY(QString::fromUtf8(Read(output)).contains(QStringLiteral("<div class=\"container\">")));
-  QVERIFY(m_frame->SaveDocument(Work(QStringLiteral("rich.md"))));
+  QVERIFY(m_frame->Document().Save(Work(QStringLiteral("rich.md"))));
   QVERIFY(RepeatEnabled());
   QCOMPARE(m_boxes.shown, QStringList());
 }
 
 void TestExportFrame::cancelKeepsTheStoredExport() {
-  QVERIFY(m_frame->OpenDocument(Work(QStringLiteral("rich.md"))));
+  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
   const QString output = Work(QStringLiteral("kept.rtf"));
   m_dialogs.answers << qMakePair(output, QStringLiteral("Default"));
   QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_RTF));
@@ -375,14 +375,14 @@ void TestExportFrame::cancelKeepsTheStoredExport() {
 }
 
 void TestExportFrame::openingAnotherDocumentForgetsTheExport() {
-  QVERIFY(m_frame->OpenDocument(Work(QStringLiteral("rich.md"))));
+  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
   const QString output = Work(QStringLiteral("forgotten.html"));
   m_dialogs.answers << qMakePair(output, QStringLiteral("Default"));
   QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_HTML));
   QVERIFY(RepeatEnabled());
   QVERIFY(QFile::remove(output));
 
-  QVERIFY(m_frame->OpenDocument(Work(QStringLiteral("other.md"))));
+  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("other.md"))));
   QVERIFY(!RepeatEnabled());
   QCOMPARE(m_frame->m_exportKind, ExportKind::None);
   QVERIFY(m_frame->m_exportPath.isEmpty());
@@ -393,7 +393,7 @@ void TestExportFrame::openingAnotherDocumentForgetsTheExport() {
 }
 
 void TestExportFrame::failingPandocShownUnderErrorWhileProgressPaints() {
-  QVERIFY(m_frame->OpenDocument(Work(QStringLiteral("rich.md"))));
+  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
   // The stand-in pandoc waits on a pipe until the test has seen the progress dialog painted (and gives
   // up after a while, should the window not get to run while it waits).
   const QString fifo = Work(QStringLiteral("go"));
@@ -435,7 +435,7 @@ void TestExportFrame::failingPandocShownUnderErrorWhileProgressPaints() {
 }
 
 void TestExportFrame::pdfWithoutXeLaTeXAsksToDownload() {
-  QVERIFY(m_frame->OpenDocument(Work(QStringLiteral("rich.md"))));
+  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
   const QString output = Work(QStringLiteral("stored.html"));
   m_dialogs.answers << qMakePair(output, QStringLiteral("Default"));
   QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_HTML));

@@ -223,7 +223,7 @@ void TestLifecycle::initTestCase() {
   m_frame = std::make_unique<CMainFrame>();
   m_frame->resize(700, 480);
   QVERIFY(m_frame->Create());
-  m_frame->NewDocument();
+  m_frame->Document().New();
   QVERIFY(ActivateWindow(m_frame.get()));
 }
 
@@ -238,8 +238,8 @@ void TestLifecycle::init() {
   m_shell.urls.clear();
   g_events.clear();
   if (m_frame) {
-    m_frame->NewDocument();
-    View()->m_modified = 0;
+    m_frame->Document().New();
+    View()->SetModified(false);
     m_frame->UpdateTitle();
   }
 }
@@ -260,7 +260,7 @@ bool TestLifecycle::TypeAtStart(const QString& text) {
   RunJs(View()->Page(), QStringLiteral("document.querySelector('[contenteditable=true]').focus(); true"));
   QTest::keyClick(page, Qt::Key_Home, Qt::ControlModifier);
   QTest::keyClicks(page, text);
-  return QTest::qWaitFor([this, text] { return View()->m_modified == 1 && Document().contains(text.toUtf8()); });
+  return QTest::qWaitFor([this, text] { return View()->IsModified() && Document().contains(text.toUtf8()); });
 }
 
 // --- Open, edit, save ---
@@ -294,8 +294,8 @@ void TestLifecycle::saveFollowsTheSettings() {
   QFETCH(QString, value);
   QFETCH(QStringList, replacements);
   const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("style.md"));
-  QVERIFY(Frame()->OpenDocument(path));
-  QCOMPARE(Frame()->Path(), path);
+  QVERIFY(Frame()->Document().Open(path));
+  QCOMPARE(Frame()->Document().Path(), path);
   QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
   QCOMPARE(BaseUrl(), MakeDocumentUrl(path).toString(QUrl::FullyEncoded));
   QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
@@ -310,7 +310,7 @@ void TestLifecycle::saveFollowsTheSettings() {
     expected.replace(replacements[i], replacements[i + 1]);
   }
   QCOMPARE(QString::fromUtf8(Read(path)), expected);
-  QCOMPARE(View()->m_modified, 0);
+  QCOMPARE(int(View()->IsModified()), 0);
   QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
   QCOMPARE(m_boxes.shown, QStringList{});
   QCOMPARE(m_dialogs.calls, QStringList{});
@@ -337,11 +337,11 @@ void TestLifecycle::failedOpenChangesNothing() {
   const QString first = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("first.md"));
   QString second = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("second.md"));
   const QByteArray secondBytes = Read(second);
-  QVERIFY(Frame()->OpenDocument(first));
+  QVERIFY(Frame()->Document().Open(first));
   QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
   const QByteArray document = Document();
   const QString title = Frame()->Title();
-  const QStringList recent = Frame()->RecentDocuments().Paths();
+  const QStringList recent = Frame()->Document().RecentDocuments().Paths();
   const QString base = BaseUrl();
   m_boxes.Reset();
 
@@ -361,15 +361,15 @@ void TestLifecycle::failedOpenChangesNothing() {
   if (!pandoc.isEmpty())
     QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), pandoc));
 
-  QVERIFY(!Frame()->OpenDocument(second));
+  QVERIFY(!Frame()->Document().Open(second));
   Settings::WriteString(QStringLiteral("PandocPath"), QString());
   QCOMPARE(m_boxes.shown.size(), 1);
   QVERIFY2(m_boxes.shown.first().startsWith(message), qPrintable(m_boxes.shown.first()));
   QCOMPARE(m_shell.urls, offersSupport ? QStringList{kSupport} : QStringList{});
-  QCOMPARE(Frame()->Path(), first);
+  QCOMPARE(Frame()->Document().Path(), first);
   QCOMPARE(Frame()->Title(), title);
-  QCOMPARE(Frame()->RecentDocuments().Paths(), recent);
-  QCOMPARE(View()->m_modified, 1);
+  QCOMPARE(Frame()->Document().RecentDocuments().Paths(), recent);
+  QCOMPARE(int(View()->IsModified()), 1);
   QCOMPARE(Document(), document);
   QCOMPARE(BaseUrl(), base);
 
@@ -377,7 +377,7 @@ void TestLifecycle::failedOpenChangesNothing() {
   Frame()->OnCommand(ID_FILE_SAVE);
   QCOMPARE(Read(first), QByteArray(kEditedSample));
   QCOMPARE(Read(m_dir.filePath(QStringLiteral("second.md"))), secondBytes);
-  QCOMPARE(View()->m_modified, 0);
+  QCOMPARE(int(View()->IsModified()), 0);
 }
 
 void TestLifecycle::failedSaveKeepsFileAndFlag() {
@@ -387,7 +387,7 @@ void TestLifecycle::failedSaveKeepsFileAndFlag() {
   const QString path = folder + QStringLiteral("/doc.md");
   QVERIFY(Write(path, Read(Fixture(QStringLiteral("sample.md")))));
   const QByteArray before = Read(path);
-  QVERIFY(Frame()->OpenDocument(path));
+  QVERIFY(Frame()->Document().Open(path));
   QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
   const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                     QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
@@ -402,11 +402,11 @@ void TestLifecycle::failedSaveKeepsFileAndFlag() {
     OrdinaryUserScope user;
     Frame()->OnCommand(ID_FILE_SAVE);
     // Autosave reports a run of failures once, not at every tick.
-    Frame()->OnAutosaveTick();
-    Frame()->OnAutosaveTick();
+    Frame()->Document().OnAutosaveTick();
+    Frame()->Document().OnAutosaveTick();
   }
   QCOMPARE(Read(path), before);
-  QCOMPARE(View()->m_modified, 1);
+  QCOMPARE(int(View()->IsModified()), 1);
   QCOMPARE(Frame()->Title(), path + QStringLiteral("* - Orvel"));
   QCOMPARE(m_boxes.shown.size(), 2);
   for (const QString& shown : m_boxes.shown) {
@@ -418,14 +418,14 @@ void TestLifecycle::failedSaveKeepsFileAndFlag() {
 
   // Once the folder is writable again the next tick saves; a new failure is reported again.
   QVERIFY(QFile::setPermissions(folder, open));
-  Frame()->OnAutosaveTick();
+  Frame()->Document().OnAutosaveTick();
   QCOMPARE(Read(path), QByteArray(kEditedSample));
-  QCOMPARE(View()->m_modified, 0);
+  QCOMPARE(int(View()->IsModified()), 0);
   QVERIFY(TypeAtStart(QStringLiteral("More ")));
   QVERIFY(QFile::setPermissions(folder, locked));
   {
     OrdinaryUserScope user;
-    Frame()->OnAutosaveTick();
+    Frame()->Document().OnAutosaveTick();
   }
   QVERIFY(QFile::setPermissions(folder, open));
   QCOMPARE(m_boxes.shown.size(), 3);
@@ -434,7 +434,7 @@ void TestLifecycle::failedSaveKeepsFileAndFlag() {
 
 void TestLifecycle::saveAsOntoAFolderFails() {
   const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("save-as.md"));
-  QVERIFY(Frame()->OpenDocument(path));
+  QVERIFY(Frame()->Document().Open(path));
   QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
   const QString folder = m_dir.filePath(QStringLiteral("a folder.md"));
   QVERIFY(QDir().mkpath(folder));
@@ -443,8 +443,8 @@ void TestLifecycle::saveAsOntoAFolderFails() {
   QCOMPARE(m_boxes.shown.size(), 1);
   QVERIFY2(m_boxes.shown.first().startsWith(QStringLiteral(": Error writing file!\n")), qPrintable(m_boxes.shown.first()));
   QVERIFY(QFileInfo(folder).isDir());
-  QCOMPARE(Frame()->Path(), path);
-  QCOMPARE(View()->m_modified, 1);
+  QCOMPARE(Frame()->Document().Path(), path);
+  QCOMPARE(int(View()->IsModified()), 1);
   QCOMPARE(Read(path), Read(Fixture(QStringLiteral("sample.md"))));
 }
 
@@ -500,21 +500,21 @@ void TestLifecycle::querySaveChanges() {
   const QString failing = m_dir.filePath(QStringLiteral("gone/prompt.md"));  // its folder does not exist
   QString target;
   if (titled) {
-    QVERIFY(Frame()->OpenDocument(fixture));
+    QVERIFY(Frame()->Document().Open(fixture));
     target = save == QStringLiteral("fails") ? failing : fixture;
-    Frame()->m_path = target;
+    Frame()->Document().Adopt(target, 0);
   } else {
     target = save == QStringLiteral("fails") ? failing : saveAsPath;
     if (save != QStringLiteral("cancelled"))
       m_dialogs.saveAnswers = QStringList{target};
   }
-  View()->m_modified = modified ? 1 : 0;
-  const QString pathBefore = Frame()->Path();
+  View()->SetModified(modified);
+  const QString pathBefore = Frame()->Document().Path();
   const QByteArray fixtureBytes = Read(fixture);
   g_events.clear();
   m_boxes.answers = {QMessageBox::StandardButton(answer)};
 
-  QCOMPARE(Frame()->QuerySaveChanges(), result);
+  QCOMPARE(Frame()->Document().QuerySaveChanges(), result);
 
   QStringList events;
   for (const QString& event : g_events)
@@ -531,8 +531,8 @@ void TestLifecycle::querySaveChanges() {
     QCOMPARE(Read(fixture), fixtureBytes);
   if (!titled && !written)
     QVERIFY(!QFileInfo::exists(saveAsPath));
-  QCOMPARE(View()->m_modified, written ? 0 : int(modified));
-  QCOMPARE(Frame()->Path(), !titled && written ? saveAsPath : pathBefore);
+  QCOMPARE(int(View()->IsModified()), written ? 0 : int(modified));
+  QCOMPARE(Frame()->Document().Path(), !titled && written ? saveAsPath : pathBefore);
 }
 
 void TestLifecycle::openAndSaveAsDialogs() {
@@ -540,8 +540,8 @@ void TestLifecycle::openAndSaveAsDialogs() {
   QVERIFY(Settings::WriteString(QStringLiteral("DefaultExtension"), QStringLiteral("markdown")));
   const QString filter = QStringLiteral("Markdown Files (*.markdown *.text *.md *.markdown *.mdown *.mkdn *.mkd "
                                         "*.mdwn *.mdtxt *.mdtext *.rmd *.mmd);;All Files (*)");
-  QCOMPARE(CMainFrame::GetMarkdownFilter(), filter);
-  View()->m_modified = 1;
+  QCOMPARE(CDocument::MarkdownFilter(), filter);
+  View()->SetModified(true);
   Frame()->OnCommand(ID_FILE_OPEN);
   QCOMPARE(g_events, QStringList{QStringLiteral("open dialog")});
   QCOMPARE(m_dialogs.calls, QStringList{QStringLiteral("open|%1|markdown").arg(filter)});
@@ -552,8 +552,8 @@ void TestLifecycle::openAndSaveAsDialogs() {
   m_boxes.answers = {QMessageBox::No};
   Frame()->OnCommand(ID_FILE_OPEN);
   QCOMPARE(g_events, (QStringList{QStringLiteral("open dialog"), QStringLiteral("box: Save changes?")}));
-  QCOMPARE(Frame()->Path(), path);
-  QCOMPARE(View()->m_modified, 0);
+  QCOMPARE(Frame()->Document().Path(), path);
+  QCOMPARE(int(View()->IsModified()), 0);
 
   // Save As keeps the export and the base URL; the document takes the new path and tops the list.
   const QString base = BaseUrl();
@@ -561,23 +561,23 @@ void TestLifecycle::openAndSaveAsDialogs() {
   m_dialogs.calls.clear();
   m_dialogs.saveAnswers = QStringList{copy};
   Frame()->m_exportKind = ExportKind::HtmlPage;
-  QVERIFY(Frame()->SaveAs());
+  QVERIFY(Frame()->Document().SaveAs());
   QCOMPARE(m_dialogs.calls, QStringList{QStringLiteral("save|%1|markdown").arg(filter)});
-  QCOMPARE(Frame()->Path(), copy);
+  QCOMPARE(Frame()->Document().Path(), copy);
   QCOMPARE(Frame()->Title(), copy + QStringLiteral(" - Orvel"));
-  QCOMPARE(Frame()->RecentDocuments().At(0), copy);
+  QCOMPARE(Frame()->Document().RecentDocuments().At(0), copy);
   QVERIFY(Frame()->m_exportKind == ExportKind::HtmlPage);
   QCOMPARE(BaseUrl(), base);
   QVERIFY(QFileInfo::exists(copy));
 
   // Save on an untitled document is Save As; cancelling it changes nothing.
-  Frame()->NewDocument();
-  View()->m_modified = 1;
+  Frame()->Document().New();
+  View()->SetModified(true);
   m_dialogs.calls.clear();
   Frame()->OnCommand(ID_FILE_SAVE);
   QCOMPARE(m_dialogs.calls.size(), 1);
-  QVERIFY(Frame()->Path().isEmpty());
-  QCOMPARE(View()->m_modified, 1);
+  QVERIFY(Frame()->Document().Path().isEmpty());
+  QCOMPARE(int(View()->IsModified()), 1);
   QVERIFY(Frame()->m_exportKind == ExportKind::None);
 }
 
@@ -612,12 +612,12 @@ void TestLifecycle::recentListAcrossWindows() {
   {
     CMainFrame frame;
     QVERIFY(frame.Create());
-    frame.NewDocument();
+    frame.Document().New();
     // With nothing stored the menu keeps its one item, which is not greyed.
     QCOMPARE(RecentMenu(&frame), QStringList{QStringLiteral("No Recent Files")});
     for (const QString& path : paths)
-      QVERIFY(frame.OpenDocument(path));
-    QCOMPARE(frame.RecentDocuments().Paths(), expected);
+      QVERIFY(frame.Document().Open(path));
+    QCOMPARE(frame.Document().RecentDocuments().Paths(), expected);
     QCOMPARE(RecentMenu(&frame), captions);
   }
   QSettings written = Store();
@@ -630,8 +630,8 @@ void TestLifecycle::recentListAcrossWindows() {
   // The next window reads the same list; a missing file is reported and only its entry goes.
   CMainFrame frame;
   QVERIFY(frame.Create());
-  frame.NewDocument();
-  QCOMPARE(frame.RecentDocuments().Paths(), expected);
+  frame.Document().New();
+  QCOMPARE(frame.Document().RecentDocuments().Paths(), expected);
   QCOMPARE(RecentMenu(&frame), captions);
   QVERIFY(QFile::remove(expected[4]));
   frame.MenuItems(ID_FILE_MRU_FIRST + 4).first()->trigger();
@@ -639,25 +639,25 @@ void TestLifecycle::recentListAcrossWindows() {
   QCOMPARE(m_boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
   QStringList remaining = expected;
   remaining.removeAt(4);
-  QCOMPARE(frame.RecentDocuments().Paths(), remaining);
+  QCOMPARE(frame.Document().RecentDocuments().Paths(), remaining);
   QCOMPARE(RecentMenu(&frame).size(), 8);
   // An entry that exists opens (after the save prompt) and moves to the top.
-  frame.View()->m_modified = 1;
+  frame.View()->SetModified(true);
   m_boxes.Reset();
   m_boxes.answers = {QMessageBox::No};
   frame.MenuItems(ID_FILE_MRU_FIRST + 2).first()->trigger();
   QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: Save changes?")});
-  QCOMPARE(frame.Path(), remaining[2]);
-  QCOMPARE(frame.RecentDocuments().At(0), remaining[2]);
+  QCOMPARE(frame.Document().Path(), remaining[2]);
+  QCOMPARE(frame.Document().RecentDocuments().At(0), remaining[2]);
   // The newest entry is what start-up reopens; when its file is gone nothing happens.
-  frame.NewDocument();
-  frame.OpenMostRecentDocument();
-  QCOMPARE(frame.Path(), remaining[2]);
+  frame.Document().New();
+  frame.Document().OpenMostRecent();
+  QCOMPARE(frame.Document().Path(), remaining[2]);
   QVERIFY(QFile::remove(remaining[2]));
-  frame.NewDocument();
+  frame.Document().New();
   m_boxes.Reset();
-  frame.OpenMostRecentDocument();
-  QVERIFY(frame.Path().isEmpty());
+  frame.Document().OpenMostRecent();
+  QVERIFY(frame.Document().Path().isEmpty());
   QCOMPARE(m_boxes.shown, QStringList{});
 }
 
@@ -717,8 +717,8 @@ void TestLifecycle::recentListPathsAreExact() {
   QVERIFY(deep.size() > 259);
   QVERIFY(Write(deep, Read(Fixture(QStringLiteral("sample.md")))));
   for (const QString& path : {upper, lower, deep, upper})
-    QVERIFY(Frame()->OpenDocument(path));
-  const QStringList recent = Frame()->RecentDocuments().Paths();
+    QVERIFY(Frame()->Document().Open(path));
+  const QStringList recent = Frame()->Document().RecentDocuments().Paths();
   QCOMPARE(recent.mid(0, 3), (QStringList{upper, deep, lower}));
   QCOMPARE(Frame()->MenuItems(ID_FILE_MRU_FIRST + 1).first()->text(),
            QStringLiteral("&2 ") + QString(deep).replace(QStringLiteral("&"), QStringLiteral("&&")));
@@ -744,14 +744,14 @@ void TestLifecycle::autosaveConditions() {
   QFETCH(bool, saves);
   const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("autosave.md"));
   const QByteArray before = Read(path);
-  QVERIFY(Frame()->OpenDocument(path));
+  QVERIFY(Frame()->Document().Open(path));
   if (!titled)
-    Frame()->m_path.clear();
-  View()->m_modified = modified ? 1 : 0;
+    Frame()->Document().Adopt(QString(), 0);
+  View()->SetModified(modified);
   QVERIFY(Settings::WriteDword(QStringLiteral("Autosave"), autosave ? 1 : 0));
-  Frame()->OnAutosaveTick();
+  Frame()->Document().OnAutosaveTick();
   QCOMPARE(Read(path) != before, saves);
-  QCOMPARE(View()->m_modified, saves ? 0 : int(modified));
+  QCOMPARE(int(View()->IsModified()), saves ? 0 : int(modified));
   QCOMPARE(m_boxes.shown, QStringList{});
   QCOMPARE(m_dialogs.calls, QStringList{});
 }
@@ -762,20 +762,20 @@ void TestLifecycle::autosaveTimerSavesAnEdit() {
   QVERIFY(timer->isActive());
   QCOMPARE(timer->interval(), 60000);
   const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("timer.md"));
-  QVERIFY(Frame()->OpenDocument(path));
+  QVERIFY(Frame()->Document().Open(path));
   QVERIFY(Settings::WriteDword(QStringLiteral("Autosave"), 1));
   QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
   QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
   QCOMPARE(Read(path), QByteArray(kEditedSample));
-  QCOMPARE(View()->m_modified, 0);
+  QCOMPARE(int(View()->IsModified()), 0);
   QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
 }
 
 void TestLifecycle::busyFrameDefersOrDropsWork() {
   const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("busy.md"));
   const QByteArray before = Read(path);
-  QVERIFY(Frame()->OpenDocument(path));
-  View()->m_modified = 1;
+  QVERIFY(Frame()->Document().Open(path));
+  View()->SetModified(true);
   QVERIFY(Settings::WriteDword(QStringLiteral("Autosave"), 1));
 
   // While a page call is answered, a tick does nothing and a command waits until the page is free.
@@ -783,21 +783,21 @@ void TestLifecycle::busyFrameDefersOrDropsWork() {
   const int call = handler->SendCall(QStringLiteral("getWordCount"), {});
   QVERIFY(call != 0);
   QVERIFY(Frame()->IsBusy());
-  Frame()->OnAutosaveTick();
+  Frame()->Document().OnAutosaveTick();
   QVERIFY(Frame()->OnCommand(ID_FILE_SAVE));
   QCOMPARE(Read(path), before);
   QVERIFY(handler->WaitForAnswers());
   handler->TakeAnswer(call);
   QTRY_VERIFY(Read(path) != before);
-  QCOMPARE(View()->m_modified, 0);
+  QCOMPARE(int(View()->IsModified()), 0);
 
   // While a box of the frame is up, a tick and a command do nothing at all.
   const QByteArray saved = Read(path);
-  View()->m_modified = 1;
+  View()->SetModified(true);
   bool busy = false;
   m_boxes.during = [&] {
     busy = Frame()->IsBusy();
-    Frame()->OnAutosaveTick();
+    Frame()->Document().OnAutosaveTick();
     Frame()->OnCommand(ID_FILE_SAVE);
   };
   m_boxes.answers = {QMessageBox::No};
@@ -809,17 +809,17 @@ void TestLifecycle::busyFrameDefersOrDropsWork() {
   QCOMPARE(m_boxes.icons, QList<QMessageBox::Icon>{QMessageBox::NoIcon});
   QVERIFY(!Frame()->IsBusy());
   QCOMPARE(Read(path), saved);
-  QCOMPARE(View()->m_modified, 1);
+  QCOMPARE(int(View()->IsModified()), 1);
 }
 
 void TestLifecycle::closeDuringAnOperationComesBack() {
   CMainFrame frame;
   QVERIFY(frame.Create());
-  frame.NewDocument();
+  frame.Document().New();
   frame.show();
   const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("closing.md"));
-  QVERIFY(frame.OpenDocument(path));
-  frame.View()->m_modified = 1;
+  QVERIFY(frame.Document().Open(path));
+  frame.View()->SetModified(true);
   QSignalSpy closed(&frame, &CMainFrame::closed);
   // A close request while Reload asks its question waits; once the reload is done it is taken up, and
   // the reloaded document needs no question.
@@ -828,7 +828,7 @@ void TestLifecycle::closeDuringAnOperationComesBack() {
   frame.OnCommand(ID_FILE_RELOAD);
   m_boxes.during = nullptr;
   QCOMPARE(closed.count(), 0);
-  QCOMPARE(frame.View()->m_modified, 0);
+  QCOMPARE(int(frame.View()->IsModified()), 0);
   QTRY_COMPARE(closed.count(), 1);
   QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: Document has unsaved changes. Do you want to reload it?")});
   QVERIFY(!frame.isVisible());
@@ -871,11 +871,11 @@ void TestLifecycle::import() {
   }
   // A titled document first: the import leaves its base URL and the recent list alone.
   const QString titled = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("before-import.md"));
-  QVERIFY(Frame()->OpenDocument(titled));
+  QVERIFY(Frame()->Document().Open(titled));
   const QString base = BaseUrl();
-  const QStringList recent = Frame()->RecentDocuments().Paths();
+  const QStringList recent = Frame()->Document().RecentDocuments().Paths();
   Frame()->m_exportKind = ExportKind::Latex;
-  View()->m_modified = 1;
+  View()->SetModified(true);
   m_boxes.answers = {QMessageBox::No};
   m_dialogs.openAnswers = QStringList{path};
   Frame()->OnCommand(command);
@@ -883,19 +883,19 @@ void TestLifecycle::import() {
   QCOMPARE(g_events.mid(g_events.size() - 2), (QStringList{QStringLiteral("box: Save changes?"), QStringLiteral("open dialog")}));
   QCOMPARE(m_dialogs.calls, QStringList{QStringLiteral("open|%1|").arg(filter)});
   QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: Save changes?")});
-  QVERIFY(Frame()->Path().isEmpty());
+  QVERIFY(Frame()->Document().Path().isEmpty());
   QCOMPARE(Frame()->Title(), QStringLiteral("Untitled - Orvel"));
-  QCOMPARE(View()->m_modified, 0);
+  QCOMPARE(int(View()->IsModified()), 0);
   QVERIFY(Frame()->m_exportKind == ExportKind::None);
   QVERIFY2(Document().contains(text.toUtf8()), Document().constData());
   QCOMPARE(BaseUrl(), base);
-  QCOMPARE(Frame()->RecentDocuments().Paths(), recent);
+  QCOMPARE(Frame()->Document().RecentDocuments().Paths(), recent);
 }
 
 void TestLifecycle::importFailureKeepsTheDocument() {
   const QString titled = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("kept.md"));
-  QVERIFY(Frame()->OpenDocument(titled));
-  View()->m_modified = 1;
+  QVERIFY(Frame()->Document().Open(titled));
+  View()->SetModified(true);
   const QByteArray document = Document();
   const QString broken = m_dir.filePath(QStringLiteral("broken.docx"));
   QVERIFY(Write(broken, "PK\x03\x04 this is no Word document"));
@@ -908,8 +908,8 @@ void TestLifecycle::importFailureKeepsTheDocument() {
            qPrintable(m_boxes.shown[1]));
   QCOMPARE(m_boxes.icons[1], QMessageBox::Critical);
   QCOMPARE(Document(), document);
-  QCOMPARE(Frame()->Path(), titled);
-  QCOMPARE(View()->m_modified, 1);
+  QCOMPARE(Frame()->Document().Path(), titled);
+  QCOMPARE(int(View()->IsModified()), 1);
 
   // An HTML file that cannot be read is reported under the same caption.
   m_boxes.Reset();
@@ -940,7 +940,7 @@ void TestLifecycle::reload() {
     text += "Paragraph " + QByteArray::number(i) + " of a long document.\n\n";
   const QString path = m_dir.filePath(QStringLiteral("reload.md"));
   QVERIFY(Write(path, text));
-  QVERIFY(Frame()->OpenDocument(path));
+  QVERIFY(Frame()->Document().Open(path));
   View()->Execute("setScrolling", "50");
   const double scrolled = View()->Execute("getScrolling").toDouble();
   QVERIFY2(scrolled > 40 && scrolled < 60, View()->Execute("getScrolling").constData());
@@ -959,7 +959,7 @@ void TestLifecycle::reload() {
   Frame()->OnCommand(ID_FILE_RELOAD);
   QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: Document has unsaved changes. Do you want to reload it?")});
   QVERIFY(Document().contains("Edited "));
-  QCOMPARE(View()->m_modified, 1);
+  QCOMPARE(int(View()->IsModified()), 1);
 
   // A reload that fails keeps the document modified.
   QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
@@ -968,8 +968,8 @@ void TestLifecycle::reload() {
   Frame()->OnCommand(ID_FILE_RELOAD);
   QCOMPARE(m_boxes.shown.size(), 2);
   QVERIFY2(m_boxes.shown[1].startsWith(QStringLiteral("Orvel: Cannot open file: ")), qPrintable(m_boxes.shown[1]));
-  QCOMPARE(View()->m_modified, 1);
-  QCOMPARE(Frame()->Path(), path);
+  QCOMPARE(int(View()->IsModified()), 1);
+  QCOMPARE(Frame()->Document().Path(), path);
   QVERIFY(Document().contains("Edited "));
 
   // Yes reloads and drops the edit.
@@ -980,7 +980,7 @@ void TestLifecycle::reload() {
   QCOMPARE(m_boxes.shown.size(), 1);
   QVERIFY(Document().contains("Twice changed paragraph of"));
   QVERIFY(!Document().contains("Edited "));
-  QCOMPARE(View()->m_modified, 0);
+  QCOMPARE(int(View()->IsModified()), 0);
   QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
 }
 
@@ -988,14 +988,14 @@ void TestLifecycle::reload() {
 
 void TestLifecycle::welcomeDocument() {
   const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("before-welcome.md"));
-  QVERIFY(Frame()->OpenDocument(path));
+  QVERIFY(Frame()->Document().Open(path));
   const QString base = BaseUrl();
   Frame()->m_exportKind = ExportKind::Pdf;
-  QVERIFY(Frame()->OpenWelcomeDocument());
+  QVERIFY(Frame()->Document().OpenWelcome());
   QCOMPARE(Frame()->Title(), QStringLiteral("Welcome - Orvel"));
-  QVERIFY(Frame()->Path().isEmpty());
-  QCOMPARE(Frame()->Welcome(), 1);
-  QCOMPARE(View()->m_modified, 0);
+  QVERIFY(Frame()->Document().Path().isEmpty());
+  QCOMPARE(Frame()->Document().Welcome(), 1);
+  QCOMPARE(int(View()->IsModified()), 0);
   QVERIFY(Frame()->m_exportKind == ExportKind::None);
   QCOMPARE(BaseUrl(), base);
   const QByteArray document = Document();
@@ -1009,7 +1009,7 @@ void TestLifecycle::welcomeDocument() {
   QByteArray error;
   const QByteArray markdown = ConvertEditorToMarkdown(document, true, false, false, true, false, false, &error);
   QVERIFY2(!markdown.isEmpty(), error.constData());
-  const QByteArray pandocJson = CMainFrame::ConvertWithPandoc(markdown, QStringLiteral("markdown-smart"), error);
+  const QByteArray pandocJson = CDocument::ConvertWithPandoc(markdown, QStringLiteral("markdown-smart"), error);
   QVERIFY2(!pandocJson.isEmpty(), error.constData());
   QCOMPARE(View()->Execute("setPandocJson", pandocJson), QByteArray("true"));
   QCOMPARE(Document(), document);
@@ -1050,13 +1050,13 @@ void TestLifecycle::foldersAndLinks() {
   QVERIFY(QFile::link(folder + QStringLiteral("/app.desktop"), folder + QStringLiteral("/innocent.txt")));
   if (document.isEmpty()) {
     QCOMPARE(Frame()->GetDocumentFolder(), QString());
-    QCOMPARE(Frame()->GetWorkingFolder(), GetModuleFolder());
+    QCOMPARE(Frame()->Document().WorkingFolder(), GetModuleFolder());
   } else {
     const QString path = m_dir.filePath(document);
     QVERIFY(Write(path, "Links.\n"));
-    QVERIFY(Frame()->OpenDocument(path));
+    QVERIFY(Frame()->Document().Open(path));
     QCOMPARE(Frame()->GetDocumentFolder(), folder);
-    QCOMPARE(Frame()->GetWorkingFolder(), folder);
+    QCOMPARE(Frame()->Document().WorkingFolder(), folder);
   }
   Frame()->OpenFile(link);
   QCOMPARE(m_shell.urls, opened.isEmpty() ? QStringList{}

@@ -102,7 +102,7 @@ void TestMainFrame::initTestCase() {
   m_frame = std::make_unique<RecordingFrame>();
   m_frame->resize(700, 480);
   QVERIFY(m_frame->Create());
-  m_frame->NewDocument();
+  m_frame->Document().New();
   QVERIFY(ActivateWindow(m_frame.get()));
   // The page's keydowns, seen before the page's own handlers.
   RunJs(Page(), QStringLiteral("window.seenKeys = []; window.addEventListener('keydown', function (e) {"
@@ -437,9 +437,9 @@ void TestMainFrame::titleComposition() {
 }
 
 void TestMainFrame::titleFollowsTypingAndCounts() {
-  m_frame->NewDocument();
-  m_frame->View()->m_modified = 0;
-  m_frame->m_welcome = 1;
+  m_frame->Document().New();
+  m_frame->View()->SetModified(false);
+  m_frame->Document().Adopt(QString(), 1);
   m_frame->UpdateTitle();
   QCOMPARE(m_frame->windowTitle(), QStringLiteral("Welcome - Orvel"));
   FocusEditor();
@@ -460,15 +460,15 @@ void TestMainFrame::titleFollowsTypingAndCounts() {
   m_frame->CMainFrame::OnCommand(ID_VIEW_CHARACTER_COUNT);
   QCOMPARE(m_frame->windowTitle(), QStringLiteral("Untitled* - Orvel"));
 
-  m_frame->NewDocument();
-  m_frame->View()->m_modified = 0;
+  m_frame->Document().New();
+  m_frame->View()->SetModified(false);
   m_frame->UpdateTitle();
   QCOMPARE(m_frame->windowTitle(), QStringLiteral("Untitled - Orvel"));
 }
 
 void TestMainFrame::titleShowsPathsLiterally() {
-  m_frame->m_path = QStringLiteral("/tmp/draft [*] notes.md");
-  m_frame->View()->m_modified = 1;
+  m_frame->Document().Adopt(QStringLiteral("/tmp/draft [*] notes.md"), 0);
+  m_frame->View()->SetModified(true);
   m_frame->UpdateTitle();
   QCOMPARE(m_frame->Title(), QStringLiteral("/tmp/draft [*] notes.md* - Orvel"));
   QCOMPARE(m_frame->windowHandle()->title(), QStringLiteral("/tmp/draft [*] notes.md* - Orvel"));
@@ -478,8 +478,8 @@ void TestMainFrame::titleShowsPathsLiterally() {
   QVERIFY(xdotool.waitForFinished());
   QCOMPARE(QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed(),
            QStringLiteral("/tmp/draft [*] notes.md* - Orvel"));
-  m_frame->m_path.clear();
-  m_frame->View()->m_modified = 0;
+  m_frame->Document().Adopt(QString(), 0);
+  m_frame->View()->SetModified(false);
   m_frame->UpdateTitle();
 }
 
@@ -570,21 +570,22 @@ void TestMainFrame::autosaveTickNeverSavesUntitled() {
   // The tick belongs to the window from its creation on.
   m_boxes.shown.clear();
   QVERIFY(Settings::WriteDword(QStringLiteral("Autosave"), 1));
-  m_frame->View()->m_modified = 1;
-  m_frame->OnAutosaveTick();  // untitled: nothing
+  m_frame->View()->SetModified(true);
+  m_frame->Document().OnAutosaveTick();  // untitled: nothing
   QCOMPARE(m_boxes.shown, QStringList{});
-  m_frame->m_path = QStringLiteral("/tmp/x.md");
+  m_frame->Document().Adopt(QStringLiteral("/tmp/x.md"), 0);
+  m_frame->View()->SetModified(true);
   QVERIFY(Settings::WriteDword(QStringLiteral("Autosave"), 0));
-  m_frame->OnAutosaveTick();  // Autosave off: nothing
+  m_frame->Document().OnAutosaveTick();  // Autosave off: nothing
   QCOMPARE(m_boxes.shown, QStringList{});
-  m_frame->m_path.clear();
-  m_frame->View()->m_modified = 0;
+  m_frame->Document().Adopt(QString(), 0);
+  m_frame->View()->SetModified(false);
 }
 
 void TestMainFrame::closingAsksWhenModified() {
   QSignalSpy closed(m_frame.get(), &CMainFrame::closed);
   m_boxes.shown.clear();
-  m_frame->View()->m_modified = 1;
+  m_frame->View()->SetModified(true);
   m_boxes.answer = QMessageBox::Cancel;
   m_frame->CMainFrame::OnCommand(ID_APP_EXIT);  // posted, like a window close
   QTRY_COMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: Save changes?")});

@@ -61,7 +61,7 @@ void TestSearchView::initTestCase() {
   m_frame = std::make_unique<CMainFrame>();
   m_frame->resize(700, 480);
   QVERIFY(m_frame->Create());
-  m_frame->NewDocument();
+  m_frame->Document().New();
   m_frame->View()->SetTextJson(
       QByteArrayLiteral(R"(["text",["para",{"level":0},["plain","alpha beta gamma beta delta"]]])"));
 }

@@ -21,18 +21,19 @@
 
 namespace {
 
-// A frame that records which document the command line asks for.
-class RecordingFrame : public CMainFrame {
+// A document that records which document the command line asks for.
+class RecordingDocument : public CDocument {
 public:
-  bool OpenDocument(const QString& path) override {
+  explicit RecordingDocument(CBusyGuard& busy) : CDocument(nullptr, busy, nullptr) {}
+  bool Open(const QString& path) override {
     calls << QStringLiteral("open:") + path;
     return true;
   }
-  bool OpenWelcomeDocument() override {
+  bool OpenWelcome() override {
     calls << QStringLiteral("welcome");
     return true;
   }
-  void OpenMostRecentDocument() override { calls << QStringLiteral("recent"); }
+  void OpenMostRecent() override { calls << QStringLiteral("recent"); }
   QStringList calls;
 };
 
@@ -76,11 +77,9 @@ private slots:
   void missingPandocShowsTheDialogAndExitGivesOne();
   void checkAgainGoesOnOncePandocIsThere();
   void fileNewOpensASecondInstance();
-  void cleanupTestCase() { m_frame.reset(); }
 
 private:
   QTemporaryDir m_folder;
-  std::unique_ptr<RecordingFrame> m_frame;
 };
 
 void TestStartup::initTestCase() {
@@ -153,17 +152,13 @@ void TestStartup::applyCommandLine() {
   QFETCH(QStringList, calls);
   QFETCH(QString, warning);
   QFETCH(QString, lastRunAfter);
-  std::unique_ptr<RecordingFrame>& frame = m_frame;  // one editor page for every row
-  if (!frame) {
-    frame = std::make_unique<RecordingFrame>();
-    QVERIFY(frame->Create());
-  }
+  CBusyGuard busy;
+  RecordingDocument document(busy);
   RecordingBoxes boxes;
   Settings::SetLastRunVersion(lastRunBefore);
   QVERIFY(Settings::WriteDword(QStringLiteral("OpenRecentFile"), openRecent ? 1 : 0));
-  frame->calls.clear();
-  ApplyCommandLine(*frame, tail);
-  QCOMPARE(frame->calls, calls);
+  ApplyCommandLine(document, nullptr, tail);
+  QCOMPARE(document.calls, calls);
   QCOMPARE(boxes.shown, warning.isEmpty() ? QStringList{} : QStringList{warning});
   QCOMPARE(Settings::GetLastRunVersion(), lastRunAfter);
 }
