@@ -20,6 +20,8 @@ import { typingApi } from "./typing.js";
 import { deletionApi } from "./deletion.js";
 import { movementApi } from "./movement.js";
 import { clipboardApi } from "./clipboard.js";
+import { wordStylesApi } from "./wordStyles.js";
+import { autoformatApi } from "./autoformat.js";
 
 function publish(names) {
   for (var name in names) {
@@ -87,6 +89,8 @@ bindPageApi(window, editor, [
   deletionApi,
   movementApi,
   clipboardApi,
+  wordStylesApi,
+  autoformatApi,
   {
     enterNavigationMode: function (ed) {
       ed.doc.setNavigationMode(true);

@@ -11,6 +11,7 @@ import { insertPlainBeforeFinal, isBlockEmpty, splitSpans } from "./operations.j
 import { emptyPlain, insertBlock, isBlockStart, isHiddenUrl, isLinkWithAddress, settleSpans, withCaret } from "./editing.js";
 import { removeAndJoin } from "./deletion.js";
 import { runCommand } from "./editor.js";
+import { currentSettings, fenceImpl } from "./autoformat.js";
 
 // ---------------------------------------------------------------------------------------------
 // Typing
@@ -232,6 +233,12 @@ export function insertLineBreakKeyImpl(state) {
   return insertLineBreakImpl(state);
 }
 
+// Enter with the autoformatting switch: a code or math fence first, otherwise insertNewlineKeyImpl.
+export function enterImpl(state, autoformatting) {
+  var fenced = autoformatting ? fenceImpl(state) : state;
+  return fenced !== state ? fenced : insertNewlineKeyImpl(state);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Page functions
 
@@ -249,7 +256,7 @@ export var typingApi = {
     editor.setStateTransient(shouldInsertTextImpl(state));
   },
   insertNewline: function (editor) {
-    runCommand(editor, insertNewlineKeyImpl);
+    runCommand(editor, enterImpl, currentSettings().autoformatting);
     return false;
   },
   insertLineBreak: function (editor) {

@@ -1,5 +1,6 @@
 // Random editing: small documents holding every block kind and every span kind, random selections
-// and random editing commands (typing, Enter, Shift+Enter, the four deletions, the six movements),
+// and random editing commands (typing, Enter, Shift+Enter, the four deletions, the six movements,
+// the word styles),
 // with checkInvariants after every step. Seeded and bounded, so every run is the same; a seed that
 // once failed is kept as a row of the tables in deletion.test.js, typing.test.js or
 // movement.test.js.
@@ -32,6 +33,7 @@ import {
   moveToEndOfParagraphImpl,
   moveUpImpl,
 } from "../../page/src/movement.js";
+import { styleWordPlainImpl, styleWordReferenceImpl, switchSpanType } from "../../page/src/wordStyles.js";
 import { print } from "./fixture.js";
 import { getTextJsonImpl } from "../../page/src/document.js";
 import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
@@ -217,6 +219,15 @@ const commands = [
   ["moveDown", moveDownImpl],
   ["moveToBeginningOfParagraph", moveToBeginningOfParagraphImpl],
   ["moveToEndOfParagraph", moveToEndOfParagraphImpl],
+  ["styleWordEmphasis", (state) => switchSpanType(state, "Emphasis")],
+  ["styleWordStrong", (state) => switchSpanType(state, "Strong")],
+  ["styleWordCode", (state) => switchSpanType(state, "Code")],
+  ["styleWordMath", (state) => switchSpanType(state, "Math")],
+  ["styleWordTex", (state) => switchSpanType(state, "RawTex")],
+  ["styleWordLink", (state) => switchSpanType(state, "LinkText")],
+  ["styleWordUrl", (state) => switchSpanType(state, "Url")],
+  ["styleWordReference", styleWordReferenceImpl],
+  ["styleWordPlain", styleWordPlainImpl],
 ];
 
 test("random editing keeps every invariant", () => {
