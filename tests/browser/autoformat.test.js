@@ -17,17 +17,21 @@ test("a typed list marker makes a bulleted item; two undos bring back the marker
   await loadDocument(page, ["text", para(["plain", ""])]);
   await putCaret(page, 0, 0, 0);
   await page.keyboard.type("- ");
-  assert.equal(await textJson(page), '["text",["bulleted",{"level":0},["plain",""]]]');
+  assert.equal(await textJson(page), '["text",["bulleted",{"level":0}]]');
   assert.equal((await blockClasses())[0], "Bulleted");
-  await page.keyboard.type("item");
-  assert.equal(await textJson(page), '["text",["bulleted",{"level":0},["plain","item"]]]');
 
-  for (let i = 0; i < 4; i++) await page.evaluate(() => window.undo());
+  await page.evaluate(() => window.undo());
   assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","- "]]]');
   assert.equal((await blockClasses())[0], "Plain");
   await page.evaluate(() => window.undo());
   assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","-"]]]');
   assert.equal(await page.evaluate(() => document.querySelector("[data-key] span.Plain").textContent.replace(/\u200b/g, "")), "-");
+
+  // Redone, the item takes typed text.
+  await page.evaluate(() => { window.redo(); window.redo(); });
+  await putCaret(page, 0, 0, 0);
+  await page.keyboard.type("item");
+  assert.equal(await textJson(page), '["text",["bulleted",{"level":0},["plain","item"]]]');
 });
 
 test("typed inline markers and quotes, and typing goes on after them", async () => {
@@ -36,7 +40,7 @@ test("typed inline markers and quotes, and typing goes on after them", async () 
   await page.keyboard.type('**bold** *it* `code` see @doe99, "q" it\'s');
   assert.equal(
     await textJson(page),
-    '["text",["para",{"level":0},["plain",""],["strong","bold"],["plain"," "],["emph","it"],["plain"," "],["code","code"],["plain"," see "],["citation","doe99"],["plain",", \u201cq\u201d it\u2019s"]]]'
+    '["text",["para",{"level":0},["strong","bold"],["plain"," "],["emph","it"],["plain"," "],["code","code"],["plain"," see "],["citation","doe99"],["plain",", \u201cq\u201d it\u2019s"]]]'
   );
   assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll("span.Strong, span.Emphasis, span.Code, span.Citation"), (e) => e.className)), ["Strong", "Emphasis", "Code", "Citation"]);
 });
