@@ -23,8 +23,8 @@
 //   escaped surrogate pairs in strings become UTF-8 characters, and lone surrogates and invalid UTF-8
 //   become U+FFFD. Output is compact UTF-8 JSON.
 //
-// The adapter works on its own compact JSON reader and writer: a 6 MB tree takes well under a quarter
-// of a second each way.
+// The adapter reads with the compact JSON reader of convert/JsonTree.h and writes as it walks the tree:
+// a 6 MB tree takes well under a quarter of a second each way.
 #include <QByteArray>
 
 namespace PandocJsonAdapter {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/Files.h"
+#include "app/Utf8.h"
 
 static_assert(DUK_VERSION >= 20700L, "the converter scripts need Duktape 2.7 or later");
 
@@ -16,77 +17,6 @@ namespace {
 // ---------------------------------------------------------------------------------------------------
 // Text between UTF-8 and the engine's internal form. Duktape keeps a string as CESU-8: a character
 // outside the Basic Multilingual Plane is a surrogate pair, each half a three-byte sequence.
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Decodes the sequence at `p` into `cp` and returns its length. An invalid sequence gives U+FFFD and
-// the length of its longest valid prefix (at least 1). A surrogate code point (ED A0..BF xx) counts as
-// valid only when `surrogates` is true.
-int DecodeSequence(const unsigned char* p, const unsigned char* end, bool surrogates, char32_t& cp) {
-  const unsigned char lead = p[0];
-  if (lead < 0x80) {
-    cp = lead;
-    return 1;
-  }
-  int length;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-    if (lead == 0xE0)
-      low = 0xA0;
-    else if (lead == 0xED && !surrogates)
-      high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-    if (lead == 0xF0)
-      low = 0x90;
-    else if (lead == 0xF4)
-      high = 0x8F;
-  } else {
-    cp = kReplacement;
-    return 1;
-  }
-  for (int i = 1; i < length; ++i) {
-    if (p + i >= end || !IsContinuation(p[i]) || (i == 1 && (p[i] < low || p[i] > high))) {
-      cp = kReplacement;
-      return i;
-    }
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  return length;
-}
-
-void AppendUtf8(QByteArray& out, char32_t cp) {
-  char bytes[4];
-  int n;
-  if (cp < 0x80) {
-    bytes[0] = char(cp);
-    n = 1;
-  } else if (cp < 0x800) {
-    bytes[0] = char(0xC0 | (cp >> 6));
-    bytes[1] = char(0x80 | (cp & 0x3F));
-    n = 2;
-  } else if (cp < 0x10000) {
-    bytes[0] = char(0xE0 | (cp >> 12));
-    bytes[1] = char(0x80 | ((cp >> 6) & 0x3F));
-    bytes[2] = char(0x80 | (cp & 0x3F));
-    n = 3;
-  } else {
-    bytes[0] = char(0xF0 | (cp >> 18));
-    bytes[1] = char(0x80 | ((cp >> 12) & 0x3F));
-    bytes[2] = char(0x80 | ((cp >> 6) & 0x3F));
-    bytes[3] = char(0x80 | (cp & 0x3F));
-    n = 4;
-  }
-  out.append(bytes, n);
-}
 
 // Copies the ASCII run that starts at `p` and returns where it ends.
 const unsigned char* CopyAscii(const unsigned char* p, const unsigned char* end, QByteArray& out) {
@@ -108,14 +38,13 @@ QByteArray Utf8ToEngine(const char* data, std::size_t size) {
     p = CopyAscii(p, end, out);
     if (p == end)
       break;
-    char32_t cp;
-    p += DecodeSequence(p, end, false, cp);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      AppendUtf8(out, 0xD800 + (cp >> 10));
-      AppendUtf8(out, 0xDC00 + (cp & 0x3FF));
+    const Utf8::Sequence sequence = Utf8::Decode(p, end);
+    p += sequence.length;
+    if (const char32_t cp = sequence.codePoint; cp >= 0x10000) {
+      Utf8::Append(out, 0xD800 + ((cp - 0x10000) >> 10));
+      Utf8::Append(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
     } else {
-      AppendUtf8(out, cp);
+      Utf8::Append(out, cp);
     }
   }
   return out;
@@ -132,18 +61,19 @@ QByteArray EngineToUtf8(const char* data, std::size_t size) {
     p = CopyAscii(p, end, out);
     if (p == end)
       break;
-    char32_t cp;
-    p += DecodeSequence(p, end, true, cp);
+    const Utf8::Sequence sequence = Utf8::Decode(p, end, true);
+    p += sequence.length;
+    char32_t cp = sequence.codePoint;
     if (cp >= 0xD800 && cp <= 0xDFFF) {
-      char32_t low = 0;
-      if (cp <= 0xDBFF && p < end && DecodeSequence(p, end, true, low) == 3 && low >= 0xDC00 && low <= 0xDFFF) {
-        p += 3;
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      const Utf8::Sequence low = p < end ? Utf8::Decode(p, end, true) : Utf8::Sequence{0, 0, false};
+      if (cp <= 0xDBFF && low.valid && low.codePoint >= 0xDC00 && low.codePoint <= 0xDFFF) {
+        p += low.length;
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low.codePoint - 0xDC00);
       } else {
-        cp = kReplacement;
+        cp = Utf8::kReplacement;
       }
     }
-    AppendUtf8(out, cp);
+    Utf8::Append(out, cp);
   }
   return out;
 }

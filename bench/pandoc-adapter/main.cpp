@@ -1,6 +1,7 @@
 // The Pandoc JSON adapter on a large document: Pandoc reads a generated Markdown document of about
 // 1 MB; the adapter then rewrites its JSON down (installed API -> 1.17) and the result up again.
-// Prints the sizes and the best of several runs for each direction.
+// Prints the sizes, how densely the JSON text holds nodes, and the best of several runs for each
+// direction.
 //
 //   bench_pandoc_adapter [megabytes of Markdown, default 1]
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 
 #include "app/Process.h"
 #include "convert/Pandoc.h"
+#include "convert/JsonTree.h"
 #include "convert/PandocJsonAdapter.h"
 
 namespace {
@@ -83,6 +85,16 @@ int main(int argc, char* argv[]) {
   std::printf("Markdown            %8.2f MB\n", markdown.size() / 1e6);
   std::printf("Pandoc JSON (1.22)  %8.2f MB\n", installed.size() / 1e6);
   std::printf("Pandoc JSON (1.17)  %8.2f MB\n", legacy.size() / 1e6);
+  for (const auto& [name, json] : {std::pair<const char*, const QByteArray*>{"1.22", &installed},
+                                    std::pair<const char*, const QByteArray*>{"1.17", &legacy}}) {
+    std::size_t nodes = 0;
+    const double read = Best(runs, [&, json = json] {
+      const JsonTree::Tree tree(json->constData(), std::size_t(json->size()));
+      nodes = tree.NodeCount();
+    });
+    std::printf("read  %s only       %8.3f s   %7.2f M nodes, %.2f bytes of text per node\n", name, read,
+                nodes / 1e6, double(json->size()) / double(nodes));
+  }
   std::printf("down  1.22 -> 1.17  %8.3f s   %7.1f MB/s   (best of %d; target <= 0.25 s for 6 MB)\n", down,
               installed.size() / 1e6 / down, runs);
   std::printf("up    1.17 -> 1.22  %8.3f s   %7.1f MB/s   (best of %d; target <= 0.25 s for 6 MB)\n", up,
