@@ -34,6 +34,9 @@ enum class Direction { Down, Up };
 
 constexpr string_view kEmptyAttr = "[\"\",[],[]]";
 
+// How much of a version that is not supported its error message quotes.
+constexpr std::size_t kMaxVersionText = 40;
+
 class Rewriter {
  public:
   Rewriter(const Tree& tree, Direction direction, std::string& out) : t_(tree), up_(direction == Direction::Up), out_(out) {}
@@ -82,20 +85,28 @@ class Rewriter {
  private:
   string_view NewVersion() const { return up_ ? "[1,22]" : "[1,17,3]"; }
 
+  // Accepts [1, <expected>, ...] with numbers only. Anything else, whatever its shape, is answered
+  // with the "not supported" error naming what was found: its numbers joined by ".", "?" for each
+  // part that is not a number, "?" alone for a version that is not a list.
   void CheckVersion(const Node& version) {
     const string_view expected = up_ ? "17" : "22";
-    const bool ok = version.kind == Kind::Array && version.size >= 2 && t_.Child(version, 0).kind == Kind::Number &&
-                    t_.Child(version, 1).kind == Kind::Number && t_.Child(version, 0).Text() == "1" &&
-                    t_.Child(version, 1).Text() == expected;
-    if (!ok) {
-      std::string found;
-      for (std::uint32_t i = 0; version.kind == Kind::Array && i < version.size; ++i) {
+    bool ok = version.kind == Kind::Array && version.size >= 2;
+    std::string found;
+    for (std::uint32_t i = 0; version.kind == Kind::Array && i < version.size; ++i) {
+      const Node& part = t_.Child(version, i);
+      ok = ok && part.kind == Kind::Number && (i > 0 || part.Text() == "1") && (i != 1 || part.Text() == expected);
+      if (found.size() < kMaxVersionText) {
         found += i ? "." : "";
-        found += std::string(t_.Child(version, i).Text());
+        found += part.kind == Kind::Number ? part.Text().substr(0, kMaxVersionText) : "?";
       }
-      Fail("Pandoc JSON of API " + (found.empty() ? std::string("?") : found) + " is not supported (1." +
-           std::string(expected) + " expected)");
     }
+    if (ok)
+      return;
+    if (found.empty())
+      found = "?";
+    else if (found.size() > kMaxVersionText)
+      found = found.substr(0, kMaxVersionText) + "...";
+    Fail("Pandoc JSON of API " + found + " is not supported (1." + std::string(expected) + " expected)");
   }
 
   // --- generic values ---

@@ -25,6 +25,10 @@
 //
 // The adapter reads with the compact JSON reader of convert/JsonTree.h and writes as it walks the tree:
 // a 6 MB tree takes well under a quarter of a second each way.
+//
+// A "pandoc-api-version" other than the expected one, whatever its shape (a list of other numbers, a
+// list holding lists or strings, an object, a string, null), is refused with the message
+// "Pandoc JSON of API <what was found> is not supported (1.<expected> expected)".
 #include <QByteArray>
 
 namespace PandocJsonAdapter {

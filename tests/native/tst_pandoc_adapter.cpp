@@ -126,6 +126,8 @@ class TestPandocAdapter : public QObject {
   void repairsStrings();
   void refuses_data();
   void refuses();
+  void malformedVersions_data();
+  void malformedVersions();
   void deepTrees();
 };
 
@@ -346,6 +348,43 @@ void TestPandocAdapter::refuses() {
   QVERIFY(!(up ? PandocJsonAdapter::Up(json, out, message) : PandocJsonAdapter::Down(json, out, message)));
   QVERIFY2(message.contains(error), message.constData());
   QCOMPARE(out, QByteArray("unchanged"));
+}
+
+void TestPandocAdapter::malformedVersions_data() {
+  QTest::addColumn<QByteArray>("version");
+  QTest::addColumn<QByteArray>("found");  // how the message names it
+
+  const QByteArray longNumber(200, '7');
+  QTest::newRow("a list in the list") << QByteArray("[1,[17]]") << QByteArray("1.?");
+  QTest::newRow("a list first") << QByteArray("[[1],22]") << QByteArray("?.22");
+  QTest::newRow("an object") << QByteArray("{\"a\":1}") << QByteArray("?");
+  QTest::newRow("an object in the list") << QByteArray("[1,{\"t\":22}]") << QByteArray("1.?");
+  QTest::newRow("a string") << QByteArray("\"1.22\"") << QByteArray("?");
+  QTest::newRow("strings in the list") << QByteArray("[\"1\",\"22\"]") << QByteArray("?.?");
+  QTest::newRow("a number") << QByteArray("122") << QByteArray("?");
+  QTest::newRow("null") << QByteArray("null") << QByteArray("?");
+  QTest::newRow("booleans") << QByteArray("[true,false]") << QByteArray("?.?");
+  QTest::newRow("empty list") << QByteArray("[]") << QByteArray("?");
+  QTest::newRow("one part") << QByteArray("[1]") << QByteArray("1");
+  QTest::newRow("fractions") << QByteArray("[1.0,22.0]") << QByteArray("1.0.22.0");
+  QTest::newRow("negative") << QByteArray("[-1,-22]") << QByteArray("-1.-22");
+  QTest::newRow("a long number") << "[1," + longNumber + "]" << "1." + longNumber.left(38) + "...";
+}
+
+void TestPandocAdapter::malformedVersions() {
+  QFETCH(QByteArray, version);
+  QFETCH(QByteArray, found);
+  for (const bool up : {false, true}) {
+    const QByteArray json = Doc(version, Para(Str("x")));
+    QByteArray out = "unchanged", message;
+    QVERIFY(!(up ? PandocJsonAdapter::Up(json, out, message) : PandocJsonAdapter::Down(json, out, message)));
+    QCOMPARE(message, "Pandoc JSON of API " + found + " is not supported (" + (up ? "1.17" : "1.22") + " expected)");
+    QCOMPARE(out, QByteArray("unchanged"));
+  }
+  // The version's place among the members does not matter.
+  QByteArray out, message;
+  QVERIFY(!PandocJsonAdapter::Down("{\"blocks\":[],\"pandoc-api-version\":" + version + "}", out, message));
+  QVERIFY2(message.contains("is not supported"), message.constData());
 }
 
 void TestPandocAdapter::deepTrees() {
