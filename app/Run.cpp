@@ -7,6 +7,7 @@
 
 #include "app/Files.h"
 #include "app/Settings.h"
+#include "frame/AboutDialog.h"
 #include "frame/DownloadPandocDialog.h"
 #include "frame/DpiScale.h"
 #include "frame/MainFrame.h"
@@ -53,6 +54,7 @@ void ApplyCommandLine(CDocument& document, QWidget* window, const QString& tail)
 int Run(const QString& tail) {
   // The window's closing ends the loop, not the closing of whichever window happens to be last.
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(AppIcon());  // every window and dialog of the program
   if (!CDownloadPandocDialog::EnsurePandoc())
     return kExitNoPandoc;
 

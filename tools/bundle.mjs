@@ -1,6 +1,8 @@
 // Builds the editor page (one HTML file with its style sheet and script inlined) and the converter
 // scripts (ES5 programs whose completion value is the converter function) into the folder named by
-// the first argument. The list of bundles is convert/scripts/bundles.json.
+// the first argument, each with esbuild's metafile beside it (<id>.meta.json: the modules it holds,
+// from which tools/acknowledgments.mjs names the bundled packages). The list of bundles is
+// convert/scripts/bundles.json.
 import { build } from "esbuild";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
@@ -20,38 +22,45 @@ const common = {
   define: { "process.env.NODE_ENV": '"production"' },
 };
 
-async function bundleScript(entry, options) {
-  const result = await build({ ...common, entryPoints: [join(root, entry)], ...options });
-  return result.outputFiles[0].text;
+// The bundle's text and esbuild's metafile.
+async function bundle(entry, options) {
+  const result = await build({ ...common, metafile: true, entryPoints: [join(root, entry)], ...options });
+  return { text: result.outputFiles[0].text, metafile: result.metafile };
 }
 
 const converterGlobal = "__orvelConverter";
 
 // The converter script whose module is `entry` (a path from the repository's root), as the program
 // stores it: an ES5 program whose completion value is the converter function.
-export function bundleConverter(entry) {
-  return bundleScript(entry, {
+function converterBundle(entry) {
+  return bundle(entry, {
     format: "iife",
     globalName: converterGlobal,
     footer: { js: `${converterGlobal}["default"];` },
   });
 }
 
+export async function bundleConverter(entry) {
+  return (await converterBundle(entry)).text;
+}
+
 async function buildOne(b) {
   if (b.kind === "page") {
-    const script = await bundleScript(b.entry, { format: "iife", minify: true });
+    const { text: script, metafile } = await bundle(b.entry, { format: "iife", minify: true });
     const css = readFileSync(join(root, "page/css/default.css"), "utf8");
     const html = readFileSync(join(root, b.html), "utf8");
     // A script inside an HTML <script> element must not contain its end tag.
     const safeScript = script.replace(/<\/script/gi, "<\\/script");
     return {
       file: `${b.id}.html`,
+      metafile,
       text: html
         .replace("/*@ORVEL_STYLE@*/", () => css)
         .replace("/*@ORVEL_SCRIPT@*/", () => safeScript),
     };
   }
-  return { file: `${b.id}.js`, text: await bundleConverter(b.entry) };
+  const { text, metafile } = await converterBundle(b.entry);
+  return { file: `${b.id}.js`, text, metafile };
 }
 
 if (process.argv[1] && import.meta.url === pathToFileURL(resolve(process.argv[1])).href) {
@@ -59,7 +68,8 @@ if (process.argv[1] && import.meta.url === pathToFileURL(resolve(process.argv[1]
   const bundles = JSON.parse(readFileSync(join(root, "convert/scripts/bundles.json"), "utf8"));
   mkdirSync(outDir, { recursive: true });
   for (const b of bundles) {
-    const { file, text } = await buildOne(b);
+    const { file, text, metafile } = await buildOne(b);
     writeFileSync(join(outDir, file), text);
+    writeFileSync(join(outDir, `${b.id}.meta.json`), JSON.stringify(metafile));
   }
 }
