@@ -239,15 +239,18 @@ var Table = React.createClass({
   },
 });
 
-// The React elements of a block list: Blocks, Images and Tables (maximal runs of Row and Cell
-// blocks; a Row starts a row). Fills mapping with each block's index under its key. An element
-// whose blocks are the same records as at the previous render is reused from cache (keyed by the
-// element's key), so React passes over it without any work: a keystroke costs the changed block.
-function renderBlocks(blocks, mapping, cache, nextCache) {
-  var children = [];
+// The top-level pieces of a block list, in order: Blocks, Images and Tables (maximal runs of Row
+// and Cell blocks; a Row starts a row). Each unit is {key, first, last, parts, element}: its React
+// key, the indices of its first and last block, its block records and its React element. Fills
+// mapping with each block's index under its key. An element whose blocks are the same records as
+// at the previous render is reused from cache (keyed by the element's key), so React passes over
+// it without any work: a keystroke costs the changed block.
+function documentUnits(blocks, mapping, cache, nextCache) {
+  var units = [];
   var rows = null;
   var row = null;
   var tableBlocks = null;
+  var tableFirst = 0;
   function cached(key, parts) {
     var entry = cache[key];
     if (entry !== undefined && entry.parts.length === parts.length) {
@@ -268,7 +271,8 @@ function renderBlocks(blocks, mapping, cache, nextCache) {
   function closeTable() {
     if (rows !== null) {
       var key = String(rows[0][0].Key);
-      children.push(cached(key, tableBlocks) || remember(key, tableBlocks, h(Table, { key: key, ref: key, rows: rows })));
+      var element = cached(key, tableBlocks) || remember(key, tableBlocks, h(Table, { key: key, ref: key, rows: rows }));
+      units.push({ key: key, first: tableFirst, last: tableFirst + tableBlocks.length - 1, parts: tableBlocks, element: element });
       rows = null;
       row = null;
       tableBlocks = null;
@@ -284,6 +288,7 @@ function renderBlocks(blocks, mapping, cache, nextCache) {
         if (rows === null) {
           rows = [];
           tableBlocks = [];
+          tableFirst = index;
         }
         rows.push(row);
       } else {
@@ -299,10 +304,94 @@ function renderBlocks(blocks, mapping, cache, nextCache) {
     if (element === null) {
       element = remember(key, parts, h(type === "Image" ? ImageView : BlockView, { key: key, ref: key, block: block }));
     }
-    children.push(element);
+    units.push({ key: key, first: index, last: index, parts: parts, element: element });
   });
   closeTable();
-  return children;
+  return units;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Long documents: only the units in and near the viewport, the first and the last unit and the
+// units holding the selection's ends are rendered; every run of other units is one gap element,
+// not editable, as high as those units were measured (or are estimated) to be. A focused editable
+// element costs the browser time in proportion to its size at every selection change and
+// keystroke, so the editable DOM stays small whatever the length of the document.
+
+// The height of a unit that has not been measured yet, in CSS pixels, from its text: lines of
+// about 95 characters (Verdana 14px in the editor's 818px), 18px each, and the margin between
+// paragraphs. A table counts one line per row.
+function estimateHeight(unit) {
+  var block = unit.parts[0];
+  if (block.Type === "Row" || block.Type === "Cell") {
+    var rows = 0;
+    for (var r = 0; r < unit.parts.length; r++) {
+      if (unit.parts[r].Type === "Row") {
+        rows++;
+      }
+    }
+    return 30 * Math.max(rows, 1) + 7;
+  }
+  if (block.Type === "Image") {
+    return 120;
+  }
+  var lines = 1;
+  var column = 0;
+  block.Spans.forEach(function (span) {
+    var text = span.Text;
+    var from = 0;
+    for (;;) {
+      var newline = text.indexOf("\n", from);
+      var length = (newline < 0 ? text.length : newline) - from;
+      column += length;
+      if (newline < 0) {
+        break;
+      }
+      lines += Math.floor(column / 95) + 1;
+      column = 0;
+      from = newline + 1;
+    }
+  });
+  lines += Math.floor(column / 95);
+  var lineHeight = block.Type === "Heading" ? [36, 26, 18][block.Level] || 18 : 18;
+  var padding = BlockTraits[block.Type] !== undefined && BlockTraits[block.Type].Verbatim ? 8 : 0;
+  return lines * lineHeight + padding + 7;
+}
+
+// The numbering counters Cnt1 to Cnt5 after a unit, as the default look's counter rules leave
+// them: a heading or a level 0 paragraph restarts every counter, a paragraph of level N the
+// counters of the deeper levels, and a Numbered paragraph of level N counts on CntN. Tables keep
+// their counters inside their cells.
+function countUnit(counters, unit) {
+  var block = unit.parts[0];
+  if (block.Type === "Row" || block.Type === "Cell") {
+    return;
+  }
+  var level = block.Type === "Heading" ? 0 : block.Level;
+  for (var n = level + 1; n <= 5; n++) {
+    counters[n] = 0;
+  }
+  if (block.Type === "Numbered" && level >= 1 && level <= 5) {
+    counters[level]++;
+  }
+}
+
+function counterReset(counters) {
+  return "Cnt1 " + counters[1] + " Cnt2 " + counters[2] + " Cnt3 " + counters[3] + " Cnt4 " + counters[4] + " Cnt5 " + counters[5];
+}
+
+function gapElement(firstKey, height, counters) {
+  return h("div", {
+    key: "gap-" + firstKey,
+    className: "Gap",
+    contentEditable: false,
+    "data-gap": firstKey,
+    style: { height: Math.round(height) + "px", counterReset: counterReset(counters) },
+  });
+}
+
+function pageZoom() {
+  var zoom = parseFloat(document.body.style.zoom);
+  return zoom > 0 ? zoom / 100 : 1;
 }
 
 function spanElementOf(node) {
@@ -329,6 +418,13 @@ export var Document = React.createClass({
   componentWillMount: function () {
     this.mapping = {};
     this.elementCache = {};
+    this.units = [];
+    this.heights = {};
+    this.shown = {};
+    this.rendered = [];
+    this.kept = null;
+    this.keepBrowserSelection = false;
+    this.printing = false;
     this.updating = false;
     this.lastSelectionCorrection = null;
     this.insideComposition = false;
@@ -342,10 +438,199 @@ export var Document = React.createClass({
   render: function () {
     var mapping = {};
     var cache = {};
-    var children = renderBlocks(this.state.blocks, mapping, this.elementCache, cache);
+    var units = documentUnits(this.state.blocks, mapping, this.elementCache, cache);
     this.mapping = mapping;
     this.elementCache = cache;
+    this.units = units;
+    var show = this.printing ? null : this.unitsToShow(units, this.kept || this.state.selection, 1.5);
+    var children = [];
+    var rendered = [];
+    var shown = {};
+    var counters = [0, 0, 0, 0, 0, 0];
+    var gapKey = null;
+    var gapHeight = 0;
+    for (var u = 0; u < units.length; u++) {
+      var unit = units[u];
+      if (show === null || show[u]) {
+        if (gapKey !== null) {
+          children.push(gapElement(gapKey, gapHeight, counters));
+          rendered.push(null);
+          gapKey = null;
+        }
+        children.push(unit.element);
+        rendered.push(unit);
+        shown[unit.key] = true;
+      } else {
+        if (gapKey === null) {
+          gapKey = unit.key;
+          gapHeight = 0;
+        }
+        gapHeight += this.heightOf(unit);
+      }
+      countUnit(counters, unit);
+    }
+    if (gapKey !== null) {
+      children.push(gapElement(gapKey, gapHeight, counters));
+      rendered.push(null);
+    }
+    this.rendered = rendered;
+    this.shown = shown;
     return h("div", { className: this.navigationMode ? "editor navigation" : "editor" }, children);
+  },
+
+  // ---------------------------------------------------------------------------------------------
+  // The rendered window of a long document
+
+  // The measured height of a unit whose blocks have not changed since, else an estimate.
+  heightOf: function (unit) {
+    var measured = this.heights[unit.key];
+    if (measured !== undefined && measured.parts.length === unit.parts.length) {
+      var same = true;
+      for (var i = 0; i < unit.parts.length && same; i++) {
+        same = measured.parts[i] === unit.parts[i];
+      }
+      if (same) {
+        return measured.height;
+      }
+    }
+    return estimateHeight(unit);
+  },
+
+  // The viewport in the editor element's own pixels: {top, bottom}.
+  viewport: function () {
+    var zoom = pageZoom();
+    var element = this.isMounted() ? this.getElement() : null;
+    var top = window.pageYOffset / zoom - (element !== null ? element.offsetTop : 0);
+    return { top: top, bottom: top + window.innerHeight / zoom, height: window.innerHeight / zoom };
+  },
+
+  // For each unit, whether it is rendered: the units within `margin` viewport heights of the
+  // viewport, the first and the last unit, and the units within a viewport height of the range's
+  // ends (so that the keys move and extend the selection from there as in a whole document).
+  unitsToShow: function (units, range, margin) {
+    var view = this.viewport();
+    var tops = new Array(units.length + 1);
+    var anchorTop = null;
+    var focusTop = null;
+    var top = 0;
+    for (var u = 0; u < units.length; u++) {
+      var unit = units[u];
+      tops[u] = top;
+      if (range.anchor.block >= unit.first && range.anchor.block <= unit.last) {
+        anchorTop = top;
+      }
+      if (range.focus.block >= unit.first && range.focus.block <= unit.last) {
+        focusTop = top;
+      }
+      top += this.heightOf(unit);
+    }
+    tops[units.length] = top;
+    var spans = [[view.top - margin * view.height, view.bottom + margin * view.height]];
+    if (anchorTop !== null) {
+      spans.push([anchorTop - view.height, anchorTop + view.height]);
+    }
+    if (focusTop !== null) {
+      spans.push([focusTop - view.height, focusTop + view.height]);
+    }
+    var show = new Array(units.length);
+    for (var i = 0; i < units.length; i++) {
+      var near = i === 0 || i === units.length - 1;
+      for (var s = 0; s < spans.length && !near; s++) {
+        near = tops[i + 1] >= spans[s][0] && tops[i] <= spans[s][1];
+      }
+      show[i] = near;
+    }
+    return show;
+  },
+
+  // Records the height of every rendered unit: the distance to the next element, which takes in
+  // the margins between them as the layout collapses them.
+  measure: function () {
+    var children = this.getElement().children;
+    var rendered = this.rendered;
+    if (children.length !== rendered.length) {
+      return;
+    }
+    for (var i = 0; i < rendered.length; i++) {
+      var unit = rendered[i];
+      if (unit !== null) {
+        var child = children[i];
+        var next = child.nextElementSibling;
+        var height = next !== null ? next.offsetTop - child.offsetTop : child.offsetHeight;
+        this.heights[unit.key] = { parts: unit.parts, height: height };
+      }
+    }
+  },
+
+  // True when every unit within half a viewport height of the viewport is rendered.
+  windowCoversViewport: function () {
+    var show = this.unitsToShow(this.units, this.kept || this.state.selection, 0.5);
+    for (var u = 0; u < show.length; u++) {
+      if (show[u] && this.shown[this.units[u].key] !== true) {
+        return false;
+      }
+    }
+    return true;
+  },
+
+  // Renders the units around the viewport again when scrolling has come near the edge of the
+  // rendered ones. The browser's selection stays where it is, and the view stays on the same text:
+  // the first rendered unit in the viewport keeps its place on the screen while the gaps above it
+  // change their height.
+  viewportDidChange: function () {
+    if (this.updating || this.windowCoversViewport()) {
+      return;
+    }
+    this.takePendingTextChanges();
+    var selection = window.getSelection();
+    var element = this.getElement();
+    if (selection.rangeCount === 1 && element.contains(selection.anchorNode) && element.contains(selection.focusNode)) {
+      this.kept = this.modelSelectionFromDom();
+    }
+    this.renderAgain();
+  },
+
+  // Runs a render so that the view stays on the same text: the first rendered unit that reaches
+  // into the viewport keeps its place on the screen, whatever changed above it (a gap measured
+  // anew, a paragraph rendered or no longer rendered).
+  keepingView: function (render) {
+    var element = this.isMounted() ? this.getElement() : null;
+    var anchor = null;
+    var anchorTop = 0;
+    if (element !== null) {
+      var top = window.pageYOffset / pageZoom();
+      var children = element.children;
+      for (var i = 0; i < children.length; i++) {
+        var child = children[i];
+        if (this.rendered[i] !== null && this.rendered[i] !== undefined && child.offsetTop + child.offsetHeight > top) {
+          anchor = child;
+          anchorTop = child.offsetTop;
+          break;
+        }
+      }
+    }
+    render();
+    if (anchor !== null && anchor.parentNode === element && anchor.offsetTop !== anchorTop) {
+      window.scrollBy(0, (anchor.offsetTop - anchorTop) * pageZoom());
+    }
+  },
+
+  // Makes sure the units holding the range's ends are rendered.
+  showRange: function (range) {
+    this.kept = range;
+    var units = this.units;
+    var shown = this.shown;
+    var missing = false;
+    for (var u = 0; u < units.length && !missing; u++) {
+      var unit = units[u];
+      var holds =
+        (range.anchor.block >= unit.first && range.anchor.block <= unit.last) ||
+        (range.focus.block >= unit.first && range.focus.block <= unit.last);
+      missing = holds && shown[unit.key] !== true;
+    }
+    if (missing) {
+      this.renderAgain();
+    }
   },
 
   componentDidMount: function () {
@@ -358,6 +643,15 @@ export var Document = React.createClass({
     for (var name in this.listeners) {
       document.addEventListener(name, this.listeners[name]);
     }
+    this.viewListener = this.viewportDidChange;
+    this.resizeListener = this.sizeDidChange;
+    window.addEventListener("scroll", this.viewListener);
+    window.addEventListener("resize", this.resizeListener);
+    this.printListeners = { beforeprint: this.printWillStart, afterprint: this.printDidEnd };
+    for (var event in this.printListeners) {
+      window.addEventListener(event, this.printListeners[event]);
+    }
+    this.measure();
     var Observer = window.MutationObserver || window.WebKitMutationObserver;
     var self = this;
     this.observer = new Observer(function (records) {
@@ -371,12 +665,53 @@ export var Document = React.createClass({
     for (var name in this.listeners) {
       document.removeEventListener(name, this.listeners[name]);
     }
+    window.removeEventListener("scroll", this.viewListener);
+    window.removeEventListener("resize", this.resizeListener);
+    for (var event in this.printListeners) {
+      window.removeEventListener(event, this.printListeners[event]);
+    }
     this.observer.disconnect();
     this.observer = null;
   },
 
   componentDidUpdate: function () {
-    this.updateDomSelection(this.state.selection);
+    this.measure();
+    if (!this.keepBrowserSelection) {
+      this.updateDomSelection(this.state.selection);
+    }
+  },
+
+  // Renders the window again for the same state, leaving the browser's selection as it is.
+  renderAgain: function () {
+    var self = this;
+    this.keepBrowserSelection = true;
+    this.updating = true;
+    try {
+      this.keepingView(function () {
+        self.forceUpdate();
+      });
+    } finally {
+      this.updating = false;
+      this.keepBrowserSelection = false;
+    }
+  },
+
+  // A printed document shows every paragraph.
+  printWillStart: function () {
+    this.takePendingTextChanges();
+    this.printing = true;
+    this.renderAgain();
+  },
+
+  printDidEnd: function () {
+    this.printing = false;
+    this.renderAgain();
+  },
+
+  // A new width or zoom changes every height: the measured ones are forgotten.
+  sizeDidChange: function () {
+    this.heights = {};
+    this.viewportDidChange();
   },
 
   // ---------------------------------------------------------------------------------------------
@@ -404,9 +739,13 @@ export var Document = React.createClass({
   },
 
   install: function (state) {
+    this.kept = state.selection;
     this.updating = true;
+    var self = this;
     try {
-      this.setState({ blocks: state.blocks, selection: state.selection, metadata: state.metadata });
+      this.keepingView(function () {
+        self.setState({ blocks: state.blocks, selection: state.selection, metadata: state.metadata });
+      });
     } finally {
       this.updating = false;
     }
@@ -444,8 +783,8 @@ export var Document = React.createClass({
     return { node: this.getElement(), offset: 0 };
   },
 
-  blockIndexOf: function (div) {
-    var index = this.mapping[div.getAttribute("data-key")];
+  blockIndexOf: function (div, attribute) {
+    var index = this.mapping[div.getAttribute(attribute || "data-key")];
     assert(index !== undefined, "ERR???");
     return index;
   },
@@ -472,13 +811,19 @@ export var Document = React.createClass({
     }
     assert(node.tagName === "DIV", "ERR117");
     var div = node;
+    if (div.hasAttribute("data-gap")) {
+      return Point(this.blockIndexOf(div, "data-gap"), 0, 0);
+    }
     if (!div.hasAttribute("data-key")) {
       var children = div.childNodes;
       div = children[Math.min(offset, children.length - 1)];
-      while (div && !(div.nodeType === ELEMENT_NODE && div.hasAttribute("data-key"))) {
+      while (div && !(div.nodeType === ELEMENT_NODE && (div.hasAttribute("data-key") || div.hasAttribute("data-gap")))) {
         div = div.firstChild;
       }
       assert(div, "ERR117");
+      if (div.hasAttribute("data-gap")) {
+        return Point(this.blockIndexOf(div, "data-gap"), 0, 0);
+      }
     }
     return Point(this.blockIndexOf(div), 0, 0);
   },
@@ -497,6 +842,7 @@ export var Document = React.createClass({
   // into it, so whatever range is installed, the selection shown is a valid one.
   updateDomSelection: function (range) {
     range = clampRange(this.state.blocks, range);
+    this.showRange(range);
     var anchor = this.pointToNode(range.anchor);
     var focus = this.pointToNode(range.focus);
     var selection = window.getSelection();
@@ -514,6 +860,16 @@ export var Document = React.createClass({
     domRange.setStart(anchor.node, anchor.offset);
     selection.addRange(domRange);
     selection.extend(focus.node, focus.offset);
+  },
+
+  // Scrolls the end of the installed selection into the middle of the view when it is outside it.
+  revealSelection: function () {
+    var position = this.pointToNode(clampRange(this.state.blocks, this.state.selection).focus);
+    var element = position.node.nodeType === TEXT_NODE ? position.node.parentNode : position.node;
+    var box = element.getBoundingClientRect();
+    if (box.top < 0 || box.bottom > window.innerHeight) {
+      element.scrollIntoView({ block: "center" });
+    }
   },
 
   // Makes the browser's caret a valid text position before typed text arrives.

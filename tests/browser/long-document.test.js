@@ -1,0 +1,182 @@
+// Long documents: the page renders only the paragraphs in and near the viewport (and those holding
+// the selection's ends), with gaps for the rest. What must still work across those gaps: the caret
+// and the selection, search, numbering, and the view's place while editing.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { loadDocument, prefixMarkers, putCaret, useEditorPage, para } from "./browser.js";
+
+let page;
+useEditorPage((_, opened) => {
+  page = opened;
+});
+
+const COUNT = 3000;
+
+// COUNT one-line paragraphs "paragraph i"; every fifth is a level 1 numbered item, and every 20th
+// block a level 0 paragraph that restarts the numbering.
+function longDocument() {
+  const doc = ["text"];
+  for (let i = 0; i < COUNT; i++) {
+    const kind = i % 20 === 0 ? "para" : i % 5 === 0 ? "numbered" : "bulleted";
+    doc.push([kind, { level: kind === "para" ? 0 : 1 }, ["plain", `paragraph ${i}`]]);
+  }
+  return doc;
+}
+
+// The number each block shows, counted the way the default look's counters count: level 1
+// numbered items count up since the last level 0 paragraph.
+function expectedNumbers() {
+  const numbers = [];
+  let n = 0;
+  for (let i = 0; i < COUNT; i++) {
+    if (i % 20 === 0) n = 0;
+    else if (i % 5 === 0) n++;
+    numbers.push(i % 20 === 0 ? null : i % 5 === 0 ? String(n) : "•");
+  }
+  return numbers;
+}
+
+const selection = () =>
+  page.evaluate(() => {
+    const r = editor.getState().selection;
+    return [r.anchor.block, r.anchor.span, r.anchor.offset, r.focus.block, r.focus.span, r.focus.offset];
+  });
+
+// Block indices of the rendered block divs, in order.
+const renderedBlocks = () =>
+  page.evaluate(() => [...document.querySelectorAll("[data-key]")].map((div) => editor.doc.blockIndexOf(div)));
+
+// Two animation frames: scroll events have been handled and the page has been drawn.
+const frames = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
+// The block at the top of the viewport and its distance from the viewport's top.
+const topOfView = () =>
+  page.evaluate(() => {
+    for (const div of document.querySelectorAll("[data-key]")) {
+      const box = div.getBoundingClientRect();
+      if (box.bottom > 0) return [editor.doc.blockIndexOf(div), Math.round(box.top)];
+    }
+    return null;
+  });
+
+test("a long document renders the blocks near the viewport, the first and the last, and gaps for the rest", async () => {
+  await loadDocument(page, longDocument());
+  const blocks = await renderedBlocks();
+  assert.ok(blocks.length < 300, `${blocks.length} blocks rendered`);
+  assert.equal(blocks[0], 0);
+  assert.equal(blocks[blocks.length - 1], COUNT, "the Final block");
+  const gaps = await page.evaluate(() => [...document.querySelectorAll(".editor > .Gap")].map((g) => g.offsetHeight));
+  assert.equal(gaps.length, 1);
+  // Gap and blocks together are about as high as the whole document laid out at once.
+  const heights = await page.evaluate(() => {
+    const estimated = document.scrollingElement.scrollHeight;
+    window.beforePrintHeight = estimated;
+    window.dispatchEvent(new Event("beforeprint"));
+    const whole = document.scrollingElement.scrollHeight;
+    const all = document.querySelectorAll("[data-key]").length;
+    window.dispatchEvent(new Event("afterprint"));
+    return { estimated, whole, all };
+  });
+  assert.equal(heights.all, COUNT + 1, "printing renders every block");
+  assert.ok(Math.abs(heights.estimated - heights.whole) < heights.whole * 0.25, JSON.stringify(heights));
+});
+
+test("numbering runs on across gaps", async () => {
+  await loadDocument(page, longDocument());
+  const expected = expectedNumbers();
+  for (const percentage of ["0", "37.5", "80"]) {
+    await page.evaluate((p) => window.setScrolling(p), percentage);
+    await frames();
+    const blocks = (await renderedBlocks()).filter((b) => b < COUNT);
+    assert.ok(blocks.some((b) => b > 500) || percentage === "0");
+    const markers = await prefixMarkers(page);
+    assert.deepEqual(markers.slice(0, blocks.length), blocks.map((b) => expected[b]), `at ${percentage}%`);
+  }
+});
+
+test("the caret moves through the document with the keys and the view follows it", async () => {
+  await loadDocument(page, longDocument());
+  await putCaret(page, 0, 0, 3);
+  for (let i = 0; i < 120; i++) await page.keyboard.press("ArrowDown");
+  assert.deepEqual(await selection(), [120, 0, 3, 120, 0, 3]);
+  await page.keyboard.press("PageDown");
+  await page.keyboard.press("PageDown");
+  const afterPages = (await selection())[0];
+  assert.ok(afterPages > 140 && afterPages < 400, String(afterPages));
+  await page.keyboard.press("Control+End");
+  assert.deepEqual(await selection(), [COUNT, 0, 0, COUNT, 0, 0]);
+  await page.keyboard.press("Control+Home");
+  assert.deepEqual(await selection(), [0, 0, 0, 0, 0, 0]);
+  await page.keyboard.press("Control+a");
+  assert.deepEqual(await selection(), [0, 0, 0, COUNT, 0, 0]);
+  // Typing at the end of the document after all that goes into the model.
+  await page.keyboard.press("Control+End");
+  await page.keyboard.press("Control+ArrowUp");
+  await page.keyboard.press("End");
+  await page.keyboard.type("!");
+  assert.equal(await page.evaluate((n) => editor.getState().blocks.get(n).Spans.get(0).Text, COUNT - 1), `paragraph ${COUNT - 1}!`);
+});
+
+test("a selection from one end of a long document to the other keeps both ends, and counts and copies all of it", async () => {
+  await loadDocument(page, longDocument());
+  await putCaret(page, 10, 0, 0, [2902, 0, 4]);
+  assert.deepEqual(await selection(), [10, 0, 0, 2902, 0, 4]);
+  const blocks = await renderedBlocks();
+  assert.ok(blocks.includes(10) && blocks.includes(2902));
+  // Extending the far end with the keys.
+  await page.keyboard.press("Shift+ArrowDown");
+  assert.deepEqual(await selection(), [10, 0, 0, 2903, 0, 4]);
+  const words = await page.evaluate(() => Number(window.getWordCountSelected()));
+  assert.equal(words, 2 * (2903 - 10) + 1);
+  const copied = await page.evaluate(() => window.getSelectedText().split("\n").filter((line) => line.trim() !== ""));
+  assert.equal(copied.length, 2903 - 10 + 1);
+  assert.match(copied[0], /paragraph 10$/);
+  assert.match(copied[copied.length - 1], /para$/);
+});
+
+test("search finds text far from the viewport and shows it", async () => {
+  await loadDocument(page, longDocument());
+  await putCaret(page, 0, 0, 0);
+  await page.evaluate(() => window.prepareSearch());
+  await page.evaluate(() => window.startSearch("PARAGRAPH 2500"));
+  assert.deepEqual(await selection(), [2500, 0, 0, 2500, 0, 14]);
+  await frames();
+  const box = await page.evaluate(() => {
+    const span = window.getSelection().focusNode.parentNode;
+    const r = span.getBoundingClientRect();
+    return [r.top >= 0, r.bottom <= window.innerHeight, window.getSelection().toString()];
+  });
+  assert.deepEqual(box, [true, true, "paragraph 2500"]);
+  await page.evaluate(() => window.continueSearch("paragraph 3"));
+  assert.deepEqual(await selection(), [3, 0, 0, 3, 0, 11]);
+  assert.equal(await page.evaluate(() => editor.undoredo.undoStack.length), 0);
+});
+
+test("the view stays on the same text while scrolling and editing far into a long document", async () => {
+  await loadDocument(page, longDocument());
+  await page.evaluate(() => window.setScrolling("50"));
+  await frames();
+  const [block] = await topOfView();
+  assert.ok(block > 1000, String(block));
+  // Scrolling down by small steps renders new blocks; the text on screen only moves by the steps.
+  for (let i = 0; i < 5; i++) {
+    const before = await topOfView();
+    await page.mouse.wheel(0, 600);
+    await frames();
+    const after = await page.evaluate(([b]) => {
+      const div = document.querySelector(`[data-key="${editor.getState().blocks.get(b).Key}"]`);
+      return div ? Math.round(div.getBoundingClientRect().top) : null;
+    }, before);
+    assert.equal(after, before[1] - 600, `step ${i}`);
+  }
+  // Typing and a new paragraph in the middle of the screen leave the text above in place.
+  const [top, at] = await topOfView();
+  await putCaret(page, top + 5, 0, 0);
+  await page.keyboard.type("x");
+  await page.keyboard.press("Enter");
+  await frames();
+  assert.deepEqual(await topOfView(), [top, at]);
+  await page.evaluate(() => window.undo());
+  await frames();
+  assert.deepEqual(await topOfView(), [top, at]);
+});
