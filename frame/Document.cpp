@@ -13,6 +13,7 @@
 #include "frame/BusyGuard.h"
 #include "frame/FileDialogs.h"
 #include "frame/Seams.h"
+#include "frame/WaitCursor.h"
 #include "view/EditorView.h"
 
 namespace {
@@ -103,11 +104,14 @@ bool CDocument::InstallPandocJson(const QByteArray& pandocJson) {
 
 bool CDocument::Open(const QString& path) {
   Operation operation(m_busy);
+  // Until the new document is in place the old one must not look ready for editing.
+  WaitCursor wait;
   const QString file = AbsolutePath(path);
   QByteArray bytes;
   try {
     bytes = ReadFileText(file);
   } catch (const std::system_error& e) {
+    wait.Done();
     ShowMessage(QString::fromUtf8(e.what()), QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
     return false;
   }
@@ -125,6 +129,7 @@ bool CDocument::Open(const QString& path) {
       problem = QStringLiteral("The editor could not show this document");
     }
   }
+  wait.Done();
   if (!problem.isEmpty()) {
     if (ShowMessage(QStringLiteral("%1.\nPlease report error to Orvel support.").arg(problem), QStringLiteral("Orvel"),
                     QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
@@ -194,6 +199,7 @@ void CDocument::Reload() {
 
 bool CDocument::Import(const QString& path, const QString& reader) {
   Operation operation(m_busy);
+  WaitCursor wait;
   QByteArray output;
   bool converted = false;
   if (reader == QStringLiteral("docx")) {
@@ -203,6 +209,7 @@ bool CDocument::Import(const QString& path, const QString& reader) {
     try {
       bytes = ReadFileText(path);
     } catch (const std::system_error& e) {
+      wait.Done();
       ShowMessage(QString::fromUtf8(e.what()), QStringLiteral("Import failed"), QMessageBox::Critical,
                   QMessageBox::Ok);
       return false;
@@ -210,11 +217,14 @@ bool CDocument::Import(const QString& path, const QString& reader) {
     converted = PandocToJson(bytes, reader, output);
   }
   if (!converted) {
+    wait.Done();
     ShowMessage(QStringLiteral("Pandoc Error\n%1").arg(MessageText(output)), QStringLiteral("Import failed"),
                 QMessageBox::Critical, QMessageBox::Ok);
     return false;
   }
-  if (!InstallPandocJson(output)) {
+  const bool installed = InstallPandocJson(output);
+  wait.Done();
+  if (!installed) {
     ShowMessage(QStringLiteral("The editor could not show the imported document."), QStringLiteral("Import failed"),
                 QMessageBox::Critical, QMessageBox::Ok);
     return false;

@@ -174,6 +174,7 @@ private slots:
   void saveFollowsTheSettings();
   void failedOpenChangesNothing_data();
   void failedOpenChangesNothing();
+  void openShowsTheWaitCursor();
   void failedSaveKeepsFileAndFlag();
   void saveAsOntoAFolderFails();
   void querySaveChanges_data();
@@ -361,8 +362,13 @@ void TestLifecycle::failedOpenChangesNothing() {
   if (!pandoc.isEmpty())
     QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), pandoc));
 
+  // The message about the failure comes with the ordinary cursor again.
+  bool waitCursorOverMessage = true;
+  m_boxes.during = [&] { waitCursorOverMessage = QApplication::overrideCursor() != nullptr; };
   QVERIFY(!Frame()->Document().Open(second));
   Settings::WriteString(QStringLiteral("PandocPath"), QString());
+  QVERIFY(!waitCursorOverMessage);
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
   QCOMPARE(m_boxes.shown.size(), 1);
   QVERIFY2(m_boxes.shown.first().startsWith(message), qPrintable(m_boxes.shown.first()));
   QCOMPARE(m_shell.urls, offersSupport ? QStringList{kSupport} : QStringList{});
@@ -378,6 +384,25 @@ void TestLifecycle::failedOpenChangesNothing() {
   QCOMPARE(Read(first), QByteArray(kEditedSample));
   QCOMPARE(Read(m_dir.filePath(QStringLiteral("second.md"))), secondBytes);
   QCOMPARE(int(View()->IsModified()), 0);
+}
+
+// While a document is read, converted and put into the page, the program shows the wait cursor; the
+// page calls of the open let the event loop run, where the cursor is looked at.
+void TestLifecycle::openShowsTheWaitCursor() {
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("waiting.md"));
+  QList<int> shapes;
+  QTimer probe;
+  probe.setInterval(0);
+  connect(&probe, &QTimer::timeout, [&] {
+    const QCursor* cursor = QApplication::overrideCursor();
+    shapes << (cursor ? int(cursor->shape()) : -1);
+  });
+  probe.start();
+  QVERIFY(Frame()->Document().Open(path));
+  probe.stop();
+  QVERIFY(!shapes.isEmpty());
+  QVERIFY2(shapes.count(int(Qt::WaitCursor)) == shapes.size(), qPrintable(QString::number(shapes.first())));
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void TestLifecycle::failedSaveKeepsFileAndFlag() {
