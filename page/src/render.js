@@ -317,10 +317,26 @@ function documentUnits(blocks, mapping, cache, nextCache) {
 // element costs the browser time in proportion to its size at every selection change and
 // keystroke, so the editable DOM stays small whatever the length of the document.
 
+// The estimated heights of blocks, by block record: a block is estimated once.
+var estimates = typeof WeakMap === "function" ? new WeakMap() : null;
+
 // The height of a unit that has not been measured yet, in CSS pixels, from its text: lines of
 // about 95 characters (Verdana 14px in the editor's 818px), 18px each, and the margin between
 // paragraphs. A table counts one line per row.
 function estimateHeight(unit) {
+  var block = unit.parts[0];
+  if (unit.parts.length === 1 && estimates !== null) {
+    var known = estimates.get(block);
+    if (known === undefined) {
+      known = estimateBlockHeight(unit);
+      estimates.set(block, known);
+    }
+    return known;
+  }
+  return estimateBlockHeight(unit);
+}
+
+function estimateBlockHeight(unit) {
   var block = unit.parts[0];
   if (block.Type === "Row" || block.Type === "Cell") {
     var rows = 0;
