@@ -689,12 +689,25 @@ function writeTable(blocks, options) {
     }
     widths.push(width);
   }
+  // A pipe table's first row is its header, and an all-empty header reads as none: its cells then
+  // hold the non-breaking space that stands for an empty paragraph.
+  var emptyHeader = options.pipetables;
+  for (var c5 = 0; c5 < rows[0].length; c5++) {
+    emptyHeader = emptyHeader && rows[0][c5] === NBSP;
+  }
   var rowLines = [];
   for (var r3 = 0; r3 < rows.length; r3++) {
     var cells = [];
     var height = 1;
     for (var c2 = 0; c2 < columns; c2++) {
-      var filled = c2 < rows[r3].length && rows[r3][c2] !== NBSP ? cellLines(rows[r3][c2], textWidths[r3][c2], widths[c2], keep) : cellLines("", 0, widths[c2], keep);
+      var filled;
+      if (r3 === 0 && emptyHeader) {
+        filled = { lines: [NBSP], widths: [nbspWidth] };
+      } else if (c2 < rows[r3].length && rows[r3][c2] !== NBSP) {
+        filled = cellLines(rows[r3][c2], textWidths[r3][c2], widths[c2], keep);
+      } else {
+        filled = cellLines("", 0, widths[c2], keep);
+      }
       cells.push(filled);
       height = Math.max(height, filled.lines.length);
     }

@@ -462,7 +462,7 @@ Converter.prototype.block = function (element, n, out) {
       pushAll(out, heading);
       break;
     case "Table":
-      this.table(c[3], c[4], out);
+      this.table(c[3], c[4], c[1] instanceof Array ? c[1].length : 0, out);
       break;
     case "Div":
       this.blocks(c[1], n, out);
@@ -565,12 +565,13 @@ Converter.prototype.row = function (cells) {
 };
 
 // Tables: the header row (when it gives anything), then the body rows (an empty one kept as an
-// empty row), every row filled with empty cells to the longest row; the blocks that were in cells
-// beside their first paragraph follow the table, moved out by the cells' three levels.
-Converter.prototype.table = function (header, rows, out) {
+// empty row), every row filled with empty cells to the table's width (its number of columns, or its
+// longest row when that is longer); the blocks that were in cells beside their first paragraph
+// follow the table, moved out by the cells' three levels.
+Converter.prototype.table = function (header, rows, columns, out) {
   var tableRows = [];
   var moved = [];
-  var longest = 0;
+  var longest = columns;
   function add(blocks) {
     var row = [];
     for (var i = 0; i < blocks.length; i++) {

@@ -220,6 +220,10 @@ test("tables: pipe and grid", () => {
     ["wide characters", [B("row", 1, "漢字"), B("row", 1, "x")], {}, "| 漢字 |\n|------|\n| x    |\n"],
     ["escaped cell text", [B("row", 1, "a|b"), B("col", 2, "- c")], {}, "| a\\|b | \\- c |\n|------|------|\n\n"],
     ["a table ignores direction and level", [RTL(B("row", 3, "a"))], {}, "| a |\n|---|\n\n"],
+    // An all-empty header would read as no header at all, and the table would lose its first row.
+    ["an empty header holds non-breaking spaces", [B("row", 1), B("col", 2), B("row", 1), B("col", 2)], {}, "| \u00a0 | \u00a0 |\n|---|---|\n|   |   |\n"],
+    ["a header with any text is written as it is", [B("row", 1), B("col", 2, "b"), B("row", 1), B("col", 2)], {}, "|   | b |\n|---|---|\n|   |   |\n"],
+    ["a grid table has no header to keep", [B("row", 1), B("col", 2)], { pipetables: false }, "+---+---+\n|   |   |\n+---+---+\n"],
   ]);
   const long = Array(30).fill("word").join(" "); // 149 columns: 40 in a grid cell
   const rule = `+${"-".repeat(42)}+---+`;

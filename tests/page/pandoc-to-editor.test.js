@@ -117,6 +117,9 @@ test("API 1.17 trees written by hand", () => {
       [row("a"), col("b"), col(""), row("1"), col(""), col(""), row("2"), col("3"), col("4"), row(""), col(""), col("")],
     ],
     ["empty header cells give body rows only", doc([Table([null, null], [["1", null]])]), [row("1"), col("")]],
+    // Empty rows keep the table's width, and a header of lone non-breaking spaces is an empty row.
+    ["empty rows are as wide as the table", doc([Table([null, null], [[null, null], []])]), [row(""), col(""), row(""), col("")]],
+    ["a header of non-breaking spaces is kept empty", doc([Table(["\u00a0", "\u00a0"], [[null, null]])]), [["row", at(1)], ["col", at(2)], row(""), col("")]],
     [
       "blocks beside a cell's paragraph follow the table, also from the header",
       doc([el("Table", [[], [], [], [[Plain(words("h")), el("BulletList", [[Plain(words("x"))]])]], [[[Para(words("c")), el("CodeBlock", [["", [], []], "k"])]]]])]),
