@@ -297,7 +297,7 @@ function insertBlocks(state, fragment) {
   }
   var inserted = fragment
     .map(function (f) {
-      return settled(Block(f.Type, clampLevel(f.Type, f.Level)), f.Spans);
+      return settled(Block(f.Type, clampLevel(f.Type, f.Level), null, f.RTL, f.Attributes), f.Spans);
     })
     .toArray();
   var items;
@@ -305,7 +305,7 @@ function insertBlocks(state, fragment) {
   if (!isEmptyPart(before)) {
     items = [settled(block, before)].concat(inserted);
     if (!isEmptyPart(after)) {
-      items.push(settled(Block(block.Type, block.Level), after));
+      items.push(settled(Block(block.Type, block.Level, null, block.RTL, block.Attributes), after));
     }
     firstInserted = b + 1;
   } else if (!isEmptyPart(after)) {
@@ -349,7 +349,7 @@ export function pasteImpl(state, text) {
     return insertSpans(state, verbatimSpans(fragment));
   }
   fragment = fragment.map(function (block) {
-    return isTableType(block.Type) ? Block("Plain", 0, block.Spans) : block;
+    return isTableType(block.Type) ? Block("Plain", 0, block.Spans, block.RTL) : block;
   });
   if (inline || isTableType(kind)) {
     assert(fragment.size > 0, "ERR062");

@@ -118,8 +118,11 @@ test("paste", () => {
     ['Plain "a|b"', blocks(para(["plain", "X"])), 'Plain "a" / Plain "X|" / Plain "b"'],
     ['Note ref"1" " a|b"', twoBlocks, 'Note ref"1" " a" / Heading "H" / Plain "p|" / Plain "b"'],
     ['Plain "a^b" / Plain "c|d"', twoBlocks, 'Plain "a" / Heading "H" / Plain "p|" / Plain "d"'],
-    // Only kind, level and spans are taken over; levels are kept within their kind's range.
-    ['Plain "|"', blocks(["verbatim", { level: 0, classes: ["py"], direction: "rtl" }, ["plain", "x = 1"]]), 'Code "x = 1|"'],
+    // Pasted blocks keep their kind, direction and attributes; levels are kept within their kind's range.
+    ['Plain "|"', blocks(["verbatim", { level: 0, classes: ["py"], direction: "rtl" }, ["plain", "x = 1"]]), 'Code rtl .py "x = 1|"'],
+    ['Plain "|"', blocks(["para", { level: 1, direction: "rtl" }, ["plain", "x"]]), 'Plain1 rtl "x|"'],
+    // The rest of a split block keeps its direction.
+    ['Plain rtl "ab|cd"', twoBlocks, 'Plain rtl "ab" / Heading "H" / Plain "p|" / Plain rtl "cd"'],
     ['Plain "|"', blocks(["heading", { level: 3 }, ["plain", "x"]]), 'Heading5 "x|"'],
     ['Plain "|"', '["text",{"title":"ignored"},["para",{"level":0},["plain","X"]]]', 'Plain "X|"'],
     ['{"bibliography":"r.bib"} Plain "|"', X, '{"bibliography":"r.bib"} Plain "X|"'],
