@@ -22,6 +22,9 @@ import { movementApi } from "./movement.js";
 import { clipboardApi } from "./clipboard.js";
 import { wordStylesApi } from "./wordStyles.js";
 import { autoformatApi } from "./autoformat.js";
+import { paragraphsApi } from "./paragraphs.js";
+import { tablesApi } from "./tables.js";
+import { indentationApi } from "./indentation.js";
 
 function publish(names) {
   for (var name in names) {
@@ -91,6 +94,9 @@ bindPageApi(window, editor, [
   clipboardApi,
   wordStylesApi,
   autoformatApi,
+  paragraphsApi,
+  tablesApi,
+  indentationApi,
   {
     enterNavigationMode: function (ed) {
       ed.doc.setNavigationMode(true);

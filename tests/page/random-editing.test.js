@@ -1,9 +1,9 @@
 // Random editing: small documents holding every block kind and every span kind, random selections
 // and random editing commands (typing, Enter, Shift+Enter, the four deletions, the six movements,
-// the word styles),
-// with checkInvariants after every step. Seeded and bounded, so every run is the same; a seed that
-// once failed is kept as a row of the tables in deletion.test.js, typing.test.js or
-// movement.test.js.
+// the word styles, the paragraph styles, the table commands, indentation, Tab and the paragraph
+// moves), with checkInvariants and equally wide table rows after every step. Seeded and bounded, so
+// every run is the same; a seed that once failed is kept as a row of the tables in deletion.test.js,
+// typing.test.js or movement.test.js.
 //
 // Besides the model's invariants, every step must leave the caret where the screen can show it
 // (never inside a line break, a citation's text or a link's hidden address), must never split a
@@ -34,6 +34,27 @@ import {
   moveUpImpl,
 } from "../../page/src/movement.js";
 import { styleWordPlainImpl, styleWordReferenceImpl, switchSpanType } from "../../page/src/wordStyles.js";
+import { setDirectionImpl, insertAuthorImpl, insertTitleImpl, styleHeadingImpl, styleParagraphImpl, styleParagraphPlainImpl } from "../../page/src/paragraphs.js";
+import {
+  insertTableColumnBackward,
+  insertTableColumnForward,
+  insertTableImpl,
+  insertTableRowAbove,
+  insertTableRowBelow,
+  removeTableColumnFunc,
+  removeTableRowFunc,
+} from "../../page/src/tables.js";
+import {
+  indentParagraphImpl,
+  insertBacktabImpl,
+  insertTabImpl,
+  shiftParagraphDownImpl,
+  shiftParagraphLeftImpl,
+  shiftParagraphRightImpl,
+  shiftParagraphUpImpl,
+  unindentParagraphImpl,
+} from "../../page/src/indentation.js";
+import { getSelectedBlocks, getTableRows } from "../../page/src/operations.js";
 import { print } from "./fixture.js";
 import { getTextJsonImpl } from "../../page/src/document.js";
 import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
@@ -228,7 +249,45 @@ const commands = [
   ["styleWordUrl", (state) => switchSpanType(state, "Url")],
   ["styleWordReference", styleWordReferenceImpl],
   ["styleWordPlain", styleWordPlainImpl],
+  ...["Bulleted", "Numbered", "Code", "Formula", "RawTex", "Quotation", "Note", "Image"].map((kind) => [
+    "styleParagraph" + kind,
+    (state) => styleParagraphImpl(state, kind),
+  ]),
+  ["styleParagraphHeading", (state) => styleHeadingImpl(state, 1)],
+  ["styleParagraphPlain", styleParagraphPlainImpl],
+  ["setRTL", (state) => setDirectionImpl(state, true)],
+  ["insertTitle", insertTitleImpl],
+  ["insertAuthor", insertAuthorImpl],
+  ["insertTable", insertTableImpl],
+  ...[
+    ["insertTableRowBefore", insertTableRowAbove, "start"],
+    ["insertTableRowAfter", insertTableRowBelow, "end"],
+    ["insertTableColumnBefore", insertTableColumnBackward, "end"],
+    ["insertTableColumnAfter", insertTableColumnForward, "end"],
+    ["removeTableRow", removeTableRowFunc, "start"],
+    ["removeTableColumn", removeTableColumnFunc, "start"],
+  ].map(([name, op, end]) => [name, (state) => op(state, getSelectedBlocks(state.selection)[end])]),
+  ["indentParagraph", indentParagraphImpl],
+  ["unindentParagraph", unindentParagraphImpl],
+  ["insertTab", insertTabImpl],
+  ["insertBacktab", insertBacktabImpl],
+  ["shiftParagraphUp", shiftParagraphUpImpl],
+  ["shiftParagraphDown", shiftParagraphDownImpl],
+  ["shiftParagraphLeft", shiftParagraphLeftImpl],
+  ["shiftParagraphRight", shiftParagraphRightImpl],
 ];
+
+// Every table of the document has rows of one width.
+function checkTableWidths(state) {
+  const blocks = state.blocks;
+  for (let b = 0; b < blocks.size; b++) {
+    if (!["Row", "Cell"].includes(blocks.get(b).Type)) continue;
+    const rows = getTableRows(state, b);
+    const widths = new Set(rows.map((r) => r.end - r.start + 1));
+    assert.equal(widths.size, 1, "the rows of a table differ in width");
+    b = rows[rows.length - 1].end;
+  }
+}
 
 test("random editing keeps every invariant", () => {
   let steps = 0;
@@ -252,6 +311,7 @@ test("random editing keeps every invariant", () => {
         if (name.startsWith("move")) assert.equal(next.blocks, state.blocks, "a movement changed the blocks");
         checkInvariants(next, { skip: ["writer"] });
         checkCaret(next);
+        checkTableWidths(next);
         if (next.blocks !== state.blocks) editorToMarkdown(getTextJsonImpl(next), "{}");
         next.blocks.forEach((block) => block.Spans.forEach((span) => {
           if (loneSurrogate.test(span.Text)) assert.fail(`a split surrogate pair in ${print(next)}`);
