@@ -231,10 +231,11 @@ test("arrow keys move over what the screen hides", async () => {
   assert.deepEqual(await caret(), [0, 0, 1]);
 });
 
-test("Tab keeps the focus in the editor", async () => {
+test("Tab indents and keeps the focus in the editor", async () => {
   await loadDocument(page, ["text", para(["plain", "ab"])]);
   await putCaret(page, 0, 0, 1);
-  await press("Tab", null);
+  await press("Tab", doc(["para", { level: 1 }, ["plain", "ab"]]));
+  await press("Shift+Tab", doc(para(["plain", "ab"])));
   await press("Shift+Tab", null);
   assert.deepEqual(await caret(), [0, 0, 1]);
 });
