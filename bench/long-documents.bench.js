@@ -71,7 +71,8 @@ function cut(text, bytes) {
 // The program on a display of its own, and its page through the DevTools protocol.
 
 function startDisplay() {
-  const number = 90 + (process.pid % 300);
+  let number = 90 + (process.pid % 300);
+  while (existsSync(`/tmp/.X${number}-lock`) || existsSync(`/tmp/.X11-unix/X${number}`)) number++;
   const server = spawn("Xvfb", [`:${number}`, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], { stdio: "ignore" });
   return { server, display: `:${number}`, socket: `/tmp/.X11-unix/X${number}` };
 }
