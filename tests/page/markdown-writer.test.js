@@ -144,7 +144,7 @@ test("inline writing: escapes, code, math, citations, links", () => {
     [["\tx"], {}, "&#9;x"],
     [["a", BR, "  b", BR, "1. c", BR, "---"], { wrap: false }, "a  \n&#32;&#32;b  \n1\\. c  \n\\---"],
     [[["emph", "a*b"], ["strong", "c"]], {}, "*a\\*b***c**"],
-    [["x", ["emph", " a "], ["strong", "b "], "c", ["emph", "  "], "d"], {}, "x *a* **b** c  d"],
+    [["x", ["emph", " a "], ["strong", "b "], "c", ["emph", "  "], "d"], {}, "x *a* **b** c &#32;d"],
     [[["code", "a`b"], " ", ["code", "x``y"], " ", ["code", "p"]], {}, "`` a`b `` ``` x``y ``` `p`"],
     [[["math", " x^2 "]], {}, "$$x^2$$"],
     [[["math", "x"]], { mathSingleDollar: true }, "$x$"],
@@ -176,7 +176,8 @@ test("wrapping never starts a line with a block marker", () => {
     [`${filler} bb (iv) c`, `${filler}\nbb (iv) c`],
     [`${filler} bb === c`, `${filler}\nbb === c`],
     [`${filler} bb : c`, `${filler}\nbb : c`],
-    [`${filler} bb  + c`, `${filler}\nbb  + c`],
+    // Two blanks, which Pandoc would read as one, keep the second as a reference.
+    [`${filler} bb  + c`, `${filler} bb\n&#32;+ c`],
     [`${filler} bb 1.x c`, `${filler} bb\n1.x c`],
   ];
   for (const [text, expected] of cases) {
