@@ -273,9 +273,8 @@ void TestClipboard::plainTextAndMarkdownSources_data() {
   QTest::newRow("emphasis, quotes kept straight")
       << QByteArray("*a* \"b\"") << QByteArray(R"(["inline",["para",{"level":0},["plain","*a* \"b\""]]])")
       << QByteArray(R"(["inline",["para",{"level":0},["emph","a"],["plain"," \"b\""]]])");
-  QTest::newRow("text beyond ASCII stays UTF-8")
-      << QByteArray("\xc3\xa9t\xc3\xa9 \xe6\xbc\xa2\n") << QByteArray(R"(["inline",["para",{"level":0},["plain","\xc3\xa9t\xc3\xa9 \xe6\xbc\xa2"]]])")
-      << QByteArray(R"(["inline",["para",{"level":0},["plain","\xc3\xa9t\xc3\xa9 \xe6\xbc\xa2"]]])");
+  const QByteArray wide = "[\"inline\",[\"para\",{\"level\":0},[\"plain\",\"\xc3\xa9t\xc3\xa9 \xe6\xbc\xa2\"]]]";
+  QTest::newRow("text beyond ASCII stays UTF-8") << QByteArray("\xc3\xa9t\xc3\xa9 \xe6\xbc\xa2\n") << wide << wide;
   QTest::newRow("two paragraphs") << QByteArray("a\n\nb")
                                   << QByteArray(R"(["text",["para",{"level":0},["plain","a"]],["para",{"level":0},["plain",""]],["para",{"level":0},["plain","b"]]])")
                                   << QByteArray(R"(["text",["para",{"level":0},["plain","a"]],["para",{"level":0},["plain","b"]]])");
@@ -357,12 +356,13 @@ void TestClipboard::commandsOnTheClipboard() {
   QCOMPARE(page.calls, QStringList({"copy", "cut"}));
   QCOMPARE(clipboard->mimeData()->data(kModel), page.answer);
 
-  // Paste takes the model; Paste as Plain Text the text beside it.
+  // Paste takes the model; Paste as Plain Text the text beside it, whose one line with its line end
+  // is a phrase again.
   ClipboardPaste(page);
   ClipboardPasteAsPlainText(page);
   ClipboardPasteAsMarkdown(page);
-  QCOMPARE(page.pasted, QList<QByteArray>({page.answer, R"(["text",["para",{"level":0},["plain","cut"]]])",
-                                           R"(["text",["para",{"level":0},["plain","cut"]]])"}));
+  QCOMPARE(page.pasted, QList<QByteArray>({page.answer, R"(["inline",["para",{"level":0},["plain","cut"]]])",
+                                           R"(["inline",["para",{"level":0},["plain","cut"]]])"}));
   QCOMPARE(clipboard->text(), QStringLiteral("cut\n"));  // pasting changes nothing
 
   ClipboardCopyAsHtml(page);
@@ -487,9 +487,9 @@ void TestClipboard::phrasesPasteIntoTheParagraph() {
   QFETCH(QByteArray, pasted);
   QGuiApplication::clipboard()->setMimeData(MimeOnClipboard(QByteArray(), html, text));
   // The caret between the two blanks of "one  two".
-  m_view->SetTextJson(R"(["text",["para",{"level":0},["plain","one  two"]]])");
-  for (int i = 0; i < 4; ++i)
-    m_view->Execute("moveForward");
+  m_view->SetTextJson(R"(["text",["para",{"level":0},["plain"," two"]]])");
+  m_view->Execute("paste", R"(["inline",["para",{"level":0},["plain","one "]]])");
+  QCOMPARE(DocumentJson(), QByteArray(R"(["text",["para",{"level":0},["plain","one  two"]]])"));
   QVERIFY(m_view->OnCommand(command));
   QCOMPARE(DocumentJson(), pasted);
 }
