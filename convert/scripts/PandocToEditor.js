@@ -529,8 +529,9 @@ Converter.prototype.quote = function (list, n, out) {
     } else if (kind === "image" || kind === "note") {
       block[1].level--;
     } else if (kind !== "quote") {
+      // A code block's classes do not stay with the quotation its lines become.
       block[0] = "quote";
-      block[1].level--;
+      block[1] = { level: block[1].level - 1 };
     }
     out.push(block);
   }
