@@ -146,7 +146,11 @@ test("inline writing: escapes, code, math, citations, links", () => {
     [[["emph", "a*b"], ["strong", "c"]], {}, "*a\\*b***c**"],
     [["x", ["emph", " a "], ["strong", "b "], "c", ["emph", "  "], "d"], {}, "x *a* **b** c &#32;d"],
     [[["code", "a`b"], " ", ["code", "x``y"], " ", ["code", "p"]], {}, "`` a`b `` ``` x``y ``` `p`"],
-    [[["math", " x^2 "]], {}, "$$x^2$$"],
+    // Inline math alone in its block: "$$" would read back as display math, a formula block.
+    [[["math", " x^2 "]], {}, "$x^2$"],
+    [[" ", ["math", "x"], " "], {}, "&#32;$x$"],
+    [[["math", "x"], " and ", ["math", "y"]], {}, "$$x$$ and $$y$$"],
+    [[["math", "x"], ["break", "\n"]], {}, "$$x$$\\"],
     [[["math", "x"]], { mathSingleDollar: true }, "$x$"],
     [[["rawtex", "\\cite{a_b}"]], {}, "\\cite{a_b}"],
     [[["citation", "a"], ["citation", "b"]], {}, "[@a; @b]"],
@@ -184,7 +188,8 @@ test("wrapping never starts a line with a block marker", () => {
     assert.equal(W([B("bulleted", 0, text)]), `-   ${expected.replace(/\n/g, "\n    ")}\n`, text);
   }
   const filler36 = Array(36).fill("a").join(" ");
-  assert.equal(W([B("bulleted", 0, ["code", `${filler36} bb - c`])]), `-   \`${filler36}\n    bb - c\`\n`, "inside code too");
+  // Code is never broken: a line break in it would read back as a blank and the next line's indent.
+  assert.equal(W([B("bulleted", 0, "x ", ["code", `${filler36} bb - c`])]), `-   x\n    \`${filler36} bb - c\`\n`, "inside code too");
 });
 
 test("links, reference links and images", () => {
