@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "app/Settings.h"
 #include "convert/XeLaTeX.h"
 #include "frame/ExportDialogs.h"
 #include "frame/MainFrame.h"
@@ -119,7 +120,10 @@ bool CMainFrame::RunExport() {
   if (m_exportKind == ExportKind::None)
     return false;
   Operation operation(m_busy);
-  const QByteArray pandocJson = m_view->Execute("getPandocJson");
+  // Tables get the header row that the saved Markdown gives them: pipe tables have one, grid tables none.
+  const bool tableHeader = Settings::GetTablesStyle() == QStringLiteral("pipe");
+  const QByteArray pandocJson =
+      m_view->Execute("getPandocJson", tableHeader ? QByteArrayLiteral("{\"tableHeader\":true}") : QByteArrayLiteral("{}"));
   if (pandocJson.isEmpty() || !m_view->IsPageAlive()) {
     MessageBoxes::Instance().Show(this, QStringLiteral("The document could not be read from the editor."),
                                   QStringLiteral("Error"), QMessageBox::Warning, QMessageBox::Ok);

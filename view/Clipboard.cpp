@@ -18,12 +18,50 @@ QByteArray UpToNul(const QByteArray& bytes) {
   return nul < 0 ? bytes : bytes.left(nul);
 }
 
-// Pandoc JSON of `input` read with `reader`, converted to editor JSON; empty on any failure.
+// A document of one plain paragraph at level 0 with some text, as the inline fragment of that
+// paragraph, which merges into the paragraph at the caret; any other editor JSON unchanged.
+QByteArray InlineIfOneParagraph(const QByteArray& editorJson) {
+  Json::Value root;
+  Json::Reader reader;
+  if (!reader.parse(editorJson.constData(), editorJson.constData() + editorJson.size(), root, false) ||
+      !root.isArray() || root.size() < 2 || root[0] != "text")
+    return editorJson;
+  const Json::Value* paragraph = nullptr;
+  for (Json::ArrayIndex i = 1; i < root.size(); ++i) {
+    if (!root[i].isArray())
+      continue;
+    if (paragraph)
+      return editorJson;
+    paragraph = &root[i];
+  }
+  if (!paragraph || (*paragraph)[0] != "para" || !(*paragraph)[1].isObject())
+    return editorJson;
+  const Json::Value& level = (*paragraph)[1]["level"];
+  if (!level.isNull() && !(level.isNumeric() && level.asDouble() == 0))
+    return editorJson;
+  bool hasText = false;
+  for (Json::ArrayIndex i = 2; i < paragraph->size(); ++i) {
+    const Json::Value& text = (*paragraph)[i][1];
+    hasText = hasText || (text.isString() && !text.asString().empty());
+  }
+  if (!hasText)
+    return editorJson;
+  Json::Value fragment(Json::arrayValue);
+  fragment.append("inline");
+  fragment.append(*paragraph);
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  writer["emitUTF8"] = true;
+  return QByteArray::fromStdString(Json::writeString(writer, fragment));
+}
+
+// Pandoc JSON of `input` read with `reader`, converted to editor JSON; empty on any failure. A
+// single paragraph is an inline fragment.
 QByteArray EditorJsonFromPandoc(const QByteArray& input, const char* reader) {
   QByteArray pandocJson;
   if (!PandocToJson(input, QString::fromLatin1(reader), pandocJson))
     return QByteArray();
-  return ConvertPandocToEditor(pandocJson);
+  return InlineIfOneParagraph(ConvertPandocToEditor(pandocJson));
 }
 
 // Replaces the clipboard's content with `data`; a QMimeData without formats empties the clipboard.
@@ -147,7 +185,7 @@ QByteArray PlainTextPasteSource(const QMimeData* data) {
   if (!data || !data->hasText())
     return QByteArray();
   const QByteArray text = data->text().toUtf8();
-  return text.isEmpty() ? QByteArray() : ConvertTextToEditor(text);
+  return text.isEmpty() ? QByteArray() : InlineIfOneParagraph(ConvertTextToEditor(text));
 }
 
 bool HasEditorBlocks(const QByteArray& editorJson) {

@@ -75,6 +75,9 @@ QMimeData* MakePlainTextMimeData(const QByteArray& editorJson);
 // The first source that gives content: the model, unchanged; the HTML (HtmlPasteFragment of it) read
 // by Pandoc's "html" reader and converted by PandocToEditor, when Pandoc succeeds and the result holds
 // at least one block; the text, as plain text (TextToEditor), when it is not empty.
+// What is converted from HTML, Markdown or text and gives one plain paragraph with some text (a
+// phrase, a line with or without its line end) is an inline fragment, which merges into the
+// paragraph at the caret; several blocks are pasted as blocks.
 QByteArray PasteSource(const QMimeData* data);
 // The editor JSON that Paste as Markdown inserts: the text read by Pandoc's "markdown-smart" reader
 // and converted by PandocToEditor; empty when there is no text, Pandoc fails or the result holds no

@@ -17,6 +17,9 @@ import { displayWidth, wrapText, widestWord } from "./wordwrap.js";
 
 var NBSP = "\u00a0";
 var RLM = "\u200f";
+// Stands for a blank that no line may break at (inside code, math and raw TeX) until the lines are
+// made: a private-use character that the document does not hold (chosen for each document).
+var KEEP = "\ue000";
 var WIDTH = 80;
 var GRID_CELL_WIDTH = 40;
 
@@ -295,6 +298,44 @@ function unescaped(text) {
   return text;
 }
 
+// Blanks inside a piece that Pandoc reads verbatim: a line broken there would give it a line
+// end and the next line's indent.
+function unbreakable(text) {
+  return text.indexOf(" ") < 0 ? text : text.split(" ").join(KEEP);
+}
+
+function restoreBlanks(text) {
+  return text.indexOf(KEEP) < 0 ? text : text.split(KEEP).join(" ");
+}
+
+// Whether the spans are one math span and blanks: written as "$$x$$", such a paragraph would read
+// back as display math, a formula block.
+function isLoneMath(spans) {
+  var found = false;
+  for (var i = 0; i < spans.length; i++) {
+    if (spans[i][0] === "math") {
+      if (found) {
+        return false;
+      }
+      found = true;
+    } else if (spans[i][0] === "break" || trimBlanks(spans[i][1]) !== "") {
+      return false;
+    }
+  }
+  return found;
+}
+
+// A run of blanks between two words, which Pandoc reads as one: its blanks after the first as
+// character references.
+function keepBlankRun(run, offset, text) {
+  var before = text.charAt(offset - 1);
+  var after = text.charAt(offset + run.length);
+  if (offset === 0 || before === "\n" || after === "" || after === "\n") {
+    return run;
+  }
+  return " " + repeat("&#32;", run.length - 1);
+}
+
 function writeInline(spans, options, inCell) {
   var escape = options.escape ? escapeText : unescaped;
   var specials = null;
@@ -308,6 +349,8 @@ function writeInline(spans, options, inCell) {
     specials = specialsIn(pieces.join(""));
     pieces = [];
   }
+  var loneMath = !options.mathSingleDollar && isLoneMath(spans);
+  var trail = "";
   for (var i = 0; i < spans.length; i++) {
     var span = spans[i];
     var kind = span[0];
@@ -323,18 +366,32 @@ function writeInline(spans, options, inCell) {
     } else if (kind === "strong") {
       pieces.push(delimit(escape(text, specials), "**"));
     } else if (kind === "code") {
-      pieces.push(codeSpan(text));
+      pieces.push(unbreakable(codeSpan(text)));
     } else if (kind === "linktext") {
-      pieces.push("[" + escape(text, specials) + "]");
+      // Blanks at the ends of a link's text go outside the link, after its address or reference.
+      var core = trimBlanks(text);
+      if (core === "") {
+        pieces.push("[" + escape(text, specials) + "]");
+      } else {
+        var lead = text.indexOf(core);
+        pieces.push(text.substring(0, lead) + "[" + escape(core, specials) + "]");
+        trail = text.substring(lead + core.length);
+        var next = spans[i + 1];
+        if (next === undefined || (next[0] !== "url" && next[0] !== "linkref")) {
+          pieces.push(trail);
+          trail = "";
+        }
+      }
+      continue;
     } else if (kind === "linkref") {
       pieces.push("[" + text + "]");
     } else if (kind === "noteref") {
       pieces.push("[^" + text + "]");
     } else if (kind === "math") {
-      var delimiter = options.mathSingleDollar ? "$" : "$$";
-      pieces.push(delimiter + trimBlanks(text) + delimiter);
+      var delimiter = options.mathSingleDollar || loneMath ? "$" : "$$";
+      pieces.push(unbreakable(delimiter + trimBlanks(text) + delimiter));
     } else if (kind === "rawtex") {
-      pieces.push(text);
+      pieces.push(unbreakable(text));
     } else if (kind === "url") {
       if (i > 0 && spans[i - 1][0] === "linktext") {
         pieces.push("(" + text + ")");
@@ -348,10 +405,17 @@ function writeInline(spans, options, inCell) {
     } else {
       pieces.push(escape(text, specials));
     }
+    if (trail !== "") {
+      pieces.push(trail);
+      trail = "";
+    }
   }
   var result = pieces.join("");
   if (result === "") {
     return NBSP;
+  }
+  if (options.escape && result.indexOf("  ") >= 0) {
+    result = result.replace(/ {2,}/g, keepBlankRun);
   }
   if (result.charAt(0) === "-" || result.charAt(0) === "+") {
     result = "\\" + result;
@@ -536,7 +600,8 @@ function writeFormula(block) {
 }
 
 function writeHeading(block, options) {
-  var text = writeInline(block.spans, options).split("\n").join("<br>");
+  // Blanks at a heading's end would be dropped on reading, and would lengthen its underline.
+  var text = writeInline(block.spans, options).split("\n").join("<br>").replace(/ +$/, "");
   var level = block.level;
   var known = level >= -6 && level <= -1;
   if (options.atx) {
@@ -584,7 +649,7 @@ function writeLink(block, options) {
 function writeImage(block, options) {
   var first = block.spans[0];
   assert(first !== undefined && first[0] === "url");
-  var caption = block.caption ? writeInline(block.caption.spans, options) : "";
+  var caption = block.caption ? writeInline(block.caption.spans, options).replace(/ +$/, "") : "";
   return [line(indent(block.level), "![" + caption + "](" + first[1] + ")", false)];
 }
 
@@ -735,7 +800,7 @@ function writeTable(blocks, options) {
     var gridRule = "+" + dashes.join("+") + "+";
     text2 = gridRule + "\n" + rowLines.join("\n" + gridRule + "\n") + "\n" + gridRule;
   }
-  return text2;
+  return restoreBlanks(text2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -869,7 +934,7 @@ function pairCaptions(blocks) {
 
 function renderLines(lines, rtl) {
   if (lines.length === 1 && !(rtl && lines[0][2])) {
-    return lines[0][1] === "" ? "" : lines[0][0] + lines[0][1];
+    return lines[0][1] === "" ? "" : lines[0][0] + restoreBlanks(lines[0][1]);
   }
   var result = [];
   for (var i = 0; i < lines.length; i++) {
@@ -878,7 +943,7 @@ function renderLines(lines, rtl) {
     // An empty line takes no indent unless it carries the mark.
     result.push(l[1] === "" && !mark ? "" : l[0] + (mark ? RLM : "") + l[1]);
   }
-  return result.join("\n");
+  return restoreBlanks(result.join("\n"));
 }
 
 // Numbered items count per level; any other block restarts the count of its level, and every
@@ -893,8 +958,21 @@ function countBlock(counters, block) {
   return counters[level];
 }
 
+// A private-use character that the document's text (the JSON, its escapes included) does not hold.
+function keepCharacter(input) {
+  var escapes = input.indexOf("\\u") >= 0 ? input.toLowerCase() : "";
+  for (var code = 0xe000; code < 0xf8ff; code++) {
+    var character = String.fromCharCode(code);
+    if (input.indexOf(character) < 0 && escapes.indexOf("\\u" + code.toString(16)) < 0) {
+      return character;
+    }
+  }
+  return "\uf8ff";
+}
+
 export default function editorToMarkdown(input, optionsText) {
   var options = readOptions(optionsText);
+  KEEP = keepCharacter(String(input));
   var doc = JSON.parse(input);
   assert(isArray(doc) && (doc[0] === "text" || doc[0] === "inline"));
   var first = 1;

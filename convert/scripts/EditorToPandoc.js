@@ -3,6 +3,10 @@
 // Blocks are nested by level into lists, definition lists and tables; notes are collected first so
 // that every reference carries its note. Elements are written in object form, a constructor
 // without content with an empty array as content, which every Pandoc version reads.
+//
+// Options (JSON text; a key present replaces the default):
+//   tableHeader (false)  the first row of every table is its header row, as a pipe table in the
+//                        saved Markdown makes it; otherwise every row is a body row
 import { assert } from "./assert.js";
 import { node, emptyAttr, blockText, levelOf, setEntry } from "./pandocTree.js";
 
@@ -87,7 +91,8 @@ function metaValue(value) {
   return node("MetaMap", map);
 }
 
-function Converter() {
+function Converter(options) {
+  this.tableHeader = options.tableHeader === true;
   // Note label -> the note's Pandoc blocks; link label -> address. Keys carry a prefix so that no
   // label can meet a property of Object.prototype.
   this.notes = {};
@@ -351,6 +356,9 @@ Converter.prototype.table = function (items) {
       rows[i].push([]);
     }
   }
+  if (this.tableHeader && rows.length > 0) {
+    header = rows.shift();
+  }
   return node("Table", [[], aligns, widths, header, rows]);
 };
 
@@ -435,7 +443,7 @@ Converter.prototype.collectNotes = function (blocks) {
 
 // The Pandoc document of a parsed editor JSON document or fragment. Throws when the first element
 // is neither "text" nor "inline", or when a metadata value is null.
-export function editorToPandoc(doc) {
+export function editorToPandoc(doc, options) {
   assert(doc instanceof Array && (doc[0] === "text" || doc[0] === "inline"), "ERR???");
   var start = 1;
   var given = {};
@@ -478,11 +486,11 @@ export function editorToPandoc(doc) {
       setEntry(meta, key, metaValue(metadata[key]));
     }
   }
-  var converter = new Converter();
+  var converter = new Converter(options !== null && typeof options === "object" ? options : {});
   var body = converter.collectNotes(blocks);
   return { blocks: converter.blocks(nest(body)), meta: meta, "pandoc-api-version": [1, 17, 3] };
 }
 
-export default function (input) {
-  return JSON.stringify(editorToPandoc(JSON.parse(input)));
+export default function (input, optionsText) {
+  return JSON.stringify(editorToPandoc(JSON.parse(input), optionsText === undefined ? {} : JSON.parse(optionsText)));
 }

@@ -50,14 +50,48 @@ function lineSpans(text, block) {
 // kind, and a lone blank between two spans of one kind (other than those above) joins them both,
 // so "a", blank, "b" in emphasis give the one span ["emph", "a b"]. Block items ("image",
 // "formula", "definition") and the spans above are kept as they are.
+//
+// Pandoc's blanks between words (Space, SoftBreak) are soft: one that would stand at either end of
+// a paragraph, a link's text or a caption, or beside another, is left out. Such blanks come from
+// elements that convert to nothing (an HTML comment at a heading's end, an image in a link's text);
+// Markdown would drop them on the next reading anyway.
 function Spans() {
   this.items = [];
   this.kind = null; // kind of the open text span
   this.parts = null; // its texts
   this.blank = false; // a blank after the open span, waiting for the kind of the next span
+  this.soft = false; // a soft blank, written only when more text or a span follows
 }
 
+// A soft blank: waits for what follows, and is dropped at the start, after a block item and next
+// to another soft blank.
+Spans.prototype.softBlank = function () {
+  if (this.soft || this.blank) {
+    return;
+  }
+  if (this.kind === null) {
+    var last = this.items[this.items.length - 1];
+    if (last === undefined || isBlockItem(last)) {
+      return;
+    }
+  }
+  this.soft = true;
+};
+
+// The pending soft blank becomes a blank of the text.
+Spans.prototype.flushSoft = function () {
+  this.soft = false;
+  if (this.kind === "plain") {
+    this.parts.push(" ");
+  } else {
+    this.text("plain", " ");
+  }
+};
+
 Spans.prototype.text = function (kind, text) {
+  if (this.soft) {
+    this.flushSoft();
+  }
   if (this.kind !== null) {
     if (this.blank) {
       this.blank = false;
@@ -85,11 +119,19 @@ Spans.prototype.text = function (kind, text) {
 
 // A span that is never merged, or a block item.
 Spans.prototype.item = function (item) {
+  if (this.soft) {
+    if (isBlockItem(item)) {
+      this.soft = false;
+    } else {
+      this.flushSoft();
+    }
+  }
   this.close();
   this.items.push(item);
 };
 
 Spans.prototype.close = function () {
+  this.soft = false;
   if (this.kind !== null) {
     var parts = this.parts;
     this.items.push([this.kind, parts.length === 1 ? parts[0] : parts.join("")]);
@@ -212,7 +254,7 @@ Converter.prototype.inlines = function (list, kind, n, spans, notes) {
       case "Str":
         var str = typeof c === "string" && !this.nul ? c : clean(c);
         // The common case inline: more text for the open span.
-        if (spans.kind === kind && !spans.blank) {
+        if (spans.kind === kind && !spans.blank && !spans.soft) {
           spans.parts.push(str);
         } else {
           spans.text(kind, str);
@@ -220,11 +262,7 @@ Converter.prototype.inlines = function (list, kind, n, spans, notes) {
         break;
       case "Space":
       case "SoftBreak":
-        if (spans.kind === "plain") {
-          spans.parts.push(" ");
-        } else {
-          spans.text("plain", " ");
-        }
+        spans.softBlank();
         break;
       case "Emph":
         this.inlines(c, kind === "plain" ? "emph" : kind, n, spans, notes);
@@ -491,8 +529,9 @@ Converter.prototype.quote = function (list, n, out) {
     } else if (kind === "image" || kind === "note") {
       block[1].level--;
     } else if (kind !== "quote") {
+      // A code block's classes do not stay with the quotation its lines become.
       block[0] = "quote";
-      block[1].level--;
+      block[1] = { level: block[1].level - 1 };
     }
     out.push(block);
   }
@@ -517,6 +556,9 @@ Converter.prototype.listItems = function (items, kind, n, out) {
     pushAll(out, blocks);
   }
 };
+
+// The blocks a definition can follow: an image (its caption), a term, another definition.
+var HAS_DEFINITIONS = { "image": true, "para": true, "definition": true };
 
 function emptyCell() {
   return ["col", { level: 2 }, ["plain", ""]];
@@ -567,21 +609,29 @@ Converter.prototype.row = function (cells) {
 // Tables: the header row (when it gives anything), then the body rows (an empty one kept as an
 // empty row), every row filled with empty cells to the table's width (its number of columns, or its
 // longest row when that is longer); the blocks that were in cells beside their first paragraph
-// follow the table, moved out by the cells' three levels.
+// follow the table, moved out by the cells' three levels. A definition moved out without the image
+// or term it belonged to (the caption of an image that became the cell) follows as a paragraph:
+// after a table, a definition would read back as text with its mark.
 Converter.prototype.table = function (header, rows, columns, out) {
   var tableRows = [];
   var moved = [];
   var longest = columns;
   function add(blocks) {
     var row = [];
+    var previous = null;
     for (var i = 0; i < blocks.length; i++) {
       var block = blocks[i];
       if (block[0] === "row" || block[0] === "col") {
         row.push(block);
+        previous = null;
       } else {
         if (block[1].level >= 3) {
           block[1].level -= 3;
         }
+        if (block[0] === "definition" && (previous === null || !HAS_DEFINITIONS[previous])) {
+          block[0] = "para";
+        }
+        previous = block[0];
         moved.push(block);
       }
     }

@@ -46,8 +46,9 @@ export var documentApi = {
     setTextJson(editor, pandocToEditor(text, "{}"));
     return true;
   },
-  getPandocJson: function (editor) {
-    return editorToPandoc(getTextJson(editor), "{}");
+  // options: EditorToPandoc's options as JSON text ("{}" when not given).
+  getPandocJson: function (editor, options) {
+    return editorToPandoc(getTextJson(editor), typeof options === "string" && options !== "" ? options : "{}");
   },
   getText: function (editor) {
     return editorToMarkdown(getTextJson(editor), "{}");

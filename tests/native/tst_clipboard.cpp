@@ -116,6 +116,8 @@ private slots:
   void failedConversionLeavesTheClipboardEmpty();
   void middleClickPastesThePrimarySelection();
   void viewCommandsReachThePage();
+  void phrasesPasteIntoTheParagraph_data();
+  void phrasesPasteIntoTheParagraph();
   void copyInOneProcessPasteInAnother();
 
 private:
@@ -217,13 +219,21 @@ void TestClipboard::pasteSource_data() {
   QTest::newRow("model before HTML and text") << inlineModel << QByteArray("<p>html</p>") << QByteArray("text")
                                               << inlineModel;
   QTest::newRow("HTML before text") << QByteArray() << QByteArray("<p><b>bold</b> html</p>") << QByteArray("text")
-                                    << QByteArray(R"(["text",["para",{"level":0},["strong","bold"],["plain"," html"]]])");
+                                    << QByteArray(R"(["inline",["para",{"level":0},["strong","bold"],["plain"," html"]]])");
+  QTest::newRow("HTML of several paragraphs pastes blocks")
+      << QByteArray() << QByteArray("<p>one</p><p>two</p>") << QByteArray("text")
+      << QByteArray(R"(["text",["para",{"level":0},["plain","one"]],["para",{"level":0},["plain","two"]]])");
+  QTest::newRow("HTML of one heading pastes a block") << QByteArray() << QByteArray("<h2>head</h2>") << QByteArray()
+                                                      << QByteArray(R"(["text",["heading",{"level":-5},["plain","head"]]])");
+  QTest::newRow("HTML of one list item pastes a block") << QByteArray() << QByteArray("<ul><li>item</li></ul>")
+                                                        << QByteArray()
+                                                        << QByteArray(R"(["text",["bulleted",{"level":0},["plain","item"]]])");
   QTest::newRow("HTML without markers, as Chromium writes it")
       << QByteArray() << QByteArray("<meta charset='utf-8'><b style=\"font-weight:700\">bold</b>") << QByteArray()
-      << QByteArray(R"(["text",["para",{"level":0},["strong","bold"]]])");
+      << QByteArray(R"(["inline",["para",{"level":0},["strong","bold"]]])");
   QTest::newRow("HTML markers pick the fragment")
       << QByteArray() << QByteArray("<html><body><p>outside</p><!--StartFragment--><i>in</i><!--EndFragment--></body></html>")
-      << QByteArray() << QByteArray(R"(["text",["para",{"level":0},["emph","in"]]])");
+      << QByteArray() << QByteArray(R"(["inline",["para",{"level":0},["emph","in"]]])");
   QTest::newRow("HTML that converts to nothing gives way to the text")
       << QByteArray() << QByteArray("<div></div>") << QByteArray("the text")
       << QByteArray(R"(["inline",["para",{"level":0},["plain","the text"]]])");
@@ -231,6 +241,11 @@ void TestClipboard::pasteSource_data() {
                                                           << QByteArray();
   QTest::newRow("one line of text is inline") << QByteArray() << QByteArray() << QByteArray("one line")
                                               << QByteArray(R"(["inline",["para",{"level":0},["plain","one line"]]])");
+  QTest::newRow("one line with its line end is inline")
+      << QByteArray() << QByteArray() << QByteArray("beta\n")
+      << QByteArray(R"(["inline",["para",{"level":0},["plain","beta"]]])");
+  QTest::newRow("a line end alone splits the paragraph")
+      << QByteArray() << QByteArray() << QByteArray("\n") << QByteArray(R"(["text",["para",{"level":0},["plain",""]]])");
   QTest::newRow("three lines are three paragraphs")
       << QByteArray() << QByteArray() << QByteArray("a\nb\r\nc\n")
       << QByteArray(R"(["text",["para",{"level":0},["plain","a"]],["para",{"level":0},["plain","b"]],)"
@@ -257,7 +272,12 @@ void TestClipboard::plainTextAndMarkdownSources_data() {
                            << QByteArray(R"(["text",["heading",{"level":-6},["plain","x"]]])");
   QTest::newRow("emphasis, quotes kept straight")
       << QByteArray("*a* \"b\"") << QByteArray(R"(["inline",["para",{"level":0},["plain","*a* \"b\""]]])")
-      << QByteArray(R"(["text",["para",{"level":0},["emph","a"],["plain"," \"b\""]]])");
+      << QByteArray(R"(["inline",["para",{"level":0},["emph","a"],["plain"," \"b\""]]])");
+  const QByteArray wide = "[\"inline\",[\"para\",{\"level\":0},[\"plain\",\"\xc3\xa9t\xc3\xa9 \xe6\xbc\xa2\"]]]";
+  QTest::newRow("text beyond ASCII stays UTF-8") << QByteArray("\xc3\xa9t\xc3\xa9 \xe6\xbc\xa2\n") << wide << wide;
+  QTest::newRow("two paragraphs") << QByteArray("a\n\nb")
+                                  << QByteArray(R"(["text",["para",{"level":0},["plain","a"]],["para",{"level":0},["plain",""]],["para",{"level":0},["plain","b"]]])")
+                                  << QByteArray(R"(["text",["para",{"level":0},["plain","a"]],["para",{"level":0},["plain","b"]]])");
   QTest::newRow("blank lines only") << QByteArray(" \n\n") << QByteArray(R"(["text",["para",{"level":0},["plain"," "]],["para",{"level":0},["plain",""]]])")
                                     << QByteArray();
   QTest::newRow("no text") << QByteArray() << QByteArray() << QByteArray();
@@ -336,12 +356,13 @@ void TestClipboard::commandsOnTheClipboard() {
   QCOMPARE(page.calls, QStringList({"copy", "cut"}));
   QCOMPARE(clipboard->mimeData()->data(kModel), page.answer);
 
-  // Paste takes the model; Paste as Plain Text the text beside it.
+  // Paste takes the model; Paste as Plain Text the text beside it, whose one line with its line end
+  // is a phrase again.
   ClipboardPaste(page);
   ClipboardPasteAsPlainText(page);
   ClipboardPasteAsMarkdown(page);
-  QCOMPARE(page.pasted, QList<QByteArray>({page.answer, R"(["text",["para",{"level":0},["plain","cut"]]])",
-                                           R"(["text",["para",{"level":0},["plain","cut"]]])"}));
+  QCOMPARE(page.pasted, QList<QByteArray>({page.answer, R"(["inline",["para",{"level":0},["plain","cut"]]])",
+                                           R"(["inline",["para",{"level":0},["plain","cut"]]])"}));
   QCOMPARE(clipboard->text(), QStringLiteral("cut\n"));  // pasting changes nothing
 
   ClipboardCopyAsHtml(page);
@@ -434,6 +455,43 @@ void TestClipboard::viewCommandsReachThePage() {
   QCOMPARE(clipboard->text(), QStringLiteral("<p># x</p>\n"));
   QVERIFY(m_view->OnCommand(ID_EDIT_COPY_AS_PLAIN_TEXT));
   QCOMPARE(clipboard->text(), QStringLiteral("# x\n"));
+}
+
+void TestClipboard::phrasesPasteIntoTheParagraph_data() {
+  QTest::addColumn<int>("command");
+  QTest::addColumn<QByteArray>("html");
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QByteArray>("pasted");
+  QTest::newRow("HTML phrase from a browser")
+      << int(ID_EDIT_PASTE) << QByteArray("<meta charset='utf-8'><span>some </span><b>bold</b><span> text</span>")
+      << QByteArray("some bold text")
+      << QByteArray(R"(["text",["para",{"level":0},["plain","one some "],["strong","bold"],["plain"," text two"]]])");
+  QTest::newRow("Markdown phrase") << int(ID_EDIT_PASTE_AS_MARKDOWN) << QByteArray() << QByteArray("some **bold** text")
+                                   << QByteArray(R"(["text",["para",{"level":0},["plain","one some "],["strong","bold"],["plain"," text two"]]])");
+  QTest::newRow("a line of text with its line end")
+      << int(ID_EDIT_PASTE) << QByteArray() << QByteArray("word\n")
+      << QByteArray(R"(["text",["para",{"level":0},["plain","one word two"]]])");
+  QTest::newRow("a line of text as plain text")
+      << int(ID_EDIT_PASTE_AS_PLAIN_TEXT) << QByteArray("<p>ignored</p>") << QByteArray("word\n")
+      << QByteArray(R"(["text",["para",{"level":0},["plain","one word two"]]])");
+  QTest::newRow("two Markdown paragraphs still split it")
+      << int(ID_EDIT_PASTE_AS_MARKDOWN) << QByteArray() << QByteArray("a\n\nb")
+      << QByteArray(R"(["text",["para",{"level":0},["plain","one "]],["para",{"level":0},["plain","a"]],)"
+                    R"(["para",{"level":0},["plain","b"]],["para",{"level":0},["plain","two"]]])");
+}
+
+void TestClipboard::phrasesPasteIntoTheParagraph() {
+  QFETCH(int, command);
+  QFETCH(QByteArray, html);
+  QFETCH(QByteArray, text);
+  QFETCH(QByteArray, pasted);
+  QGuiApplication::clipboard()->setMimeData(MimeOnClipboard(QByteArray(), html, text));
+  // The caret between the two blanks of "one  two".
+  m_view->SetTextJson(R"(["text",["para",{"level":0},["plain"," two"]]])");
+  m_view->Execute("paste", R"(["inline",["para",{"level":0},["plain","one "]]])");
+  QCOMPARE(DocumentJson(), QByteArray(R"(["text",["para",{"level":0},["plain","one  two"]]])"));
+  QVERIFY(m_view->OnCommand(command));
+  QCOMPARE(DocumentJson(), pasted);
 }
 
 void TestClipboard::copyInOneProcessPasteInAnother() {

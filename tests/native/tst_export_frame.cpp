@@ -344,6 +344,9 @@ void TestExportFrame::htmlPageExportAndRepeat() {
   const QString page = QString::fromUtf8(Read(output));
   QVERIFY2(page.contains(QStringLiteral("<div class=\"container\">")) && page.contains(QStringLiteral("Northpier")),
            qPrintable(page));
+  // The table's first row is its header, as the pipe table in the saved Markdown makes it.
+  const QRegularExpression header(QStringLiteral("<thead>\\s*<tr[^>]*>\\s*<th>(<p>)?Station"));
+  QVERIFY2(header.match(page).hasMatch(), qPrintable(page));
   QVERIFY(RepeatEnabled());
   QCOMPARE(m_frame->m_exportKind, ExportKind::HtmlPage);
   QCOMPARE(m_frame->m_exportPath, output);
@@ -355,6 +358,12 @@ void TestExportFrame::htmlPageExportAndRepeat() {
   QVERIFY(m_frame->OnCommand(ID_FILE_REPEAT_EXPORT));
   QCOMPARE(m_dialogs.calls.size(), 1);
   QVERIFY(QString::fromUtf8(Read(output)).contains(QStringLiteral("<div class=\"container\">")));
+  // Documents saved with grid tables, which have no header row, export none.
+  QVERIFY(Settings::WriteString(QStringLiteral("TablesStyle"), QStringLiteral("grid")));
+  QVERIFY(m_frame->OnCommand(ID_FILE_REPEAT_EXPORT));
+  QVERIFY(Settings::WriteString(QStringLiteral("TablesStyle"), QStringLiteral("pipe")));
+  const QString grid = QString::fromUtf8(Read(output));
+  QVERIFY2(grid.contains(QStringLiteral("Station")) && !grid.contains(QStringLiteral("<thead>")), qPrintable(grid));
   QVERIFY(m_frame->Document().Save(Work(QStringLiteral("rich.md"))));
   QVERIFY(RepeatEnabled());
   QCOMPARE(m_boxes.shown, QStringList());

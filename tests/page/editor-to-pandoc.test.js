@@ -165,6 +165,27 @@ test("tables: one row per row block, widths from the longest cell texts, short r
   assert.deepEqual(ragged[4][1], [cell("b"), cell("c"), cell("d".repeat(50))]);
 });
 
+test("tables: with tableHeader the first row is the header row, as a pipe table saves it", { skip: noPandoc }, () => {
+  const row = (text) => block("row", 1, plain(text));
+  const col = (text) => block("col", 2, plain(text));
+  const doc = ["text", row("Name"), col("Size"), row("a"), col("1"), row("b")];
+  const html = (options) => write(convert(JSON.stringify(doc), options), "html5");
+  const withHeader = html('{"tableHeader":true}');
+  assert.match(withHeader, /<thead>\s*<tr[^>]*>\s*<th>(<p>)?Name(<\/p>)?<\/th>\s*<th>(<p>)?Size/, withHeader);
+  assert.equal(withHeader.match(/<tbody>[\s\S]*<\/tbody>/)[0].match(/<tr/g).length, 2, withHeader);
+  // Without the option (copying, grid-table documents) every row is a body row.
+  for (const options of ["{}", '{"tableHeader":false}']) {
+    const text = html(options);
+    assert.doesNotMatch(text, /<thead>/, text);
+    assert.equal(text.match(/<tr/g).length, 3, text);
+  }
+  // A table of one row is all header; the header row is filled like the others.
+  const single = editorToPandoc(["text", row("a"), col("b")], { tableHeader: true }).blocks[0].c;
+  assert.deepEqual([single[3].length, single[4].length], [2, 0]);
+  const ragged = editorToPandoc(["text", row("a"), row("b"), col("c")], { tableHeader: true }).blocks[0].c;
+  assert.equal(ragged[3].length, 2);
+});
+
 test("tables are accepted by Pandoc", { skip: noPandoc }, () => {
   const doc = ["text", block("row", 1, plain("a")), block("row", 1, plain("b")), block("col", 2, plain("c")), block("bulleted", 1, plain("in c"))];
   assert.match(native(doc), /^\[Table/);

@@ -23,11 +23,23 @@ test("a document gives one line per block, a fragment its text alone", () => {
   }
 });
 
-test("each span gives its text: keys, addresses, labels and line breaks", () => {
+test("each span gives what the reader sees: keys, link text, labels in brackets and line breaks", () => {
   const doc = ["text", B("para", 0, "see ", ["citation", "doe99", { prefix: "p", suffix: "s", mode: "AuthorInText" }], " at ",
     ["linktext", "site"], ["url", "http://x.org"], BR, ["noteref", "1"], ["code", "*x*"], ["unknown", "u"]),
     B("verbatim", 0, "a", BR, "b")];
-  assert.equal(text(doc), "see doe99 at sitehttp://x.org\n1*x*u\na\nb\n");
+  assert.equal(text(doc), "see doe99 at site\n[1]*x*u\na\nb\n");
+  const cases = [
+    // A link's hidden address is left out; an address shown as itself stays.
+    [["inline", B("para", 0, "a ", ["linktext", "link"], ["url", "https://example.org"], " and a footnote.", ["noteref", "1"])], "a link and a footnote.[1]"],
+    [["inline", B("para", 0, ["url", "https://example.org"], " and ", ["url", "me@example.org"])], "https://example.org and me@example.org"],
+    [["inline", B("para", 0, ["linktext", "ref"], ["linkref", "2"])], "ref[2]"],
+    // Notes and link definitions start with their label.
+    [["text", B("note", 0, ["noteref", "1"], "Said so."), B("link", 0, ["linkref", "2"], ["url", "http://x.org"]), B("note", 0, ["noteref", "3"])],
+      "[1] Said so.\n[2] http://x.org\n[3]\n"],
+  ];
+  for (const [doc, expected] of cases) {
+    assert.equal(text(doc), expected, JSON.stringify(doc));
+  }
 });
 
 test("input that is not JSON, or a block that is not an array, fails", () => {

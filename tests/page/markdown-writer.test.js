@@ -144,9 +144,13 @@ test("inline writing: escapes, code, math, citations, links", () => {
     [["\tx"], {}, "&#9;x"],
     [["a", BR, "  b", BR, "1. c", BR, "---"], { wrap: false }, "a  \n&#32;&#32;b  \n1\\. c  \n\\---"],
     [[["emph", "a*b"], ["strong", "c"]], {}, "*a\\*b***c**"],
-    [["x", ["emph", " a "], ["strong", "b "], "c", ["emph", "  "], "d"], {}, "x *a* **b** c  d"],
+    [["x", ["emph", " a "], ["strong", "b "], "c", ["emph", "  "], "d"], {}, "x *a* **b** c &#32;d"],
     [[["code", "a`b"], " ", ["code", "x``y"], " ", ["code", "p"]], {}, "`` a`b `` ``` x``y ``` `p`"],
-    [[["math", " x^2 "]], {}, "$$x^2$$"],
+    // Inline math alone in its block: "$$" would read back as display math, a formula block.
+    [[["math", " x^2 "]], {}, "$x^2$"],
+    [[" ", ["math", "x"], " "], {}, "&#32;$x$"],
+    [[["math", "x"], " and ", ["math", "y"]], {}, "$$x$$ and $$y$$"],
+    [[["math", "x"], ["break", "\n"]], {}, "$$x$$\\"],
     [[["math", "x"]], { mathSingleDollar: true }, "$x$"],
     [[["rawtex", "\\cite{a_b}"]], {}, "\\cite{a_b}"],
     [[["citation", "a"], ["citation", "b"]], {}, "[@a; @b]"],
@@ -176,14 +180,16 @@ test("wrapping never starts a line with a block marker", () => {
     [`${filler} bb (iv) c`, `${filler}\nbb (iv) c`],
     [`${filler} bb === c`, `${filler}\nbb === c`],
     [`${filler} bb : c`, `${filler}\nbb : c`],
-    [`${filler} bb  + c`, `${filler}\nbb  + c`],
+    // Two blanks, which Pandoc would read as one, keep the second as a reference.
+    [`${filler} bb  + c`, `${filler} bb\n&#32;+ c`],
     [`${filler} bb 1.x c`, `${filler} bb\n1.x c`],
   ];
   for (const [text, expected] of cases) {
     assert.equal(W([B("bulleted", 0, text)]), `-   ${expected.replace(/\n/g, "\n    ")}\n`, text);
   }
   const filler36 = Array(36).fill("a").join(" ");
-  assert.equal(W([B("bulleted", 0, ["code", `${filler36} bb - c`])]), `-   \`${filler36}\n    bb - c\`\n`, "inside code too");
+  // Code is never broken: a line break in it would read back as a blank and the next line's indent.
+  assert.equal(W([B("bulleted", 0, "x ", ["code", `${filler36} bb - c`])]), `-   x\n    \`${filler36} bb - c\`\n`, "inside code too");
 });
 
 test("links, reference links and images", () => {

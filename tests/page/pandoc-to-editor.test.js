@@ -74,7 +74,7 @@ test("Markdown read by Pandoc converts by the block and span tables", { skip: no
     ["> # H\n> ![i](p)", [["quote", at(0), plain("H")], ["image", at(0), ["url", "p"]], ["quote", at(0), plain("i")]]],
     ["![alt *x*](a%20b.png)", [["image", at(0), ["url", "a b.png"]], ["definition", at(0), plain("alt "), ["emph", "x"]]]],
     ["![](a%2Fb%zz.png)", [["image", at(0), ["url", "a%2Fb%zz.png"]]]],
-    ["a ![i](p.png) b", [para(plain("a ")), ["image", at(0), ["url", "p.png"]], ["definition", at(0), plain("i")], para(plain(" b"))]],
+    ["a ![i](p.png) b", [para(plain("a")), ["image", at(0), ["url", "p.png"]], ["definition", at(0), plain("i")], para(plain("b"))]],
     ["[![badge](b.svg)](http://ci)", [para(["url", "http://ci"]), ["image", at(0), ["url", "b.svg"]], ["definition", at(0), plain("badge")]]],
     ["| a | b |\n|---|---|\n| 1 | 2 |", [row("a"), col("b"), row("1"), col("2")]],
     ["|   |   |\n|---|---|\n| 1 | 2 |", [row("1"), col("2")]],

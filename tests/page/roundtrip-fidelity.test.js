@@ -1,0 +1,87 @@
+// Opening and saving keep what the user wrote: for each small document x, opening what a save of
+// open(x) wrote gives the same editor document as open(x), and saving that again writes the same
+// bytes. Opening is the real Pandoc reader ("markdown-smart") and PandocToEditor; saving is the
+// Markdown writer, with the default settings and with every setting flipped.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { pandocToEditor } from "../../convert/scripts/PandocToEditor.js";
+import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
+import { hasPandoc, read } from "./pandoc-api.js";
+
+const noPandoc = !hasPandoc && "pandoc 2.11 to 2.19 is not installed";
+
+const open = (markdown) => pandocToEditor(read(markdown));
+const save = (doc, options) => editorToMarkdown(JSON.stringify(doc), JSON.stringify(options));
+
+const SETTINGS = [
+  ["defaults", {}],
+  ["all flipped", { wrap: false, atx: true, referenceLinks: true, pipetables: false, backticks: true, mathSingleDollar: true }],
+];
+
+const x72 = "x".repeat(72);
+
+// [what it shows, Markdown as a user or another program wrote it]
+const FIXTURES = [
+  // A line that fills up just before a code span or formula must not break inside it.
+  ["code span at a list item's line end", `- ${x72} \`a b\``],
+  ["code span at a quotation's line end", `> ${x72} \`0 < byteLength <= 6\``],
+  ["code span at a paragraph's line end", `${x72} \`a  b\` and on`],
+  ["code span longer than a line", `- see \`${"word ".repeat(20)}end\` here`],
+  ["inline math at a list item's line end", `- ${x72} $a + b = c$`],
+  ["raw TeX at a line end", `${x72} \\textbf{a b} more`],
+  // Elements that the editor drops leave no blanks behind.
+  ["image inside a link's text", "[Funding: ![badge](b.svg)](https://e.example/)"],
+  ["image starting a link's text", "[![badge](b.svg) Docs](https://e.example/docs)"],
+  ["comment at a heading's end", "Title <!-- note -->\n====="],
+  ["comment at an ATX heading's start", "## <!-- x --> Usage"],
+  ["HTML tag between words", "local <literal> in"],
+  ["HTML tags around a word", "a <span>b</span> c and <kbd>Ctrl</kbd> d"],
+  ["image between words", "text ![img](x.png) more"],
+  ["comment before a citation's end", "see [@doe] <!-- x -->"],
+  // A caption that leaves a table cell stays text.
+  ["image in a table cell", "| a | b |\n|---|---|\n| ![Chrome](c.png) | x |"],
+  ["image beside text in a table cell", "| a | b |\n|---|---|\n| y ![Chrome](c.png) | x |"],
+  // An inline formula alone in its block stays inline.
+  ["inline math alone", "$Id$"],
+  ["inline math alone in a list item", "- $x^2$\n- text"],
+  ["inline math alone in a quotation", "> $\\alpha$"],
+  ["inline math alone in a table cell", "| a | b |\n|---|---|\n| $x$ | y |"],
+  ["display math stays a formula", "$$\nx = 1\n$$"],
+  // Blanks the user typed on purpose.
+  ["two blanks kept as a reference", "a&#32; b"],
+  ["link text with blanks at its ends", "x [ a b ](http://u.org) y"],
+  ["emphasis beside a link", "*see* [the site](http://u.org) *now*"],
+];
+
+for (const [name, options] of SETTINGS) {
+  test(`open(save(open(x))) is open(x) and save is a fixed point: ${name}`, { skip: noPandoc }, () => {
+    for (const [what, markdown] of FIXTURES) {
+      const opened = open(markdown);
+      const saved = save(opened, options);
+      const label = `${what}\n--- x:\n${markdown}\n--- saved:\n${saved}`;
+      assert.deepEqual(open(saved), opened, label);
+      assert.equal(save(open(saved), options), saved, label);
+    }
+  });
+}
+
+test("what the faults looked like is what now opens", { skip: noPandoc }, () => {
+  const text = (doc) => JSON.stringify(doc.slice(1));
+  const cases = [
+    [`- ${x72} \`a b\``, /\["code","a b"\]/],
+    ["[Funding: ![badge](b.svg)](https://e.example/)", /\["linktext","Funding:"\]/],
+    ["Title <!-- note -->\n=====", /\["heading",\{"level":-6\},\["plain","Title"\]\]/],
+    ["local <literal> in", /\["plain","local in"\]/],
+    ["| a | b |\n|---|---|\n| ![Chrome](c.png) | x |", /\["para",\{"level":0\},\["plain","Chrome"\]\]\]$/],
+    ["$Id$", /^\[\["para",\{"level":0\},\["math","Id"\]\]\]$/],
+  ];
+  for (const [markdown, pattern] of cases) {
+    const reopened = open(save(open(markdown), {}));
+    assert.match(text(reopened), pattern, markdown);
+  }
+  // The saved lines, as a user sees them in the file.
+  assert.equal(save(open("$Id$"), {}), "$Id$\n");
+  assert.equal(save(open("$Id$ and $$x$$"), {}), "$$Id$$ and $$x$$\n");
+  assert.equal(save(open(`- ${x72} \`a b\``), {}), `-   ${x72}\n    \`a b\`\n`);
+  assert.equal(save(open("Title <!-- note -->\n====="), {}), "Title\n=====\n");
+});
