@@ -86,7 +86,7 @@ CAcknowledgmentsDialog::CAcknowledgmentsDialog(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(11, 11, 11, 11);
   layout->addWidget(text);
-  resize(text->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 84 + 40, 420);
+  resize(text->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 102 + 40, 420);
   text->setFocus();
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/Files.h"
 #include "app/Settings.h"
+#include "frame/AboutDialog.h"
 #include "frame/Seams.h"
 #include "view/CommandIds.h"
 #include "view/KeyRouter.h"
@@ -417,6 +418,10 @@ bool CMainFrame::OnCommand(int id) {
     Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kDownload)));
   } else if (id == ID_HELP_WELCOME) {
     OnHelpWelcome();
+  } else if (id == ID_APP_ABOUT) {
+    OnAppAbout();
+  } else if (id == ID_HELP_ACKNOWLEDGMENTS) {
+    OnAcknowledgments();
   } else if (id == ID_HELP_SUPPORT) {
     Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kSupport)));
   } else if (id == ID_FILE_RELOAD) {
@@ -460,6 +465,18 @@ void CMainFrame::OnFileImport(int id) {
     if (kind.id == id)
       m_document->ImportWithDialog(QString::fromLatin1(kind.filter), QString::fromLatin1(kind.reader));
   }
+}
+
+void CMainFrame::OnAppAbout() {
+  QWidget* active = QApplication::activeWindow();
+  CAboutDialog dialog(active ? active : this);
+  dialog.exec();
+}
+
+void CMainFrame::OnAcknowledgments() {
+  QWidget* active = QApplication::activeWindow();
+  CAcknowledgmentsDialog dialog(active ? active : this);
+  dialog.exec();
 }
 
 void CMainFrame::OnHelpWelcome() {

@@ -199,6 +199,9 @@ private:
   void OnViewToolbar();
   void OnViewCount(int id);
   void OnHelpWelcome();
+  // Help > About Orvel and Help > Acknowledgments: their dialogs, modal over the active window.
+  void OnAppAbout();
+  void OnAcknowledgments();
 
   CDpiScale m_dpi;
   int m_countMode = 0;

@@ -1,7 +1,7 @@
 // The Pandoc JSON adapter on a large document: Pandoc reads a generated Markdown document of about
 // 1 MB; the adapter then rewrites its JSON down (installed API -> 1.17) and the result up again.
-// Prints the sizes, how densely the JSON text holds nodes, and the best of several runs for each
-// direction.
+// Prints the sizes, the time of the first read in the process (as the program reads), how densely the
+// JSON text holds nodes, and the best of several runs for each direction.
 //
 //   bench_pandoc_adapter [megabytes of Markdown, default 1]
 #include <QCoreApplication>
@@ -73,6 +73,13 @@ int main(int argc, char* argv[]) {
   }
   const QByteArray installed = pandoc.standardOutput;
 
+  // The first read in a process, as the program reads each tree once: the allocator has not yet kept
+  // memory of that size from an earlier run.
+  QElapsedTimer firstTimer;
+  firstTimer.start();
+  { const JsonTree::Tree tree(installed.constData(), std::size_t(installed.size())); }
+  const double firstRead = firstTimer.nsecsElapsed() / 1e9;
+
   QByteArray legacy, back, error;
   if (!PandocJsonAdapter::Down(installed, legacy, error) || !PandocJsonAdapter::Up(legacy, back, error)) {
     std::fprintf(stderr, "adapter failed: %s\n", error.constData());
@@ -95,6 +102,7 @@ int main(int argc, char* argv[]) {
     std::printf("read  %s only       %8.3f s   %7.2f M nodes, %.2f bytes of text per node\n", name, read,
                 nodes / 1e6, double(json->size()) / double(nodes));
   }
+  std::printf("read  1.22, first     %8.3f s\n", firstRead);
   std::printf("down  1.22 -> 1.17  %8.3f s   %7.1f MB/s   (best of %d; target <= 0.25 s for 6 MB)\n", down,
               installed.size() / 1e6 / down, runs);
   std::printf("up    1.17 -> 1.22  %8.3f s   %7.1f MB/s   (best of %d; target <= 0.25 s for 6 MB)\n", up,
