@@ -373,60 +373,18 @@ bool CMainFrame::OnCommand(int id) {
     ScheduleDeferredWork();
     return true;
   }
-  bool handled = true;
-  if (id == ID_APP_EXIT) {
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-  } else if (id == ID_FILE_NEW) {
-    OnFileNew();
-  } else if (id == ID_FILE_OPEN) {
-    m_document->OpenWithDialog();
-  } else if (id == ID_FILE_SAVE) {
-    m_document->SaveCommand();
-  } else if (id == ID_FILE_SAVE_AS) {
-    m_document->SaveAs();
-  } else if (id == ID_FILE_PRINT) {
-    m_view->Print();
-  } else if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) {
-    m_document->OpenRecent(id - ID_FILE_MRU_FIRST);
-  } else if (id >= ID_FILE_IMPORT_HTML && id <= ID_FILE_IMPORT_DOCX) {
-    OnFileImport(id);
-  } else if (id >= ID_FILE_EXPORT_PDF && id <= ID_FILE_EXPORT_SLIDES) {
-    OnFileExport(id);
-  } else if (id == ID_FILE_REPEAT_EXPORT) {
-    OnFileRepeatExport();
-  } else if (id == ID_EDIT_FIND) {
-    OnEditFind();
-  } else if (id == ID_EDIT_FIND_NEXT) {
-    OnEditFindNext();
-  } else if (id == ID_VIEW_FULL_SCREEN) {
-    OnViewFullScreen();
-  } else if (id == ID_VIEW_TOOLBAR) {
-    OnViewToolbar();
-  } else if (id == ID_VIEW_WORD_COUNT || id == ID_VIEW_CHARACTER_COUNT) {
-    OnViewCount(id);
-  } else if (id >= ID_VIEW_THEME_DEFAULT && id <= ID_VIEW_THEME_LAST) {
-    // The menu wires every theme item to OnViewTheme directly; a theme command sent by id finds its item.
-    for (QAction* item : m_themesMenu->actions()) {
-      if (item->objectName() == QString::number(id)) {
-        OnViewTheme(item);
-        break;
-      }
-    }
-  } else if (id == ID_HELP_CHECK_FOR_UPDATES) {
-    // Packages update the program; the download page tells about new versions.
-    Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kDownload)));
-  } else if (id == ID_HELP_WELCOME) {
-    OnHelpWelcome();
-  } else if (id == ID_HELP_SUPPORT) {
-    Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kSupport)));
-  } else if (id == ID_FILE_RELOAD) {
-    m_document->Reload();
-  } else {
-    handled = m_view->OnCommand(id) || m_search->OnCommand(id);
-  }
+  const bool handled = RunCommandHandler(id, this, m_view) || m_search->OnCommand(id);
   if (m_countMode != 0)
     m_countTimer.start();
   return handled;
+}
+
+void CMainFrame::RunCommand(int id) {
+  OnCommand(id);
+}
+
+void CMainFrame::OnAppExit() {
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void CMainFrame::OnFileNew() {
@@ -455,11 +413,40 @@ constexpr ImportKind kImportKinds[] = {
 
 }  // namespace
 
+void CMainFrame::OnFileOpen() {
+  m_document->OpenWithDialog();
+}
+
+void CMainFrame::OnFileSave() {
+  m_document->SaveCommand();
+}
+
+void CMainFrame::OnFileSaveAs() {
+  m_document->SaveAs();
+}
+
+void CMainFrame::OnFileRecent(int id) {
+  m_document->OpenRecent(id - ID_FILE_MRU_FIRST);
+}
+
+void CMainFrame::OnFileReload() {
+  m_document->Reload();
+}
+
 void CMainFrame::OnFileImport(int id) {
   for (const ImportKind& kind : kImportKinds) {
     if (kind.id == id)
       m_document->ImportWithDialog(QString::fromLatin1(kind.filter), QString::fromLatin1(kind.reader));
   }
+}
+
+void CMainFrame::OnHelpCheckForUpdates() {
+  // Packages update the program; the download page tells about new versions.
+  Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kDownload)));
+}
+
+void CMainFrame::OnHelpSupport() {
+  Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kSupport)));
 }
 
 void CMainFrame::OnHelpWelcome() {
@@ -714,6 +701,15 @@ void CMainFrame::ApplyTheme() {
     }
   }
   m_view->SetThemeCss(QByteArray());
+}
+
+void CMainFrame::OnViewThemeCommand(int id) {
+  for (QAction* item : m_themesMenu->actions()) {
+    if (item->objectName() == QString::number(id)) {
+      OnViewTheme(item);
+      break;
+    }
+  }
 }
 
 void CMainFrame::OnViewTheme(QAction* item) {

@@ -60,8 +60,9 @@ public:
   // after the view, when the editor page did not start.
   bool Create();
 
-  // Routes command `id`: the frame's own handlers first, then the editor view, then the search bar.
-  // True when one of them took it. Every menu item, accelerator and toolbar button comes here. One
+  // Routes command `id`: the handler its row in the command table names (a frame or view member, a
+  // page function, a clipboard command), else the search bar's. True when one of them took it. Every
+  // menu item, accelerator, toolbar button and context-menu item comes here. One
   // command at a time: during a document operation or a modal dialog a command is dropped (true),
   // and one that arrives while a page call is answered runs once the page is free (true).
   virtual bool OnCommand(int id);
@@ -100,7 +101,28 @@ public:
   // The autosave timer, for the program's tests; its tick is the document's.
   QTimer* AutosaveTimer() { return &m_autosaveTimer; }
 
+  // Command handlers, named by the command table.
+  void OnAppExit();
+  void OnFileNew();  // starts another instance of the program with "--new"
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileSaveAs();
+  void OnFileRecent(int id);
+  void OnFileImport(int id);
+  void OnFileReload();
+  void OnEditFind();
+  void OnEditFindNext();
+  void OnViewFullScreen();
+  void OnViewToolbar();
+  void OnViewCount(int id);
+  // A theme command sent by id (the menu's items call OnViewTheme with themselves).
+  void OnViewThemeCommand(int id);
+  void OnHelpCheckForUpdates();
+  void OnHelpWelcome();  // starts another instance of the program with "--welcome"
+  void OnHelpSupport();
+
   // CEditorViewCallback.
+  void RunCommand(int id) override;
   void OpenUrl(const QString& url) override;
   void OpenFile(const QString& fileName) override;
   QString GetDocumentFolder() override;
@@ -189,16 +211,6 @@ private:
   void OnOperationEnded();
   void ScheduleDeferredWork();
   void RunDeferredWork();
-
-  // Command handlers.
-  void OnFileNew();
-  void OnFileImport(int id);
-  void OnEditFind();
-  void OnEditFindNext();
-  void OnViewFullScreen();
-  void OnViewToolbar();
-  void OnViewCount(int id);
-  void OnHelpWelcome();
 
   CDpiScale m_dpi;
   int m_countMode = 0;

@@ -80,6 +80,10 @@ void ClipboardPasteAsPlainText(ClipboardPage& page, QClipboard::Mode mode) {
   PasteIfAny(page, PlainTextPasteSource(QGuiApplication::clipboard()->mimeData(mode)));
 }
 
+void ClipboardPasteAsPlainText(ClipboardPage& page) {
+  ClipboardPasteAsPlainText(page, QClipboard::Clipboard);
+}
+
 // --- Formats
 
 QMimeData* MakeCopyMimeData(const QByteArray& editorJson) {
