@@ -15,31 +15,12 @@
 
 #include "app/Files.h"
 #include "app/Settings.h"
+#include "convert/Themes.h"
 #include "frame/Seams.h"
 #include "view/CommandIds.h"
 #include "view/KeyRouter.h"
 
 namespace {
-
-// The built-in themes and their style-sheet resources.
-struct BuiltInTheme {
-  const char* name;
-  int resource;
-};
-constexpr BuiltInTheme kBuiltInThemes[] = {{"Dark", 214}, {"Monospaced", 215}, {"Serif", 216}, {"Sepia", 224}};
-
-const QString kThemeExtensions[] = {QStringLiteral(".orvel-theme"), QStringLiteral(".theme")};
-
-// The theme name of file `fileName`, or a null string when it is no theme file.
-QString ThemeNameOf(const QString& fileName) {
-  for (const QString& extension : kThemeExtensions) {
-    if (fileName.endsWith(extension, Qt::CaseInsensitive)) {
-      const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-      return fileName.left(dot);
-    }
-  }
-  return QString();
-}
 
 // Schemes that a link of a document may open.
 bool IsOpenableScheme(const QString& scheme) {
@@ -613,49 +594,6 @@ QString CMainFrame::GetDocumentFolder() {
 
 // --- Themes ---
 
-QStringList CMainFrame::ThemeFolders() { return UserFileFolders(QStringLiteral("themes")); }
-
-QStringList CMainFrame::ThemeNames(const QStringList& folders) {
-  QStringList names;
-  for (const QString& folder : folders) {
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
-    for (const QFileInfo& file : files) {
-      const QString name = ThemeNameOf(file.fileName());
-      if (!name.isEmpty())
-        names << name;
-    }
-  }
-  for (const BuiltInTheme& theme : kBuiltInThemes)
-    names << QString::fromLatin1(theme.name);
-  std::sort(names.begin(), names.end());  // QString orders by UTF-16 code units
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  return names;
-}
-
-QString CMainFrame::FindThemeFile(const QStringList& folders, const QString& name) {
-  if (name.isEmpty())
-    return QString();
-  for (const QString& folder : folders) {
-    const QDir dir(folder);
-    for (const QString& extension : kThemeExtensions) {
-      const QString exact = dir.filePath(name + extension);
-      if (QFileInfo(exact).isFile())
-        return exact;
-      // The same extension in other letter case ("Night.THEME").
-      QStringList matches;
-      for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        const QString fileName = file.fileName();
-        if (fileName.size() == name.size() + extension.size() && fileName.startsWith(name) &&
-            fileName.endsWith(extension, Qt::CaseInsensitive))
-          matches << file.filePath();
-      }
-      if (!matches.isEmpty())
-        return matches.first();
-    }
-  }
-  return QString();
-}
-
 void CMainFrame::BuildThemesMenu() {
   for (QAction* item : m_themeItems) {
     m_themesMenu->removeAction(item);
@@ -685,6 +623,7 @@ void CMainFrame::UpdateThemeChecks() {
 void CMainFrame::ApplyTheme() {
   const QString name = Settings::GetTheme();
   const QString file = FindThemeFile(ThemeFolders(), name);
+  QByteArray css;
   if (!file.isEmpty()) {
     try {
       m_view->SetThemeCss(ReadFileText(file));
@@ -694,13 +633,8 @@ void CMainFrame::ApplyTheme() {
     }
     return;
   }
-  for (const BuiltInTheme& theme : kBuiltInThemes) {
-    if (name == QLatin1String(theme.name)) {
-      m_view->SetThemeCss(LoadHtmlResource(theme.resource));
-      return;
-    }
-  }
-  m_view->SetThemeCss(QByteArray());
+  LoadBuiltInThemeCss(name, css);  // else no style sheet
+  m_view->SetThemeCss(css);
 }
 
 void CMainFrame::OnViewThemeCommand(int id) {

@@ -127,17 +127,8 @@ public:
   void OpenFile(const QString& fileName) override;
   QString GetDocumentFolder() override;
 
-  // Themes. The folders that hold theme files, searched in this order: the user's theme folder, then
-  // the executable's folder.
-  static QStringList ThemeFolders();
-  // The names of the theme files in `folders` (a file's name without its last extension, for the
-  // extensions ".orvel-theme" and ".theme" in any letter case) and the built-in themes, sorted by
-  // UTF-16 code units, each name once.
-  static QStringList ThemeNames(const QStringList& folders);
-  // The file of theme `name` (exact name; extension in any letter case): the first folder that has
-  // one, ".orvel-theme" before ".theme". Empty when there is none.
-  static QString FindThemeFile(const QStringList& folders, const QString& name);
-  // Replaces the theme items after "Default" with one item per name of ThemeNames(ThemeFolders()).
+  // Themes (convert/Themes.h). Replaces the theme items after "Default" with one item per name of
+  // ThemeNames(ThemeFolders()).
   void BuildThemesMenu();
   // Checks every theme item whose caption equals the Theme setting, unchecks the others.
   void UpdateThemeChecks();

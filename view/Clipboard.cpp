@@ -6,6 +6,7 @@
 
 #include "convert/Pandoc.h"
 #include "convert/Scripts.h"
+#include "convert/WriterOptions.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void ClipboardPasteAsPlainText(ClipboardPage& page) {
 QMimeData* MakeCopyMimeData(const QByteArray& editorJson) {
   auto* data = new QMimeData;
   data->setData(QString::fromLatin1(kModelMimeType), editorJson);
-  const QByteArray markdown = ConvertEditorToMarkdown(editorJson, false, false, false, false, false, false);
+  const QByteArray markdown = WriteMarkdown(editorJson, WriterOptions::ForClipboard());
   if (!markdown.isEmpty())
     data->setText(QString::fromUtf8(markdown));
   QByteArray error;

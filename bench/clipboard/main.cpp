@@ -17,6 +17,7 @@
 #include "../BenchFigures.h"
 #include "convert/Pandoc.h"
 #include "convert/Scripts.h"
+#include "convert/WriterOptions.h"
 #include "view/ClientApp.h"
 #include "view/Clipboard.h"
 #include "view/CommandIds.h"
@@ -126,7 +127,7 @@ int main(int argc, char* argv[]) {
           QGuiApplication::clipboard()->setMimeData(MakeCopyMimeData(fragment));
         }));
   Print("    EditorToMarkdown", runs, Measure(runs, [] {}, [&] {
-          ConvertEditorToMarkdown(fragment, false, false, false, false, false, false);
+          WriteMarkdown(fragment, WriterOptions::ForClipboard());
         }));
   const QByteArray pandocJson = ConvertEditorToPandoc(fragment);
   Print("    EditorToPandoc", runs, Measure(runs, [] {}, [&] { ConvertEditorToPandoc(fragment); }));
