@@ -43,44 +43,22 @@ private:
 
 }  // namespace
 
-QString GetTemplateExtension(ExportKind kind) {
-  switch (kind) {
-    case ExportKind::Pdf:
-    case ExportKind::Latex:
-      return QStringLiteral(".xelatex");
-    case ExportKind::HtmlPage:
-      return QStringLiteral(".html5");
-    case ExportKind::HtmlSlides:
-      return QStringLiteral(".slides");
-    case ExportKind::Docx:
-      return QStringLiteral(".docx");
-    case ExportKind::Rtf:
-      return QStringLiteral(".rtf");
-    case ExportKind::Epub:
-      return QStringLiteral(".epub");
-    default:
-      return QString();
+const ExportKindInfo* FindExportKind(ExportKind kind) {
+  for (const ExportKindInfo& info : kExportKinds) {
+    if (info.kind == kind)
+      return &info;
   }
+  return nullptr;
+}
+
+QString GetTemplateExtension(ExportKind kind) {
+  const ExportKindInfo* info = FindExportKind(kind);
+  return info ? QString::fromLatin1(info->templateExtension) : QString();
 }
 
 QString GetExportWriter(ExportKind kind) {
-  switch (kind) {
-    case ExportKind::Pdf:
-    case ExportKind::Latex:
-      return QStringLiteral("latex");
-    case ExportKind::HtmlPage:
-      return QStringLiteral("html5");
-    case ExportKind::HtmlSlides:
-      return QStringLiteral("revealjs");
-    case ExportKind::Docx:
-      return QStringLiteral("docx");
-    case ExportKind::Rtf:
-      return QStringLiteral("rtf");
-    case ExportKind::Epub:
-      return QStringLiteral("epub");
-    default:
-      return QString();
-  }
+  const ExportKindInfo* info = FindExportKind(kind);
+  return info ? QString::fromLatin1(info->writer) : QString();
 }
 
 QStringList TemplateFolders() { return UserFileFolders(QStringLiteral("templates")); }

@@ -4,7 +4,8 @@
 // with Pandoc and, for PDF, XeLaTeX; optionally through a template.
 //
 // Templates are chosen by name: the file name without its extension, the extension being the kind's
-// (PDF and LaTeX share ".xelatex"; a ".docx" template is a reference document). "Default" names the
+// (PDF and LaTeX share ".xelatex"; a ".docx" template is a reference document). Themes of the editor
+// page are looked up the same way (convert/Themes.h). "Default" names the
 // kind's default template. A template file is looked up in the user's template folder, then in the
 // executable's folder, then among the five built-in templates ("Default.html5", "Bootstrap.html5",
 // "Default.xelatex", "Table of Contents.xelatex", "Default.slides"); a kind without a template file
@@ -26,6 +27,29 @@ enum class ExportKind {
   Rtf = 6,
   Epub = 7,
 };
+
+// What an export kind is made of; kExportKinds has one row per kind, in the order of ExportKind.
+struct ExportKindInfo {
+  ExportKind kind;
+  const char* writer;             // Pandoc's writer
+  const char* templateExtension;  // the extension of the kind's template files
+  const char* filter;             // the save dialog's entry for the kind ("All Files" follows it)
+  const char* outputExtension;    // the extension of the file an export writes
+  bool listsTemplates;            // the save dialog offers the kind's templates
+};
+
+inline constexpr ExportKindInfo kExportKinds[] = {
+    {ExportKind::Pdf, "latex", ".xelatex", "PDF Files (*.pdf)", ".pdf", true},
+    {ExportKind::Latex, "latex", ".xelatex", "TeX Files (*.tex)", ".tex", true},
+    {ExportKind::HtmlPage, "html5", ".html5", "HTML Files (*.html *.htm)", ".html", true},
+    {ExportKind::HtmlSlides, "revealjs", ".slides", "HTML Files (*.html *.htm)", ".html", true},
+    {ExportKind::Docx, "docx", ".docx", "Microsoft Word (DOCX) Files (*.docx)", ".docx", false},
+    {ExportKind::Rtf, "rtf", ".rtf", "Rich Text Format (RTF) Files (*.rtf)", ".rtf", false},
+    {ExportKind::Epub, "epub", ".epub", "EPUB Files (*.epub)", ".epub", false},
+};
+
+// The row of `kind`; null for None and any other value.
+const ExportKindInfo* FindExportKind(ExportKind kind);
 
 // The template extension of `kind` (".xelatex", ".html5", ".slides", ".docx", ".rtf", ".epub"); "" for
 // None and any other value.

@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "convert/Pandoc.h"
 #include "convert/Scripts.h"
+#include "convert/WriterOptions.h"
 #include "frame/BusyGuard.h"
 #include "frame/FileDialogs.h"
 #include "frame/Seams.h"
@@ -266,15 +267,8 @@ bool CDocument::Write(const QString& path, bool reportFormattingError) {
     m_saveError = QStringLiteral("The editor did not give the document; the file was not written.");
     return false;
   }
-  const bool wrap = !Settings::GetSaveUnwrapped();
-  const bool atx = Settings::GetAtxHeadings();
-  const bool referenceLinks = Settings::GetLinksStyle() == QStringLiteral("reference");
-  const bool pipetables = Settings::GetTablesStyle() == QStringLiteral("pipe");
-  const bool backticks = Settings::GetCodeBlocksStyle() == QStringLiteral("backticks");
-  const bool mathSingleDollar = Settings::GetInlineMathStyle() == QStringLiteral("single-dollar");
   QByteArray error;
-  QByteArray markdown =
-      ConvertEditorToMarkdown(editorJson, wrap, atx, referenceLinks, pipetables, backticks, mathSingleDollar, &error);
+  QByteArray markdown = WriteMarkdown(editorJson, WriterOptions::FromSettings(), &error);
   if (!error.isEmpty()) {
     m_saveError = QStringLiteral("The document could not be written as Markdown (%1).").arg(MessageText(error));
     if (reportFormattingError &&

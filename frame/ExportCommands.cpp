@@ -19,28 +19,26 @@ namespace {
 // The help page that tells how to install XeLaTeX.
 constexpr char kXeLaTeXHelpPage[] = "https://orvel.app/xelatex";
 
+// The kind each Export command exports to.
 struct ExportCommand {
   int id;
   ExportKind kind;
-  bool listsTemplates;
-  const char* filter;  // the kind's entry; "All Files" follows
-  const char* extension;
 };
 
 constexpr ExportCommand kExportCommands[] = {
-    {ID_FILE_EXPORT_PDF, ExportKind::Pdf, true, "PDF Files (*.pdf)", ".pdf"},
-    {ID_FILE_EXPORT_HTML, ExportKind::HtmlPage, true, "HTML Files (*.html *.htm)", ".html"},
-    {ID_FILE_EXPORT_LATEX, ExportKind::Latex, true, "TeX Files (*.tex)", ".tex"},
-    {ID_FILE_EXPORT_DOCX, ExportKind::Docx, false, "Microsoft Word (DOCX) Files (*.docx)", ".docx"},
-    {ID_FILE_EXPORT_RTF, ExportKind::Rtf, false, "Rich Text Format (RTF) Files (*.rtf)", ".rtf"},
-    {ID_FILE_EXPORT_EPUB, ExportKind::Epub, false, "EPUB Files (*.epub)", ".epub"},
-    {ID_FILE_EXPORT_SLIDES, ExportKind::HtmlSlides, true, "HTML Files (*.html *.htm)", ".html"},
+    {ID_FILE_EXPORT_PDF, ExportKind::Pdf},
+    {ID_FILE_EXPORT_HTML, ExportKind::HtmlPage},
+    {ID_FILE_EXPORT_LATEX, ExportKind::Latex},
+    {ID_FILE_EXPORT_DOCX, ExportKind::Docx},
+    {ID_FILE_EXPORT_RTF, ExportKind::Rtf},
+    {ID_FILE_EXPORT_EPUB, ExportKind::Epub},
+    {ID_FILE_EXPORT_SLIDES, ExportKind::HtmlSlides},
 };
 
-const ExportCommand* FindExportCommand(int id) {
+const ExportKindInfo* FindExportCommandKind(int id) {
   for (const ExportCommand& command : kExportCommands) {
     if (command.id == id)
-      return &command;
+      return FindExportKind(command.kind);
   }
   return nullptr;
 }
@@ -48,17 +46,17 @@ const ExportCommand* FindExportCommand(int id) {
 }  // namespace
 
 void CMainFrame::OnFileExport(int id) {
-  const ExportCommand* command = FindExportCommand(id);
-  if (!command)
+  const ExportKindInfo* kind = FindExportCommandKind(id);
+  if (!kind)
     return;
   QStringList templates;
-  if (command->listsTemplates)
-    ListTemplates(command->kind, templates);
-  if (command->kind == ExportKind::Pdf && !CheckXeLaTeX())
+  if (kind->listsTemplates)
+    ListTemplates(kind->kind, templates);
+  if (kind->kind == ExportKind::Pdf && !CheckXeLaTeX())
     return;
 
-  const QString extension = QString::fromLatin1(command->extension);
-  const QString filter = QString::fromLatin1(command->filter) + QStringLiteral(";;All Files (*)");
+  const QString extension = QString::fromLatin1(kind->outputExtension);
+  const QString filter = QString::fromLatin1(kind->filter) + QStringLiteral(";;All Files (*)");
   QString path;
   QString templateName;
   bool chosen = false;
@@ -69,7 +67,7 @@ void CMainFrame::OnFileExport(int id) {
   }
   if (!chosen)
     return;
-  m_exportKind = command->kind;
+  m_exportKind = kind->kind;
   m_exportPath = path;
   m_exportTemplate = templateName;
   SetEnabled(ID_FILE_REPEAT_EXPORT, true);

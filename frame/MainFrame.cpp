@@ -15,32 +15,13 @@
 
 #include "app/Files.h"
 #include "app/Settings.h"
+#include "convert/Themes.h"
 #include "frame/AboutDialog.h"
 #include "frame/Seams.h"
 #include "view/CommandIds.h"
 #include "view/KeyRouter.h"
 
 namespace {
-
-// The built-in themes and their style-sheet resources.
-struct BuiltInTheme {
-  const char* name;
-  int resource;
-};
-constexpr BuiltInTheme kBuiltInThemes[] = {{"Dark", 214}, {"Monospaced", 215}, {"Serif", 216}, {"Sepia", 224}};
-
-const QString kThemeExtensions[] = {QStringLiteral(".orvel-theme"), QStringLiteral(".theme")};
-
-// The theme name of file `fileName`, or a null string when it is no theme file.
-QString ThemeNameOf(const QString& fileName) {
-  for (const QString& extension : kThemeExtensions) {
-    if (fileName.endsWith(extension, Qt::CaseInsensitive)) {
-      const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-      return fileName.left(dot);
-    }
-  }
-  return QString();
-}
 
 // Schemes that a link of a document may open.
 bool IsOpenableScheme(const QString& scheme) {
@@ -374,64 +355,18 @@ bool CMainFrame::OnCommand(int id) {
     ScheduleDeferredWork();
     return true;
   }
-  bool handled = true;
-  if (id == ID_APP_EXIT) {
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-  } else if (id == ID_FILE_NEW) {
-    OnFileNew();
-  } else if (id == ID_FILE_OPEN) {
-    m_document->OpenWithDialog();
-  } else if (id == ID_FILE_SAVE) {
-    m_document->SaveCommand();
-  } else if (id == ID_FILE_SAVE_AS) {
-    m_document->SaveAs();
-  } else if (id == ID_FILE_PRINT) {
-    m_view->Print();
-  } else if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) {
-    m_document->OpenRecent(id - ID_FILE_MRU_FIRST);
-  } else if (id >= ID_FILE_IMPORT_HTML && id <= ID_FILE_IMPORT_DOCX) {
-    OnFileImport(id);
-  } else if (id >= ID_FILE_EXPORT_PDF && id <= ID_FILE_EXPORT_SLIDES) {
-    OnFileExport(id);
-  } else if (id == ID_FILE_REPEAT_EXPORT) {
-    OnFileRepeatExport();
-  } else if (id == ID_EDIT_FIND) {
-    OnEditFind();
-  } else if (id == ID_EDIT_FIND_NEXT) {
-    OnEditFindNext();
-  } else if (id == ID_VIEW_FULL_SCREEN) {
-    OnViewFullScreen();
-  } else if (id == ID_VIEW_TOOLBAR) {
-    OnViewToolbar();
-  } else if (id == ID_VIEW_WORD_COUNT || id == ID_VIEW_CHARACTER_COUNT) {
-    OnViewCount(id);
-  } else if (id >= ID_VIEW_THEME_DEFAULT && id <= ID_VIEW_THEME_LAST) {
-    // The menu wires every theme item to OnViewTheme directly; a theme command sent by id finds its item.
-    for (QAction* item : m_themesMenu->actions()) {
-      if (item->objectName() == QString::number(id)) {
-        OnViewTheme(item);
-        break;
-      }
-    }
-  } else if (id == ID_HELP_CHECK_FOR_UPDATES) {
-    // Packages update the program; the download page tells about new versions.
-    Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kDownload)));
-  } else if (id == ID_HELP_WELCOME) {
-    OnHelpWelcome();
-  } else if (id == ID_APP_ABOUT) {
-    OnAppAbout();
-  } else if (id == ID_HELP_ACKNOWLEDGMENTS) {
-    OnAcknowledgments();
-  } else if (id == ID_HELP_SUPPORT) {
-    Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kSupport)));
-  } else if (id == ID_FILE_RELOAD) {
-    m_document->Reload();
-  } else {
-    handled = m_view->OnCommand(id) || m_search->OnCommand(id);
-  }
+  const bool handled = RunCommandHandler(id, this, m_view) || m_search->OnCommand(id);
   if (m_countMode != 0)
     m_countTimer.start();
   return handled;
+}
+
+void CMainFrame::RunCommand(int id) {
+  OnCommand(id);
+}
+
+void CMainFrame::OnAppExit() {
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void CMainFrame::OnFileNew() {
@@ -460,6 +395,26 @@ constexpr ImportKind kImportKinds[] = {
 
 }  // namespace
 
+void CMainFrame::OnFileOpen() {
+  m_document->OpenWithDialog();
+}
+
+void CMainFrame::OnFileSave() {
+  m_document->SaveCommand();
+}
+
+void CMainFrame::OnFileSaveAs() {
+  m_document->SaveAs();
+}
+
+void CMainFrame::OnFileRecent(int id) {
+  m_document->OpenRecent(id - ID_FILE_MRU_FIRST);
+}
+
+void CMainFrame::OnFileReload() {
+  m_document->Reload();
+}
+
 void CMainFrame::OnFileImport(int id) {
   for (const ImportKind& kind : kImportKinds) {
     if (kind.id == id)
@@ -467,16 +422,13 @@ void CMainFrame::OnFileImport(int id) {
   }
 }
 
-void CMainFrame::OnAppAbout() {
-  QWidget* active = QApplication::activeWindow();
-  CAboutDialog dialog(active ? active : this);
-  dialog.exec();
+void CMainFrame::OnHelpCheckForUpdates() {
+  // Packages update the program; the download page tells about new versions.
+  Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kDownload)));
 }
 
-void CMainFrame::OnAcknowledgments() {
-  QWidget* active = QApplication::activeWindow();
-  CAcknowledgmentsDialog dialog(active ? active : this);
-  dialog.exec();
+void CMainFrame::OnHelpSupport() {
+  Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kSupport)));
 }
 
 void CMainFrame::OnHelpWelcome() {
@@ -643,49 +595,6 @@ QString CMainFrame::GetDocumentFolder() {
 
 // --- Themes ---
 
-QStringList CMainFrame::ThemeFolders() { return UserFileFolders(QStringLiteral("themes")); }
-
-QStringList CMainFrame::ThemeNames(const QStringList& folders) {
-  QStringList names;
-  for (const QString& folder : folders) {
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
-    for (const QFileInfo& file : files) {
-      const QString name = ThemeNameOf(file.fileName());
-      if (!name.isEmpty())
-        names << name;
-    }
-  }
-  for (const BuiltInTheme& theme : kBuiltInThemes)
-    names << QString::fromLatin1(theme.name);
-  std::sort(names.begin(), names.end());  // QString orders by UTF-16 code units
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  return names;
-}
-
-QString CMainFrame::FindThemeFile(const QStringList& folders, const QString& name) {
-  if (name.isEmpty())
-    return QString();
-  for (const QString& folder : folders) {
-    const QDir dir(folder);
-    for (const QString& extension : kThemeExtensions) {
-      const QString exact = dir.filePath(name + extension);
-      if (QFileInfo(exact).isFile())
-        return exact;
-      // The same extension in other letter case ("Night.THEME").
-      QStringList matches;
-      for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        const QString fileName = file.fileName();
-        if (fileName.size() == name.size() + extension.size() && fileName.startsWith(name) &&
-            fileName.endsWith(extension, Qt::CaseInsensitive))
-          matches << file.filePath();
-      }
-      if (!matches.isEmpty())
-        return matches.first();
-    }
-  }
-  return QString();
-}
-
 void CMainFrame::BuildThemesMenu() {
   for (QAction* item : m_themeItems) {
     m_themesMenu->removeAction(item);
@@ -715,6 +624,7 @@ void CMainFrame::UpdateThemeChecks() {
 void CMainFrame::ApplyTheme() {
   const QString name = Settings::GetTheme();
   const QString file = FindThemeFile(ThemeFolders(), name);
+  QByteArray css;
   if (!file.isEmpty()) {
     try {
       m_view->SetThemeCss(ReadFileText(file));
@@ -724,13 +634,17 @@ void CMainFrame::ApplyTheme() {
     }
     return;
   }
-  for (const BuiltInTheme& theme : kBuiltInThemes) {
-    if (name == QLatin1String(theme.name)) {
-      m_view->SetThemeCss(LoadHtmlResource(theme.resource));
-      return;
+  LoadBuiltInThemeCss(name, css);  // else no style sheet
+  m_view->SetThemeCss(css);
+}
+
+void CMainFrame::OnViewThemeCommand(int id) {
+  for (QAction* item : m_themesMenu->actions()) {
+    if (item->objectName() == QString::number(id)) {
+      OnViewTheme(item);
+      break;
     }
   }
-  m_view->SetThemeCss(QByteArray());
 }
 
 void CMainFrame::OnViewTheme(QAction* item) {

@@ -60,8 +60,9 @@ public:
   // after the view, when the editor page did not start.
   bool Create();
 
-  // Routes command `id`: the frame's own handlers first, then the editor view, then the search bar.
-  // True when one of them took it. Every menu item, accelerator and toolbar button comes here. One
+  // Routes command `id`: the handler its row in the command table names (a frame or view member, a
+  // page function, a clipboard command), else the search bar's. True when one of them took it. Every
+  // menu item, accelerator, toolbar button and context-menu item comes here. One
   // command at a time: during a document operation or a modal dialog a command is dropped (true),
   // and one that arrives while a page call is answered runs once the page is free (true).
   virtual bool OnCommand(int id);
@@ -100,22 +101,37 @@ public:
   // The autosave timer, for the program's tests; its tick is the document's.
   QTimer* AutosaveTimer() { return &m_autosaveTimer; }
 
+  // Command handlers, named by the command table.
+  void OnAppExit();
+  void OnFileNew();  // starts another instance of the program with "--new"
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileSaveAs();
+  void OnFileRecent(int id);
+  void OnFileImport(int id);
+  void OnFileReload();
+  void OnEditFind();
+  void OnEditFindNext();
+  void OnViewFullScreen();
+  void OnViewToolbar();
+  void OnViewCount(int id);
+  // A theme command sent by id (the menu's items call OnViewTheme with themselves).
+  void OnViewThemeCommand(int id);
+  void OnHelpCheckForUpdates();
+  void OnHelpWelcome();  // starts another instance of the program with "--welcome"
+  void OnHelpSupport();
+  // Help > About Orvel and Help > Acknowledgments: their dialogs, modal over the active window.
+  void OnAppAbout();
+  void OnAcknowledgments();
+
   // CEditorViewCallback.
+  void RunCommand(int id) override;
   void OpenUrl(const QString& url) override;
   void OpenFile(const QString& fileName) override;
   QString GetDocumentFolder() override;
 
-  // Themes. The folders that hold theme files, searched in this order: the user's theme folder, then
-  // the executable's folder.
-  static QStringList ThemeFolders();
-  // The names of the theme files in `folders` (a file's name without its last extension, for the
-  // extensions ".orvel-theme" and ".theme" in any letter case) and the built-in themes, sorted by
-  // UTF-16 code units, each name once.
-  static QStringList ThemeNames(const QStringList& folders);
-  // The file of theme `name` (exact name; extension in any letter case): the first folder that has
-  // one, ".orvel-theme" before ".theme". Empty when there is none.
-  static QString FindThemeFile(const QStringList& folders, const QString& name);
-  // Replaces the theme items after "Default" with one item per name of ThemeNames(ThemeFolders()).
+  // Themes (convert/Themes.h). Replaces the theme items after "Default" with one item per name of
+  // ThemeNames(ThemeFolders()).
   void BuildThemesMenu();
   // Checks every theme item whose caption equals the Theme setting, unchecks the others.
   void UpdateThemeChecks();
@@ -189,19 +205,6 @@ private:
   void OnOperationEnded();
   void ScheduleDeferredWork();
   void RunDeferredWork();
-
-  // Command handlers.
-  void OnFileNew();
-  void OnFileImport(int id);
-  void OnEditFind();
-  void OnEditFindNext();
-  void OnViewFullScreen();
-  void OnViewToolbar();
-  void OnViewCount(int id);
-  void OnHelpWelcome();
-  // Help > About Orvel and Help > Acknowledgments: their dialogs, modal over the active window.
-  void OnAppAbout();
-  void OnAcknowledgments();
 
   CDpiScale m_dpi;
   int m_countMode = 0;

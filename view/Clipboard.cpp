@@ -6,6 +6,7 @@
 
 #include "convert/Pandoc.h"
 #include "convert/Scripts.h"
+#include "convert/WriterOptions.h"
 
 namespace {
 
@@ -118,12 +119,16 @@ void ClipboardPasteAsPlainText(ClipboardPage& page, QClipboard::Mode mode) {
   PasteIfAny(page, PlainTextPasteSource(QGuiApplication::clipboard()->mimeData(mode)));
 }
 
+void ClipboardPasteAsPlainText(ClipboardPage& page) {
+  ClipboardPasteAsPlainText(page, QClipboard::Clipboard);
+}
+
 // --- Formats
 
 QMimeData* MakeCopyMimeData(const QByteArray& editorJson) {
   auto* data = new QMimeData;
   data->setData(QString::fromLatin1(kModelMimeType), editorJson);
-  const QByteArray markdown = ConvertEditorToMarkdown(editorJson, false, false, false, false, false, false);
+  const QByteArray markdown = WriteMarkdown(editorJson, WriterOptions::ForClipboard());
   if (!markdown.isEmpty())
     data->setText(QString::fromUtf8(markdown));
   QByteArray error;

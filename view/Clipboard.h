@@ -56,8 +56,9 @@ void ClipboardPaste(ClipboardPage& page);
 // Paste as Markdown: MarkdownPasteSource of the clipboard, when it gives something.
 void ClipboardPasteAsMarkdown(ClipboardPage& page);
 // Paste as Plain Text: PlainTextPasteSource of the clipboard in `mode` (the X11 primary selection for a
-// middle click), when it gives something.
-void ClipboardPasteAsPlainText(ClipboardPage& page, QClipboard::Mode mode = QClipboard::Clipboard);
+// middle click; the clipboard without `mode`), when it gives something.
+void ClipboardPasteAsPlainText(ClipboardPage& page, QClipboard::Mode mode);
+void ClipboardPasteAsPlainText(ClipboardPage& page);
 
 // --- What the commands write and read, without the clipboard. Each returns a new QMimeData that the
 // caller owns; one without formats means that nothing could be written.

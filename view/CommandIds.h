@@ -1,8 +1,8 @@
 #pragma once
-// The numeric ids of every menu, accelerator and toolbar command. The main window's command map, the
-// editor view's command map and the toolbar all use these numbers; the toolbar images are numbered
-// like their commands. The standard commands (new, open, save, print, copy, cut, paste, undo ...)
-// have ids from 57600 up; the program's own ids lie between 32800 and 33200.
+// The numeric ids of every menu, accelerator and toolbar command. The command table (frame/) and the
+// toolbar use these numbers; the toolbar images are numbered like their commands. The standard
+// commands (new, open, save, print, copy, cut, paste, undo ...) have ids from 57600 up; the program's
+// own ids lie between 32800 and 33200.
 
 // Paragraph styles.
 inline constexpr int ID_PARAGRAPH_HEADING1 = 32800;
@@ -55,10 +55,6 @@ inline constexpr int ID_TABLE_INSERT_COLUMN_BEFORE = 32882;
 inline constexpr int ID_TABLE_INSERT_COLUMN_AFTER = 32883;
 inline constexpr int ID_TABLE_REMOVE_ROW = 32884;
 inline constexpr int ID_TABLE_REMOVE_COLUMN = 32885;
-
-// The range of ids that the editor view hands to its command map.
-inline constexpr int ID_EDITOR_COMMAND_FIRST = 32800;
-inline constexpr int ID_EDITOR_COMMAND_LAST = 32885;
 
 // Clipboard variants.
 inline constexpr int ID_EDIT_COPY_AS_HTML = 32900;

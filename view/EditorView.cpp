@@ -9,6 +9,7 @@
 #include <QWebEngineSettings>
 #include <charconv>
 #include <cmath>
+#include <utility>
 #include <json/json.h>
 
 #include "app/Settings.h"
@@ -142,7 +143,6 @@ bool CEditorView::Create() {
     return false;
   Execute("setZoomFactor", Settings::GetZoom().toUtf8());
   m_modified = false;
-  InitCommandMap();
   return true;
 }
 
@@ -178,33 +178,12 @@ QByteArray CEditorView::ExecuteWith(const char* name, const QStringList& argumen
   --m_callDepth;
   QByteArray answer = m_handler->TakeAnswer(id);
   if (m_callDepth == 0)
-    SchedulePostedCommands();
+    SchedulePostedFollowLinks();
   return answer;
 }
 
 bool CEditorView::IsPageAlive() const {
   return m_handler && m_handler->IsPageAlive();
-}
-
-bool CEditorView::OnCommand(int id) {
-  if (id == ID_EDIT_UNDO || id == ID_EDIT_REDO || (id >= ID_EDITOR_COMMAND_FIRST && id <= ID_EDITOR_COMMAND_LAST)) {
-    OnEditorCommand(id);
-    return true;
-  }
-  if (id == ID_VIEW_ZOOM_IN || id == ID_VIEW_ZOOM_OUT || id == ID_VIEW_DEFAULT_ZOOM) {
-    OnViewZoom(id);
-    return true;
-  }
-  switch (id) {
-    case ID_EDIT_COPY: OnEditCopy(); return true;
-    case ID_EDIT_CUT: OnEditCut(); return true;
-    case ID_EDIT_COPY_AS_HTML: OnEditCopyAsHtml(); return true;
-    case ID_EDIT_COPY_AS_PLAIN_TEXT: OnEditCopyAsPlainText(); return true;
-    case ID_EDIT_PASTE: OnEditPaste(); return true;
-    case ID_EDIT_PASTE_AS_MARKDOWN: OnEditPasteAsMarkdown(); return true;
-    case ID_EDIT_PASTE_AS_PLAIN_TEXT: OnEditPasteAsPlainText(); return true;
-    default: return false;
-  }
 }
 
 namespace {
@@ -223,54 +202,14 @@ private:
 
 }  // namespace
 
-void CEditorView::OnEditCopy() {
+void CEditorView::RunClipboardCommand(void (*command)(ClipboardPage&)) {
   ViewClipboardPage page(this);
-  ClipboardCopy(page);
-}
-
-void CEditorView::OnEditCut() {
-  ViewClipboardPage page(this);
-  ClipboardCut(page);
-}
-
-void CEditorView::OnEditCopyAsHtml() {
-  ViewClipboardPage page(this);
-  ClipboardCopyAsHtml(page);
-}
-
-void CEditorView::OnEditCopyAsPlainText() {
-  ViewClipboardPage page(this);
-  ClipboardCopyAsPlainText(page);
-}
-
-void CEditorView::OnEditPaste() {
-  ViewClipboardPage page(this);
-  ClipboardPaste(page);
-}
-
-void CEditorView::OnEditPasteAsMarkdown() {
-  ViewClipboardPage page(this);
-  ClipboardPasteAsMarkdown(page);
-}
-
-void CEditorView::OnEditPasteAsPlainText() {
-  ViewClipboardPage page(this);
-  ClipboardPasteAsPlainText(page);
+  command(page);
 }
 
 void CEditorView::OnMiddleClickPaste() {
   ViewClipboardPage page(this);
   ClipboardPasteAsPlainText(page, QClipboard::Selection);
-}
-
-void CEditorView::OnEditorCommand(int id) {
-  const auto entry = m_commands.find(id);
-  if (entry == m_commands.end())
-    return;
-  if (entry->second == "followLink")
-    FollowLink();
-  else
-    Execute(entry->second.c_str());
 }
 
 void CEditorView::OnViewZoom(int id) {
@@ -318,58 +257,6 @@ void CEditorView::Print() {
   m_web->print(m_printer.get());
 }
 
-void CEditorView::InitCommandMap() {
-  static const std::pair<int, const char*> kEntries[] = {
-      {ID_EDIT_UNDO, "undo"},
-      {ID_EDIT_REDO, "redo"},
-      {ID_PARAGRAPH_HEADING1, "styleParagraphHeading1"},
-      {ID_PARAGRAPH_HEADING2, "styleParagraphHeading2"},
-      {ID_PARAGRAPH_HEADING3, "styleParagraphHeading3"},
-      {ID_PARAGRAPH_BULLETED, "styleParagraphBulleted"},
-      {ID_PARAGRAPH_NUMBERED, "styleParagraphNumbered"},
-      {ID_PARAGRAPH_CODE, "styleParagraphCode"},
-      {ID_PARAGRAPH_MATH, "styleParagraphMath"},
-      {ID_PARAGRAPH_IMAGE, "styleParagraphImage"},
-      {ID_PARAGRAPH_NOTE, "styleParagraphNote"},
-      {ID_PARAGRAPH_QUOTATION, "styleParagraphQuotation"},
-      {ID_PARAGRAPH_PLAIN, "styleParagraphPlain"},
-      {ID_PARAGRAPH_HEADING4, "styleParagraphHeading4"},
-      {ID_PARAGRAPH_HEADING5, "styleParagraphHeading5"},
-      {ID_PARAGRAPH_HEADING6, "styleParagraphHeading6"},
-      {ID_PARAGRAPH_TEX, "styleParagraphTex"},
-      {ID_WORD_EMPHASIS, "styleWordEmphasis"},
-      {ID_WORD_STRONG, "styleWordStrong"},
-      {ID_WORD_CODE, "styleWordCode"},
-      {ID_WORD_MATH, "styleWordMath"},
-      {ID_WORD_URL, "styleWordUrl"},
-      {ID_WORD_LINK, "styleWordLink"},
-      {ID_WORD_REFERENCE, "styleWordReference"},
-      {ID_WORD_PLAIN, "styleWordPlain"},
-      {ID_WORD_TEX, "styleWordTex"},
-      {ID_PARAGRAPH_LTR, "setLTR"},
-      {ID_PARAGRAPH_RTL, "setRTL"},
-      {ID_MOVE_PARAGRAPH_UP, "shiftParagraphUp"},
-      {ID_MOVE_PARAGRAPH_DOWN, "shiftParagraphDown"},
-      {ID_MOVE_PARAGRAPH_LEFT, "shiftParagraphLeft"},
-      {ID_MOVE_PARAGRAPH_RIGHT, "shiftParagraphRight"},
-      {ID_MOVE_PARAGRAPH_INDENT, "indentParagraph"},
-      {ID_MOVE_PARAGRAPH_UNINDENT, "unindentParagraph"},
-      {ID_EDIT_FOLLOW_LINK, "followLink"},
-      {ID_INSERT_FOOTNOTE, "insertFootnote"},
-      {ID_INSERT_TABLE, "insertTable"},
-      {ID_INSERT_TITLE, "insertTitle"},
-      {ID_INSERT_AUTHOR, "insertAuthor"},
-      {ID_TABLE_INSERT_ROW_BEFORE, "insertTableRowBefore"},
-      {ID_TABLE_INSERT_ROW_AFTER, "insertTableRowAfter"},
-      {ID_TABLE_INSERT_COLUMN_BEFORE, "insertTableColumnBefore"},
-      {ID_TABLE_INSERT_COLUMN_AFTER, "insertTableColumnAfter"},
-      {ID_TABLE_REMOVE_ROW, "removeTableRow"},
-      {ID_TABLE_REMOVE_COLUMN, "removeTableColumn"},
-  };
-  for (const auto& [id, name] : kEntries)
-    m_commands.emplace(id, name);
-}
-
 void CEditorView::FillContextMenu(QMenu* menu, const QString& misspelledWord, const QStringList& suggestions) {
   menu->setTitle(QStringLiteral("Editor"));
   if (!misspelledWord.isEmpty()) {
@@ -392,7 +279,8 @@ void CEditorView::FillContextMenu(QMenu* menu, const QString& misspelledWord, co
     QAction* action = menu->addAction(QString::fromLatin1(caption));
     action->setData(id);
     const int command = id;
-    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+    connect(action, &QAction::triggered, this, [this, command] { if (m_callback) m_callback->RunCommand(command); },
+            Qt::QueuedConnection);
   }
 }
 
@@ -469,27 +357,25 @@ int CEditorView::GetCharCountSelected() {
 }
 
 void CEditorView::OnNavigation() {
-  PostCommand(ID_EDIT_FOLLOW_LINK);
+  PostFollowLink();
 }
 
-void CEditorView::PostCommand(int id) {
-  m_posted.push_back(id);
-  SchedulePostedCommands();
+void CEditorView::PostFollowLink() {
+  ++m_followLinksPosted;
+  SchedulePostedFollowLinks();
 }
 
-void CEditorView::SchedulePostedCommands() {
-  if (m_posted.empty() || m_postScheduled || m_callDepth > 0)
+void CEditorView::SchedulePostedFollowLinks() {
+  if (m_followLinksPosted == 0 || m_postScheduled || m_callDepth > 0)
     return;
   m_postScheduled = true;
-  QMetaObject::invokeMethod(this, &CEditorView::RunPostedCommands, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, &CEditorView::RunPostedFollowLinks, Qt::QueuedConnection);
 }
 
-void CEditorView::RunPostedCommands() {
+void CEditorView::RunPostedFollowLinks() {
   m_postScheduled = false;
   if (m_callDepth > 0)
     return;  // scheduled again when the outermost call returns
-  std::vector<int> ids;
-  ids.swap(m_posted);
-  for (int id : ids)
-    OnCommand(id);
+  for (int count = std::exchange(m_followLinksPosted, 0); count > 0; --count)
+    FollowLink();
 }

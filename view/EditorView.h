@@ -1,8 +1,9 @@
 #pragma once
 // CEditorView: the widget that holds the editor page. It creates the page and its bridge, loads the
-// page and waits until it is ready, and is the calling end of every page call (Execute). It owns the
-// commands that act on the page: the command map (InitCommandMap, OnEditorCommand), Follow Link,
-// zoom, printing and the context menu, and it keeps the document's modified flag.
+// page and waits until it is ready, and is the calling end of every page call (Execute). It holds the
+// command handlers that act on the page beyond a plain page call (Follow Link, zoom, printing, the
+// clipboard commands; the command table in frame/ names them), shows the context menu, and keeps the
+// document's modified flag.
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -11,9 +12,6 @@
 #include <QWebEngineView>
 #include <QWidget>
 #include <memory>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "view/ClientHandler.h"
 #include "view/PageScheme.h"
@@ -21,12 +19,15 @@
 class QMenu;
 class QPrinter;
 class CEditorView;
+class ClipboardPage;
 
 // How the view reaches the main window. The frame implements it and applies the open policy for
 // document links (only some URL schemes; files that exist and are not programs).
 class CEditorViewCallback {
 public:
   virtual ~CEditorViewCallback() = default;
+  // Runs command `id` as the window's menus do (the context menu's items come here).
+  virtual void RunCommand(int id) = 0;
   // Opens `url`, a link target of the document; reports its own failures.
   virtual void OpenUrl(const QString& url) = 0;
   // Opens `fileName`, named relative to the document's folder; reports its own failures.
@@ -86,7 +87,7 @@ public:
   ~CEditorView() override;
 
   // Creates the page and its bridge, loads the page and waits until it reports "initialized", then
-  // applies the stored zoom, clears the modified flag and fills the command map. False when the page
+  // applies the stored zoom and clears the modified flag. False when the page
   // did not become ready within kStartTimeoutMs (the program then shows "The editor could not be
   // started." and ends with exit code 2). Set m_callback before.
   bool Create();
@@ -109,12 +110,6 @@ public:
   // True while the page can answer calls: it has reported "initialized" and its renderer runs.
   bool IsPageAlive() const;
 
-  // Runs command `id` when it is one of the view's (Undo, Redo, the editor commands 32800 to 32885,
-  // zoom, the seven clipboard commands); returns false, doing nothing, for any other id.
-  bool OnCommand(int id);
-  // The command map's dispatcher: the page function mapped to `id`, called without arguments, or
-  // Follow Link; an id without an entry makes no call.
-  void OnEditorCommand(int id);
   // Zoom In, Zoom Out (StepZoomFactor of the `Zoom` setting) and Default Zoom ("1.0"): the new zoom
   // text goes to the page ("setZoomFactor") and into the `Zoom` setting.
   void OnViewZoom(int id);
@@ -126,26 +121,16 @@ public:
   // second Print while one runs does nothing.
   void Print();
 
-  // The clipboard commands (view/Clipboard.h) over this view's page.
-  void OnEditCopy();
-  void OnEditCut();
-  void OnEditCopyAsHtml();
-  void OnEditCopyAsPlainText();
-  void OnEditPaste();
-  void OnEditPasteAsMarkdown();
-  void OnEditPasteAsPlainText();
+  // Runs a clipboard command (view/Clipboard.h: ClipboardCopy ...) over this view's page.
+  void RunClipboardCommand(void (*command)(ClipboardPage&));
   // A middle click on the editor (KeyRouter::middleClickPaste): Paste as Plain Text from the X11
   // primary selection. Connect it queued, so the paste runs outside the mouse event.
   void OnMiddleClickPaste();
 
-  // Fills the command map with its 45 entries. Called by Create.
-  void InitCommandMap();
-  const std::unordered_map<int, std::string>& Commands() const { return m_commands; }
-
   // Fills `menu` with the view's context menu: the spell-check suggestions for `misspelledWord` (or
   // a disabled "No spelling suggestions" item) and a separator when a word is misspelled, then the "Editor"
-  // items Cut, Copy, Paste, a separator and Insert Image.... Every item runs later (queued), never
-  // inside the event that shows the menu.
+  // items Cut, Copy, Paste, a separator and Insert Image.... Every item runs its command through
+  // CEditorViewCallback::RunCommand later (queued), never inside the event that shows the menu.
   void FillContextMenu(QMenu* menu, const QString& misspelledWord, const QStringList& suggestions);
 
   // The main window's page calls, one Execute each. Text arguments go as UTF-8; the counts read the
@@ -190,18 +175,17 @@ public:
 private:
   bool m_modified = false;
   QByteArray ExecuteWith(const char* name, const QStringList& arguments);
-  // Posted commands wait until no page call of this view is in progress.
-  void PostCommand(int id);
-  void SchedulePostedCommands();
-  void RunPostedCommands();
+  // A posted Follow Link waits until no page call of this view is in progress.
+  void PostFollowLink();
+  void SchedulePostedFollowLinks();
+  void RunPostedFollowLinks();
 
-  std::unordered_map<int, std::string> m_commands;
   ClientHandler* m_handler = nullptr;
   EditorPage* m_page = nullptr;
   EditorWebView* m_web = nullptr;
   QUrl m_pageUrl;
   int m_callDepth = 0;
-  std::vector<int> m_posted;
+  int m_followLinksPosted = 0;
   bool m_postScheduled = false;
   std::unique_ptr<QPrinter> m_printer;
 };

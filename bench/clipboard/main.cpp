@@ -17,6 +17,7 @@
 #include "../BenchFigures.h"
 #include "convert/Pandoc.h"
 #include "convert/Scripts.h"
+#include "convert/WriterOptions.h"
 #include "view/ClientApp.h"
 #include "view/Clipboard.h"
 #include "view/CommandIds.h"
@@ -115,7 +116,7 @@ int main(int argc, char* argv[]) {
     view.SetTextJson(document);
     SelectAll(view);
   };
-  Print("Copy (page, model, Markdown, HTML)", runs, Measure(runs, select, [&] { view.OnCommand(ID_EDIT_COPY); }));
+  Print("Copy (page, model, Markdown, HTML)", runs, Measure(runs, select, [&] { view.RunClipboardCommand(ClipboardCopy); }));
   const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
   std::printf("  formats: %s\n", qPrintable(copied->formats().join(QStringLiteral(", "))));
   Print("  the page's \"copy\"", runs, Measure(runs, select, [&] { view.Execute("copy"); }));
@@ -126,7 +127,7 @@ int main(int argc, char* argv[]) {
           QGuiApplication::clipboard()->setMimeData(MakeCopyMimeData(fragment));
         }));
   Print("    EditorToMarkdown", runs, Measure(runs, [] {}, [&] {
-          ConvertEditorToMarkdown(fragment, false, false, false, false, false, false);
+          WriteMarkdown(fragment, WriterOptions::ForClipboard());
         }));
   const QByteArray pandocJson = ConvertEditorToPandoc(fragment);
   Print("    EditorToPandoc", runs, Measure(runs, [] {}, [&] { ConvertEditorToPandoc(fragment); }));
@@ -137,7 +138,7 @@ int main(int argc, char* argv[]) {
 
   // Paste through the model, at the start of the document.
   Print("Paste (model from the clipboard, page)", runs, Measure(runs, [&] { view.SetTextJson(document); }, [&] {
-          view.OnCommand(ID_EDIT_PASTE);
+          view.RunClipboardCommand(ClipboardPaste);
         }));
   const QByteArray pasted = view.Execute("getTextJson");
   std::printf("  document after a paste: %lld bytes\n", qlonglong(pasted.size()));

@@ -16,14 +16,16 @@ inline QUrl BridgeTestPage() {
   return QUrl::fromLocalFile(QStringLiteral(ORVEL_TEST_FIXTURES "/bridge/bridge-page.html"));
 }
 
-// Records the links ("url:" + address) and files ("file:" + name) the view asks to open; there is no
-// document folder.
+// Records the links ("url:" + address) and files ("file:" + name) the view asks to open and the
+// commands it asks to run; there is no document folder.
 class RecordingCallback : public CEditorViewCallback {
 public:
+  void RunCommand(int id) override { commands << id; }
   void OpenUrl(const QString& url) override { opened << QStringLiteral("url:") + url; }
   void OpenFile(const QString& file) override { opened << QStringLiteral("file:") + file; }
   QString GetDocumentFolder() override { return QString(); }
   QStringList opened;
+  QList<int> commands;
 };
 
 // A view of the bridge test page with `callback`, 600 by 400 and shown, not yet created: the caller

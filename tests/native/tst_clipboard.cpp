@@ -82,8 +82,7 @@ int RunCopyingWindow() {
   if (!view.Create())
     return 2;
   view.SetTextJson(kBoldDocument);
-  if (!view.OnCommand(ID_EDIT_COPY))
-    return 3;
+  view.RunClipboardCommand(ClipboardCopy);
   std::fputs("copied\n", stdout);
   std::fflush(stdout);
   QSocketNotifier input(0, QSocketNotifier::Read);
@@ -423,37 +422,37 @@ void TestClipboard::viewCommandsReachThePage() {
   const QByteArray document = R"(["text",["para",{"level":0},["strong","bold"],["plain"," text"]]])";
   m_view->SetTextJson(document);
   // A caret at the start of a paragraph copies the paragraph.
-  QVERIFY(m_view->OnCommand(ID_EDIT_COPY));
+  m_view->RunClipboardCommand(ClipboardCopy);
   QCOMPARE(clipboard->mimeData()->data(kModel), document);
   QCOMPARE(clipboard->text(), QStringLiteral("**bold** text\n"));
   // A caret that is on neither an image nor a citation cuts nothing and keeps the clipboard.
-  QVERIFY(m_view->OnCommand(ID_EDIT_CUT));
+  m_view->RunClipboardCommand(ClipboardCut);
   QCOMPARE(DocumentJson(), document);
   QCOMPARE(clipboard->mimeData()->data(kModel), document);
 
   m_view->SetTextJson(R"(["text"])");
   m_view->SetModified(false);
-  QVERIFY(m_view->OnCommand(ID_EDIT_PASTE));
+  m_view->RunClipboardCommand(ClipboardPaste);
   QCOMPARE(DocumentJson(), document);
   QCOMPARE(int(m_view->IsModified()), 1);
   m_view->Execute("undo");
   QCOMPARE(DocumentJson(), QByteArray(R"(["text"])"));
 
   clipboard->setText(QStringLiteral("# x"));
-  QVERIFY(m_view->OnCommand(ID_EDIT_PASTE_AS_MARKDOWN));
+  m_view->RunClipboardCommand(ClipboardPasteAsMarkdown);
   QCOMPARE(DocumentJson(), QByteArray(R"(["text",["heading",{"level":-6},["plain","x"]]])"));
   m_view->SetTextJson(R"(["text"])");
-  QVERIFY(m_view->OnCommand(ID_EDIT_PASTE_AS_PLAIN_TEXT));
+  m_view->RunClipboardCommand(ClipboardPasteAsPlainText);
   const QByteArray literal = R"(["text",["para",{"level":0},["plain","# x"]]])";
   QCOMPARE(DocumentJson(), literal);
 
   // The caret now stands at the end of the paragraph: nothing to copy.
-  QVERIFY(m_view->OnCommand(ID_EDIT_COPY_AS_PLAIN_TEXT));
+  m_view->RunClipboardCommand(ClipboardCopyAsPlainText);
   QCOMPARE(clipboard->text(), QStringLiteral("# x"));
   m_view->SetTextJson(literal);
-  QVERIFY(m_view->OnCommand(ID_EDIT_COPY_AS_HTML));
+  m_view->RunClipboardCommand(ClipboardCopyAsHtml);
   QCOMPARE(clipboard->text(), QStringLiteral("<p># x</p>\n"));
-  QVERIFY(m_view->OnCommand(ID_EDIT_COPY_AS_PLAIN_TEXT));
+  m_view->RunClipboardCommand(ClipboardCopyAsPlainText);
   QCOMPARE(clipboard->text(), QStringLiteral("# x\n"));
 }
 
@@ -506,7 +505,7 @@ void TestClipboard::copyInOneProcessPasteInAnother() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   QTRY_COMPARE(clipboard->mimeData()->data(kModel), kBoldDocument);
   m_view->SetTextJson(R"(["text",["para",{"level":0},["plain","mine"]]])");
-  QVERIFY(m_view->OnCommand(ID_EDIT_PASTE));
+  m_view->RunClipboardCommand(ClipboardPaste);
   QCOMPARE(DocumentJson(),
            QByteArray(R"(["text",["para",{"level":0},["strong","from another window"],["plain"," plain"]],)"
                       R"(["para",{"level":0},["plain","mine"]]])"));

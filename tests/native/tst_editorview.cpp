@@ -1,5 +1,5 @@
-// The editor view: creation, zoom, the command map, Follow Link, navigation lock, the context menu and
-// the spell-check settings.
+// The editor view: creation, zoom, Follow Link, navigation lock, the context menu and the spell-check
+// settings.
 #include <QMenu>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineProfile>
@@ -44,9 +44,6 @@ private slots:
   void creationAppliesStoredZoom();
   void zoomCommands_data();
   void zoomCommands();
-  void commandMapHasItsEntries();
-  void everyMappedCommandCallsItsPageFunction();
-  void commandsWithoutEntryMakeNoCall();
   void followLink_data();
   void followLink();
   void navigationIsLockedToTheFirstLoad();
@@ -170,50 +167,10 @@ void TestEditorView::zoomCommands() {
   QFETCH(QString, result);
   Settings::SetZoom(stored);
   m_view->Execute("getCalls");
-  QVERIFY(m_view->OnCommand(command));
+  m_view->OnViewZoom(command);
   QCOMPARE(Settings::GetZoom(), result);
   const QByteArray expected = "[[\"setZoomFactor\",\"" + result.toUtf8() + "\"]]";
   QCOMPARE(m_view->Execute("getCalls"), expected);
-}
-
-void TestEditorView::commandMapHasItsEntries() {
-  const auto& commands = m_view->Commands();
-  QCOMPARE(commands.size(), size_t(45));
-  QCOMPARE(commands.at(ID_EDIT_UNDO), std::string("undo"));
-  QCOMPARE(commands.at(ID_EDIT_REDO), std::string("redo"));
-  QCOMPARE(commands.at(ID_PARAGRAPH_PLAIN), std::string("styleParagraphPlain"));
-  QCOMPARE(commands.at(ID_WORD_TEX), std::string("styleWordTex"));
-  QCOMPARE(commands.at(ID_PARAGRAPH_LTR), std::string("setLTR"));
-  QCOMPARE(commands.at(ID_MOVE_PARAGRAPH_UNINDENT), std::string("unindentParagraph"));
-  QCOMPARE(commands.at(ID_EDIT_FOLLOW_LINK), std::string("followLink"));
-  QCOMPARE(commands.at(ID_TABLE_REMOVE_COLUMN), std::string("removeTableColumn"));
-  for (const auto& [id, name] : commands)
-    QVERIFY2(id == ID_EDIT_UNDO || id == ID_EDIT_REDO || (id >= 32800 && id <= 32885), name.c_str());
-}
-
-void TestEditorView::everyMappedCommandCallsItsPageFunction() {
-  // The test page records every call of the map's functions by name.
-  m_view->Execute("setTarget", R"({"Type":"nothing"})");
-  for (const auto& [id, name] : m_view->Commands()) {
-    m_view->Execute("getCalls");
-    QVERIFY(m_view->OnCommand(id));
-    const QByteArray calls = m_view->Execute("getCalls");
-    if (name == "followLink")
-      QCOMPARE(calls, QByteArray(R"([["getTarget"],["followTarget","{\"Type\":\"nothing\"}"]])"));
-    else
-      QCOMPARE(calls, QByteArray("[[\"" + QByteArray::fromStdString(name) + "\"]]"));
-  }
-}
-
-void TestEditorView::commandsWithoutEntryMakeNoCall() {
-  m_view->Execute("getCalls");
-  for (int id : {32810, 32816, 32829, 32842, 32856, 32861, 32874, 32886})
-    m_view->OnCommand(id);
-  QCOMPARE(m_view->Execute("getCalls"), QByteArray("[]"));
-  // Commands of other owners are not the view's.
-  for (int id : {ID_FILE_SAVE, ID_EDIT_FIND, ID_VIEW_FULL_SCREEN, 0, -1})
-    QVERIFY(!m_view->OnCommand(id));
-  QCOMPARE(m_view->Execute("getCalls"), QByteArray("[]"));
 }
 
 void TestEditorView::followLink_data() {
@@ -243,7 +200,7 @@ void TestEditorView::followLink() {
   m_callback.opened.clear();
   m_view->Execute("setTarget", target);
   m_view->Execute("getCalls");
-  QVERIFY(m_view->OnCommand(ID_EDIT_FOLLOW_LINK));
+  m_view->FollowLink();
   QCOMPARE(m_callback.opened, opened);
   QJsonArray expected{QJsonArray{"getTarget"}};
   if (backToPage)
@@ -284,6 +241,11 @@ void TestEditorView::contextMenu() {
   QCOMPARE(actions.at(actions.size() - 5)->data().toInt(), ID_EDIT_CUT);
   QCOMPARE(actions.at(actions.size() - 4)->data().toInt(), ID_EDIT_COPY);
   QCOMPARE(actions.at(actions.size() - 3)->data().toInt(), ID_EDIT_PASTE);
+  // An item asks the window to run its command, later, not inside the menu's event.
+  m_callback.commands.clear();
+  actions.at(actions.size() - 4)->trigger();
+  QCOMPARE(m_callback.commands, QList<int>{});
+  QTRY_COMPARE(m_callback.commands, QList<int>{ID_EDIT_COPY});
 }
 
 void TestEditorView::dictionaryName_data() {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "EditorViewTestSupport.h"
+#include "frame/CommandTable.h"
 #include "view/CommandIds.h"
 #include "view/EditorView.h"
 #include "view/KeyRouter.h"
@@ -71,7 +72,7 @@ void TestKeyRouter::initTestCase() {
       const int command = id;
       connect(action, &QAction::triggered, this, [this, command] {
         ++m_triggered[command];
-        m_view->OnCommand(command);
+        RunCommandHandler(command, nullptr, m_view);
       });
     }
     action->setShortcuts(action->shortcuts() << sequence);

@@ -19,6 +19,7 @@
 #include "app/Settings.h"
 #include "convert/Pandoc.h"
 #include "convert/Scripts.h"
+#include "convert/WriterOptions.h"
 #include "frame/FileDialogs.h"
 #include "frame/MainFrame.h"
 #include "frame/RecentDocuments.h"
@@ -1032,7 +1033,7 @@ void TestLifecycle::welcomeDocument() {
 
   // Saved and opened again, it is the same document.
   QByteArray error;
-  const QByteArray markdown = ConvertEditorToMarkdown(document, true, false, false, true, false, false, &error);
+  const QByteArray markdown = WriteMarkdown(document, WriterOptions(), &error);
   QVERIFY2(!markdown.isEmpty(), error.constData());
   const QByteArray pandocJson = CDocument::ConvertWithPandoc(markdown, QStringLiteral("markdown-smart"), error);
   QVERIFY2(!pandocJson.isEmpty(), error.constData());

@@ -7,24 +7,25 @@
 #include "app/Files.h"
 #include "convert/Pandoc.h"
 #include "convert/Scripts.h"
+#include "convert/WriterOptions.h"
 
 namespace {
 
-struct WriterOptions {
+struct OptionSet {
   const char* name;
-  bool wrap, atx, referenceLinks, pipetables, backticks, mathSingleDollar;
+  WriterOptions options;
 };
 
 // The default options of a save, then each flag flipped alone, then all flipped.
-const WriterOptions kOptionSets[] = {
-    {"defaults", true, false, false, true, false, false},
-    {"unwrapped", false, false, false, true, false, false},
-    {"atx", true, true, false, true, false, false},
-    {"reference links", true, false, true, true, false, false},
-    {"grid tables", true, false, false, false, false, false},
-    {"backticks", true, false, false, true, true, false},
-    {"single dollar", true, false, false, true, false, true},
-    {"all flipped", false, true, true, false, true, true},
+const OptionSet kOptionSets[] = {
+    {"defaults", {true, false, false, true, false, false}},
+    {"unwrapped", {false, false, false, true, false, false}},
+    {"atx", {true, true, false, true, false, false}},
+    {"reference links", {true, false, true, true, false, false}},
+    {"grid tables", {true, false, false, false, false, false}},
+    {"backticks", {true, false, false, true, true, false}},
+    {"single dollar", {true, false, false, true, false, true}},
+    {"all flipped", {false, true, true, false, true, true}},
 };
 
 QString FixturePath(const QString& name) { return QStringLiteral(ORVEL_TEST_FIXTURES "/") + name; }
@@ -48,8 +49,7 @@ QByteArray Open(const QByteArray& text, const QString& reader) {
 
 QByteArray Save(const QByteArray& editorJson, const WriterOptions& o) {
   QByteArray error;
-  QByteArray markdown = ConvertEditorToMarkdown(editorJson, o.wrap, o.atx, o.referenceLinks, o.pipetables,
-                                                o.backticks, o.mathSingleDollar, &error);
+  QByteArray markdown = WriteMarkdown(editorJson, o, &error);
   if (markdown.isEmpty()) qWarning("EditorToMarkdown failed: %s", error.constData());
   return markdown;
 }
@@ -79,7 +79,7 @@ private slots:
   void savedMarkdownIsAFixedPoint() {
     QFETCH(QString, source);
     QFETCH(int, options);
-    const WriterOptions& o = kOptionSets[options];
+    const WriterOptions& o = kOptionSets[options].options;
     const QString path = FixturePath(source);
     const QByteArray md1 = Save(Open(ReadFileText(path), ReaderFor(path)), o);
     QVERIFY(!md1.isEmpty());

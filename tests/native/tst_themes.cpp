@@ -11,6 +11,7 @@
 #include "FrameTestSupport.h"
 #include "app/Files.h"
 #include "app/Settings.h"
+#include "convert/Themes.h"
 #include "frame/MainFrame.h"
 
 namespace {
@@ -147,13 +148,13 @@ void TestThemes::userFolderBeforeExecutableFolder() {
   FillFolder(user.path(), {"Night.theme", "Only.theme"});
   FillFolder(executable.path(), {"Night.orvel-theme", "Day.theme", "Morning.THEME", "Morning.theme"});
   const QStringList folders{user.path(), executable.path()};
-  QCOMPARE(CMainFrame::ThemeNames(folders),
+  QCOMPARE(ThemeNames(folders),
            (QStringList{"Dark", "Day", "Monospaced", "Morning", "Night", "Only", "Sepia", "Serif"}));
-  QCOMPARE(CMainFrame::FindThemeFile(folders, "Night"), user.path() + "/Night.theme");
-  QCOMPARE(CMainFrame::FindThemeFile(folders, "Day"), executable.path() + "/Day.theme");
-  QCOMPARE(CMainFrame::FindThemeFile(folders, "Morning"), executable.path() + "/Morning.theme");
-  QCOMPARE(CMainFrame::FindThemeFile(folders, "day"), QString());
-  QCOMPARE(CMainFrame::FindThemeFile(folders, "Dark"), QString());
+  QCOMPARE(FindThemeFile(folders, "Night"), user.path() + "/Night.theme");
+  QCOMPARE(FindThemeFile(folders, "Day"), executable.path() + "/Day.theme");
+  QCOMPARE(FindThemeFile(folders, "Morning"), executable.path() + "/Morning.theme");
+  QCOMPARE(FindThemeFile(folders, "day"), QString());
+  QCOMPARE(FindThemeFile(folders, "Dark"), QString());
 }
 
 void TestThemes::chosenFileReachesThePageAsText() {
