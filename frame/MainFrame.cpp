@@ -431,6 +431,18 @@ void CMainFrame::OnHelpSupport() {
   Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kSupport)));
 }
 
+void CMainFrame::OnAppAbout() {
+  QWidget* active = QApplication::activeWindow();
+  CAboutDialog dialog(active ? active : this);
+  dialog.exec();
+}
+
+void CMainFrame::OnAcknowledgments() {
+  QWidget* active = QApplication::activeWindow();
+  CAcknowledgmentsDialog dialog(active ? active : this);
+  dialog.exec();
+}
+
 void CMainFrame::OnHelpWelcome() {
   QString program;
   try {
