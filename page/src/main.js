@@ -22,6 +22,7 @@ import { movementApi } from "./movement.js";
 import { clipboardApi } from "./clipboard.js";
 import { wordStylesApi } from "./wordStyles.js";
 import { autoformatApi } from "./autoformat.js";
+import { referencesApi } from "./references.js";
 
 function publish(names) {
   for (var name in names) {
@@ -91,6 +92,7 @@ bindPageApi(window, editor, [
   clipboardApi,
   wordStylesApi,
   autoformatApi,
+  referencesApi,
   {
     enterNavigationMode: function (ed) {
       ed.doc.setNavigationMode(true);

@@ -1,6 +1,6 @@
 // Random editing: small documents holding every block kind and every span kind, random selections
 // and random editing commands (typing, Enter, Shift+Enter, the four deletions, the six movements,
-// the word styles),
+// the word styles, footnotes, links, citations and images),
 // with checkInvariants after every step. Seeded and bounded, so every run is the same; a seed that
 // once failed is kept as a row of the tables in deletion.test.js, typing.test.js or
 // movement.test.js.
@@ -34,6 +34,15 @@ import {
   moveUpImpl,
 } from "../../page/src/movement.js";
 import { styleWordPlainImpl, styleWordReferenceImpl, switchSpanType } from "../../page/src/wordStyles.js";
+import {
+  followTargetImpl,
+  insertCitationImpl,
+  insertFootnoteImpl,
+  insertHyperlinkImpl,
+  insertImageImpl,
+  setSelectedCitationImpl,
+} from "../../page/src/references.js";
+import { linkTargetJson } from "../../page/src/links.js";
 import { print } from "./fixture.js";
 import { getTextJsonImpl } from "../../page/src/document.js";
 import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
@@ -228,6 +237,14 @@ const commands = [
   ["styleWordUrl", (state) => switchSpanType(state, "Url")],
   ["styleWordReference", styleWordReferenceImpl],
   ["styleWordPlain", styleWordPlainImpl],
+  ["insertFootnote", insertFootnoteImpl],
+  ["followTarget", (state) => followTargetImpl(state, linkTargetJson(state))],
+  ["insertHyperlink", (state) => insertHyperlinkImpl(state, "t", "http://example.com/t")],
+  ["insertHyperlink address", (state) => insertHyperlinkImpl(state, "", "http://example.com/a")],
+  ["insertHyperlink title", (state) => insertHyperlinkImpl(state, "title", "")],
+  ["insertCitation", (state) => insertCitationImpl(state, JSON.stringify({ key: "roe01", prefix: "", suffix: "", mode: "AuthorInText" }))],
+  ["setSelectedCitation", (state) => setSelectedCitationImpl(state, JSON.stringify({ key: "k2", prefix: "see", suffix: "", mode: "NormalCitation" }))],
+  ["insertImage", (state) => insertImageImpl(state, "pic.png")],
 ];
 
 test("random editing keeps every invariant", () => {
