@@ -203,6 +203,12 @@ bool CEditorView::OnCommand(int id) {
     case ID_EDIT_PASTE: OnEditPaste(); return true;
     case ID_EDIT_PASTE_AS_MARKDOWN: OnEditPasteAsMarkdown(); return true;
     case ID_EDIT_PASTE_AS_PLAIN_TEXT: OnEditPasteAsPlainText(); return true;
+    case ID_INSERT_HYPERLINK: OnInsertHyperlink(); return true;
+    case ID_INSERT_IMAGE: OnInsertImage(); return true;
+    case ID_INSERT_CITATION: OnInsertCitation(); return true;
+    case ID_INSERT_NONBREAKING_SPACE: OnInsertNonBreakingSpace(); return true;
+    case ID_EDIT_SELECTED: OnEditSelected(); return true;
+    case ID_FILE_BIBLIOGRAPHY: OnBibliography(); return true;
     default: return false;
   }
 }
@@ -221,7 +227,58 @@ private:
   CEditorView* m_view;
 };
 
+// The page functions of the dialog-backed commands, as calls to the view's page.
+class ViewDialogPage : public DialogCommandPage {
+public:
+  explicit ViewDialogPage(CEditorView* view) : m_view(view) {}
+  QByteArray Call(const char* name, const QByteArrayList& arguments) override {
+    switch (arguments.size()) {
+      case 0: return m_view->Execute(name);
+      case 1: return m_view->Execute(name, arguments[0]);
+      default: return m_view->Execute(name, arguments[0], arguments[1]);
+    }
+  }
+
+private:
+  CEditorView* m_view;
+};
+
 }  // namespace
+
+void CEditorView::OnInsertHyperlink() {
+  ViewDialogPage page(this);
+  if (m_callback)
+    InsertHyperlink(page, *m_callback);
+}
+
+void CEditorView::OnInsertImage() {
+  ViewDialogPage page(this);
+  if (m_callback)
+    InsertImage(page, *m_callback);
+}
+
+void CEditorView::OnInsertCitation() {
+  ViewDialogPage page(this);
+  if (m_callback)
+    InsertCitation(page, *m_callback);
+}
+
+void CEditorView::OnInsertNonBreakingSpace() {
+  ViewDialogPage page(this);
+  InsertNonBreakingSpace(page);
+}
+
+void CEditorView::OnEditSelected() {
+  ViewDialogPage page(this);
+  if (m_callback)
+    EditSelected(page, *m_callback);
+}
+
+void CEditorView::OnBibliography() {
+  ViewDialogPage page(this);
+  if (m_callback)
+    EditBibliography(page, *m_callback);
+}
 
 void CEditorView::OnEditCopy() {
   ViewClipboardPage page(this);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "view/ClientHandler.h"
+#include "view/DialogCommands.h"
 #include "view/PageScheme.h"
 
 class QMenu;
@@ -23,8 +24,9 @@ class QPrinter;
 class CEditorView;
 
 // How the view reaches the main window. The frame implements it and applies the open policy for
-// document links (only some URL schemes; files that exist and are not programs).
-class CEditorViewCallback {
+// document links (only some URL schemes; files that exist and are not programs), and shows the
+// dialogs of the editing commands (EditingDialogs, view/DialogCommands.h).
+class CEditorViewCallback : public EditingDialogs {
 public:
   virtual ~CEditorViewCallback() = default;
   // Opens `url`, a link target of the document; reports its own failures.
@@ -110,7 +112,8 @@ public:
   bool IsPageAlive() const;
 
   // Runs command `id` when it is one of the view's (Undo, Redo, the editor commands 32800 to 32885,
-  // zoom, the seven clipboard commands); returns false, doing nothing, for any other id.
+  // zoom, the seven clipboard commands, the six dialog-backed editing commands); returns false,
+  // doing nothing, for any other id.
   bool OnCommand(int id);
   // The command map's dispatcher: the page function mapped to `id`, called without arguments, or
   // Follow Link; an id without an entry makes no call.
@@ -134,6 +137,14 @@ public:
   void OnEditPaste();
   void OnEditPasteAsMarkdown();
   void OnEditPasteAsPlainText();
+  // The dialog-backed editing commands (view/DialogCommands.h) over this view's page, with the
+  // dialogs of m_callback; without a callback they do nothing.
+  void OnInsertHyperlink();
+  void OnInsertImage();
+  void OnInsertCitation();
+  void OnInsertNonBreakingSpace();
+  void OnEditSelected();
+  void OnBibliography();
   // A middle click on the editor (KeyRouter::middleClickPaste): Paste as Plain Text from the X11
   // primary selection. Connect it queued, so the paste runs outside the mouse event.
   void OnMiddleClickPaste();
