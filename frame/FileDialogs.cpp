@@ -24,6 +24,15 @@ QString FileDialogs::GetOpenFileName(QWidget* parent, const QString& filter, con
   return Run(dialog, filter, defaultSuffix);
 }
 
+QString FileDialogs::GetOpenFileNameIn(QWidget* parent, const QString& folder, const QString& filter) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (!folder.isEmpty())
+    dialog.setDirectory(folder);
+  return Run(dialog, filter, QString());
+}
+
 QString FileDialogs::GetSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -14,6 +14,9 @@ public:
   // Asks for an existing file to open, modal over `parent`. The chosen file's absolute path; empty
   // when the user cancelled.
   virtual QString GetOpenFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix);
+  // Asks for an existing file to open, modal over `parent`, starting in `folder` (where the dialog
+  // likes when `folder` is empty). The chosen file's absolute path; empty when the user cancelled.
+  virtual QString GetOpenFileNameIn(QWidget* parent, const QString& folder, const QString& filter);
   // Asks for a file to save to, modal over `parent`, starting with no file name; choosing a file that
   // exists asks before it is overwritten. The chosen path; empty when the user cancelled.
   virtual QString GetSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix);

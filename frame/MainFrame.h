@@ -129,6 +129,12 @@ public:
   void OpenUrl(const QString& url) override;
   void OpenFile(const QString& fileName) override;
   QString GetDocumentFolder() override;
+  // The editing commands' dialogs (frame/ReferenceDialogs.h), modal over the main window, each as
+  // one operation.
+  bool ShowHyperlinkDialog(QString& title, QString& url) override;
+  bool ShowImageDialog(QString& url) override;
+  bool ShowCitationDialog(QByteArray& citationJson) override;
+  bool ShowBibliographyDialog(QByteArray& metadataJson) override;
 
   // Themes (convert/Themes.h). Replaces the theme items after "Default" with one item per name of
   // ThemeNames(ThemeFolders()).

@@ -200,7 +200,58 @@ private:
   CEditorView* m_view;
 };
 
+// The page functions of the dialog-backed commands, as calls to the view's page.
+class ViewDialogPage : public DialogCommandPage {
+public:
+  explicit ViewDialogPage(CEditorView* view) : m_view(view) {}
+  QByteArray Call(const char* name, const QByteArrayList& arguments) override {
+    switch (arguments.size()) {
+      case 0: return m_view->Execute(name);
+      case 1: return m_view->Execute(name, arguments[0]);
+      default: return m_view->Execute(name, arguments[0], arguments[1]);
+    }
+  }
+
+private:
+  CEditorView* m_view;
+};
+
 }  // namespace
+
+void CEditorView::OnInsertHyperlink() {
+  ViewDialogPage page(this);
+  if (m_callback)
+    InsertHyperlink(page, *m_callback);
+}
+
+void CEditorView::OnInsertImage() {
+  ViewDialogPage page(this);
+  if (m_callback)
+    InsertImage(page, *m_callback);
+}
+
+void CEditorView::OnInsertCitation() {
+  ViewDialogPage page(this);
+  if (m_callback)
+    InsertCitation(page, *m_callback);
+}
+
+void CEditorView::OnInsertNonBreakingSpace() {
+  ViewDialogPage page(this);
+  InsertNonBreakingSpace(page);
+}
+
+void CEditorView::OnEditSelected() {
+  ViewDialogPage page(this);
+  if (m_callback)
+    EditSelected(page, *m_callback);
+}
+
+void CEditorView::OnBibliography() {
+  ViewDialogPage page(this);
+  if (m_callback)
+    EditBibliography(page, *m_callback);
+}
 
 void CEditorView::RunClipboardCommand(void (*command)(ClipboardPage&)) {
   ViewClipboardPage page(this);

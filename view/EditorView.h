@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "view/ClientHandler.h"
+#include "view/DialogCommands.h"
 #include "view/PageScheme.h"
 
 class QMenu;
@@ -22,8 +23,9 @@ class CEditorView;
 class ClipboardPage;
 
 // How the view reaches the main window. The frame implements it and applies the open policy for
-// document links (only some URL schemes; files that exist and are not programs).
-class CEditorViewCallback {
+// document links (only some URL schemes; files that exist and are not programs), and shows the
+// dialogs of the editing commands (EditingDialogs, view/DialogCommands.h).
+class CEditorViewCallback : public EditingDialogs {
 public:
   virtual ~CEditorViewCallback() = default;
   // Runs command `id` as the window's menus do (the context menu's items come here).
@@ -123,6 +125,14 @@ public:
 
   // Runs a clipboard command (view/Clipboard.h: ClipboardCopy ...) over this view's page.
   void RunClipboardCommand(void (*command)(ClipboardPage&));
+  // The dialog-backed editing commands (view/DialogCommands.h) over this view's page, with the
+  // dialogs of m_callback; without a callback they do nothing.
+  void OnInsertHyperlink();
+  void OnInsertImage();
+  void OnInsertCitation();
+  void OnInsertNonBreakingSpace();
+  void OnEditSelected();
+  void OnBibliography();
   // A middle click on the editor (KeyRouter::middleClickPaste): Paste as Plain Text from the X11
   // primary selection. Connect it queued, so the paste runs outside the mouse event.
   void OnMiddleClickPaste();

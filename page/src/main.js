@@ -25,6 +25,7 @@ import { autoformatApi } from "./autoformat.js";
 import { paragraphsApi } from "./paragraphs.js";
 import { tablesApi } from "./tables.js";
 import { indentationApi } from "./indentation.js";
+import { referencesApi } from "./references.js";
 
 function publish(names) {
   for (var name in names) {
@@ -97,6 +98,7 @@ bindPageApi(window, editor, [
   paragraphsApi,
   tablesApi,
   indentationApi,
+  referencesApi,
   {
     enterNavigationMode: function (ed) {
       ed.doc.setNavigationMode(true);

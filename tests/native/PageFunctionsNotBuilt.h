@@ -6,5 +6,4 @@
 #include <QStringList>
 
 inline const QStringList kPageFunctionsNotBuilt = {
-    "insertFootnote",
 };

@@ -99,7 +99,7 @@ void TestCommandTable::commandsWithoutHandlerMakeNoCall() {
   m_view->Execute("getCalls");
   // Ids in no row, the keys kept from the page, commands not built yet, and the frame's commands when
   // there is no frame.
-  for (int id : {32810, 32816, 32829, 32842, 32856, 32861, 32874, 32886, 0, -1, ID_NEXT_PANE, ID_INSERT_HYPERLINK,
+  for (int id : {32810, 32816, 32829, 32842, 32856, 32861, 32874, 32886, 0, -1, ID_NEXT_PANE,
                  ID_APP_ABOUT, ID_FILE_SAVE, ID_EDIT_FIND, ID_VIEW_FULL_SCREEN, ID_FILE_MRU_FIRST + 3})
     QVERIFY2(!RunCommandHandler(id, nullptr, m_view.get()), qPrintable(QString::number(id)));
   QCOMPARE(m_view->Execute("getCalls"), QByteArray("[]"));

@@ -1,9 +1,9 @@
 // Random editing: small documents holding every block kind and every span kind, random selections
 // and random editing commands (typing, Enter, Shift+Enter, the four deletions, the six movements,
-// the word styles, the paragraph styles, the table commands, indentation, Tab and the paragraph
-// moves), with checkInvariants and equally wide table rows after every step. Seeded and bounded, so
-// every run is the same; a seed that once failed is kept as a row of the tables in deletion.test.js,
-// typing.test.js or movement.test.js.
+// the word styles, the paragraph styles, the table commands, indentation, Tab, the paragraph moves,
+// footnotes, links, citations and images), with checkInvariants and equally wide table rows after
+// every step. Seeded and bounded, so every run is the same; a seed that once failed is kept as a row
+// of the tables in deletion.test.js, typing.test.js or movement.test.js.
 //
 // Besides the model's invariants, every step must leave the caret where the screen can show it
 // (never inside a line break, a citation's text or a link's hidden address), must never split a
@@ -55,6 +55,15 @@ import {
   unindentParagraphImpl,
 } from "../../page/src/indentation.js";
 import { getSelectedBlocks, getTableRows } from "../../page/src/operations.js";
+import {
+  followTargetImpl,
+  insertCitationImpl,
+  insertFootnoteImpl,
+  insertHyperlinkImpl,
+  insertImageImpl,
+  setSelectedCitationImpl,
+} from "../../page/src/references.js";
+import { linkTargetJson } from "../../page/src/links.js";
 import { print } from "./fixture.js";
 import { getTextJsonImpl } from "../../page/src/document.js";
 import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
@@ -275,6 +284,14 @@ const commands = [
   ["shiftParagraphDown", shiftParagraphDownImpl],
   ["shiftParagraphLeft", shiftParagraphLeftImpl],
   ["shiftParagraphRight", shiftParagraphRightImpl],
+  ["insertFootnote", insertFootnoteImpl],
+  ["followTarget", (state) => followTargetImpl(state, linkTargetJson(state))],
+  ["insertHyperlink", (state) => insertHyperlinkImpl(state, "t", "http://example.com/t")],
+  ["insertHyperlink address", (state) => insertHyperlinkImpl(state, "", "http://example.com/a")],
+  ["insertHyperlink title", (state) => insertHyperlinkImpl(state, "title", "")],
+  ["insertCitation", (state) => insertCitationImpl(state, JSON.stringify({ key: "roe01", prefix: "", suffix: "", mode: "AuthorInText" }))],
+  ["setSelectedCitation", (state) => setSelectedCitationImpl(state, JSON.stringify({ key: "k2", prefix: "see", suffix: "", mode: "NormalCitation" }))],
+  ["insertImage", (state) => insertImageImpl(state, "pic.png")],
 ];
 
 // Every table of the document has rows of one width.
