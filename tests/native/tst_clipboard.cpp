@@ -489,7 +489,10 @@ void TestClipboard::phrasesPasteIntoTheParagraph() {
   m_view->SetTextJson(R"(["text",["para",{"level":0},["plain"," two"]]])");
   m_view->Execute("paste", R"(["inline",["para",{"level":0},["plain","one "]]])");
   QCOMPARE(DocumentJson(), QByteArray(R"(["text",["para",{"level":0},["plain","one  two"]]])"));
-  QVERIFY(m_view->OnCommand(command));
+  void (*paste)(ClipboardPage&) = command == ID_EDIT_PASTE             ? ClipboardPaste
+                                  : command == ID_EDIT_PASTE_AS_MARKDOWN ? ClipboardPasteAsMarkdown
+                                                                         : static_cast<void (*)(ClipboardPage&)>(ClipboardPasteAsPlainText);
+  m_view->RunClipboardCommand(paste);
   QCOMPARE(DocumentJson(), pasted);
 }
 
