@@ -80,10 +80,23 @@ QByteArray ReadFileText(const QString& path) {
 }
 
 bool WriteFileText(const QString& path, const QByteArray& bytes) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat target {};
+  const bool exists = !name.isEmpty() && ::stat(name.constData(), &target) == 0;
+  if (exists && S_ISDIR(target.st_mode))
+    ThrowFileError(EISDIR, path, QStringLiteral("Cannot write file"));
   QSaveFile file(path);
   errno = 0;
   if (!file.open(QIODevice::WriteOnly))
     ThrowFileError(errno, path, QStringLiteral("Cannot create file (%1)").arg(file.errorString()));
+  // The new file replaces the old one: it keeps the old one's owner and group where this process may
+  // set them (root saving another user's file; a group of the user's own), else they stay the writer's.
+  if (exists && S_ISREG(target.st_mode) && file.handle() >= 0 &&
+      (target.st_uid != ::geteuid() || target.st_gid != ::getegid())) {
+    if (::fchown(file.handle(), target.st_uid, target.st_gid) != 0) {
+      [[maybe_unused]] const int groupOnly = ::fchown(file.handle(), uid_t(-1), target.st_gid);
+    }
+  }
   errno = 0;
   if (file.write(bytes) != bytes.size()) {
     const int code = errno;

@@ -8,6 +8,8 @@
 #include <climits>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 
 #include "app/Files.h"
@@ -63,6 +65,8 @@ class TestFiles : public QObject {
   void readFailures();
   void failedWriteKeepsTheOriginal_data();
   void failedWriteKeepsTheOriginal();
+  void writeOntoAFolderNamesTheCause();
+  void writeKeepsOwnerGroupAndPermissions();
   void utf8ToWide_data();
   void utf8ToWide();
   void wideToUtf8_data();
@@ -191,6 +195,42 @@ void TestFiles::failedWriteKeepsTheOriginal() {
   QCOMPARE(ReadFileText(dir.filePath(QStringLiteral("file"))), original);
   QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
   QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+}
+
+void TestFiles::writeOntoAFolderNamesTheCause() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  try {
+    WriteFileText(folder.path(), "text");
+    QFAIL("a folder was written");
+  } catch (const std::system_error& error) {
+    QCOMPARE(error.code().value(), EISDIR);
+    QVERIFY2(QString::fromLocal8Bit(error.what()).contains(QStringLiteral("Is a directory")), error.what());
+  }
+}
+
+void TestFiles::writeKeepsOwnerGroupAndPermissions() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString path = folder.filePath(QStringLiteral("doc.md"));
+  const QByteArray name = QFile::encodeName(path);
+  QVERIFY(WriteFileText(path, "before"));
+  QCOMPARE(::chmod(name.constData(), 0640), 0);
+  // Root saving a file of another user's: the file stays that user's.
+  const bool root = ::geteuid() == 0;
+  const uid_t owner = root ? 65534 : ::geteuid();
+  const gid_t group = root ? 65534 : ::getegid();
+  if (root)
+    QCOMPARE(::chown(name.constData(), owner, group), 0);
+  QVERIFY(WriteFileText(path, "after"));
+  struct stat info {};
+  QCOMPARE(::stat(name.constData(), &info), 0);
+  QCOMPARE(info.st_uid, owner);
+  QCOMPARE(info.st_gid, group);
+  QCOMPARE(info.st_mode & 07777, mode_t(0640));
+  QCOMPARE(ReadFileText(path), QByteArray("after"));
+  if (!root)
+    QSKIP("only root may give a file to another user; checked the writer's own file");
 }
 
 void TestFiles::utf8ToWide_data() {
