@@ -27,13 +27,19 @@ QString AppendPathFolder(const QString& path, const QString& folder) {
 }
 
 bool RunProcess(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                const QString& extraPathFolder, const QByteArray& input, ProcessOutput& output) {
+                const QString& extraPathFolder, const QByteArray& input, ProcessOutput& output,
+                const QStringList& extraEnvironment) {
   output = ProcessOutput();
 
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   const QString path = AppendPathFolder(environment.value(QStringLiteral("PATH")), extraPathFolder);
   if (!extraPathFolder.isEmpty())
     environment.insert(QStringLiteral("PATH"), path);
+  for (const QString& entry : extraEnvironment) {
+    const qsizetype equals = entry.indexOf(QLatin1Char('='));
+    if (equals > 0)
+      environment.insert(entry.left(equals), entry.mid(equals + 1));
+  }
 
   // A bare program name is looked up in the child's PATH, without its empty elements (an empty element
   // would mean the current folder).

@@ -29,8 +29,10 @@ struct ProcessOutput {
 // standard input, then closes it (a child that ends without reading it all is not a failure).
 // True exactly when the child started and ended normally with exit code 0; a child ended by a signal
 // is a failure. `output` is reset and filled in every case: what the child wrote, also on failure.
+// `environment` holds "NAME=value" entries that are set for the child alone (after PATH is made).
 bool RunProcess(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                const QString& extraPathFolder, const QByteArray& input, ProcessOutput& output);
+                const QString& extraPathFolder, const QByteArray& input, ProcessOutput& output,
+                const QStringList& environment = {});
 
 // The PATH value for a child: `path` with `folder` appended after a ':' separator; an empty `path`
 // gives `folder` alone and an empty `folder` gives `path` unchanged.

@@ -77,6 +77,7 @@ class TestProcess : public QObject {
   void appendPathFolder_data();
   void appendPathFolder();
   void extraPathFolderReachesTheChild();
+  void environmentReachesTheChildAlone();
   void programIsNotLookedUpInTheCurrentFolder();
   void temporaryFolders();
   void deleteFolderRemovesTheWholeTree();
@@ -245,6 +246,21 @@ void TestProcess::extraPathFolderReachesTheChild() {
   QVERIFY(RunProcess(sh, {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$PATH\"")}, QString(), tools.path(),
                      QByteArray(), output));
   QCOMPARE(output.standardOutput, QFile::encodeName(tools.path()));
+}
+
+// Variables given for a child are the child's: set, replaced or emptied there, this process's unchanged.
+void TestProcess::environmentReachesTheChildAlone() {
+  ScopedEnv home("ORVEL_TEST_KEPT", "mine");
+  ProcessOutput output;
+  QVERIFY(RunProcess(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("printf '%s|%s|%s' \"$ORVEL_TEST_A\" \"$ORVEL_TEST_KEPT\" "
+                                                           "\"${ORVEL_TEST_EMPTY-unset}\"")},
+                     QString(), QString(), QByteArray(), output,
+                     {QStringLiteral("ORVEL_TEST_A=a=b c"), QStringLiteral("ORVEL_TEST_KEPT=theirs"),
+                      QStringLiteral("ORVEL_TEST_EMPTY=")}));
+  QCOMPARE(output.standardOutput, QByteArray("a=b c|theirs|"));
+  QCOMPARE(qgetenv("ORVEL_TEST_KEPT"), QByteArray("mine"));
+  QVERIFY(!qEnvironmentVariableIsSet("ORVEL_TEST_A"));
 }
 
 // An empty PATH element means the current folder to a shell; a bare program name must not be found there.
