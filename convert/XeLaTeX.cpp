@@ -44,10 +44,14 @@ void RunBibTeX(const QString& folder, const QString& documentFolder) {
              QByteArray(), output);
 }
 
+void RunPass(const QString& folder, const QString& workingFolder, ProcessOutput& output) {
+  RunTeXCommand(QStringLiteral("xelatex"), XeLaTeXArguments(folder, folder + QLatin1Char('/') + kTexName),
+                workingFolder, QByteArray(), output, XeLaTeXEnvironment(folder));
+}
+
 void RunPass(const QString& folder, const QString& workingFolder) {
   ProcessOutput output;
-  RunTeXCommand(QStringLiteral("xelatex"), XeLaTeXArguments(folder, folder + QLatin1Char('/') + kTexName),
-                workingFolder, QByteArray(), output);
+  RunPass(folder, workingFolder, output);
 }
 
 }  // namespace
@@ -61,11 +65,16 @@ QString FindXeLaTeXFolder() {
 }
 
 bool RunTeXCommand(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                   const QByteArray& input, ProcessOutput& output) {
+                   const QByteArray& input, ProcessOutput& output, const QStringList& environment) {
   const QString folder = FindXeLaTeXFolder();
   if (folder.isEmpty())
-    return RunProcess(program, arguments, workingFolder, QString(), input, output);
-  return RunProcess(folder + program, arguments, workingFolder, PathFolder(folder), input, output);
+    return RunProcess(program, arguments, workingFolder, QString(), input, output, environment);
+  return RunProcess(folder + program, arguments, workingFolder, PathFolder(folder), input, output, environment);
+}
+
+QStringList XeLaTeXEnvironment(const QString& outputFolder) {
+  return {QStringLiteral("openin_any=p"), QStringLiteral("openout_any=p"),
+          QStringLiteral("TEXMFOUTPUT=") + outputFolder};
 }
 
 bool IsXeLaTeXAvailable() {
@@ -112,7 +121,7 @@ bool ExportPdfViaXeLaTeX(const QByteArray& latex, const QString& pdfPath, const 
     WriteFileText(texPath, latex);
 
     ProcessOutput first;
-    RunTeXCommand(QStringLiteral("xelatex"), XeLaTeXArguments(folder, texPath), workingFolder, QByteArray(), first);
+    RunPass(folder, workingFolder, first);
     if (!QFileInfo(pdfInFolder).isFile()) {
       QStringList details = XeLaTeXLogErrors(ReadIfPresent(folder + QLatin1Char('/') + kLogName));
       if (details.isEmpty() && !first.started)

@@ -24,9 +24,17 @@ QString FindXeLaTeXFolder();
 // Runs the TeX program `program` ("xelatex" or "bibtex") with `arguments` in `workingFolder` (the
 // current folder when empty), `input` on its standard input. With a XeLaTeX folder the program in
 // that folder runs, and the folder is appended to the child's PATH; without one the program is found
-// on PATH. True on exit code 0; `output` holds what the program wrote, also on failure.
+// on PATH. `environment` ("NAME=value" entries) is set for the child alone. True on exit code 0;
+// `output` holds what the program wrote, also on failure.
 bool RunTeXCommand(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                   const QByteArray& input, ProcessOutput& output);
+                   const QByteArray& input, ProcessOutput& output, const QStringList& environment = {});
+
+// The environment of a typesetting pass writing into `outputFolder`: TeX may read only files named
+// relative to the folder it runs in (no "../", no hidden files), files of the TeX installation found
+// by name, and files under `outputFolder`; it may write only there and below the folder it runs in.
+// So a document's raw TeX cannot put other files of the user's into the PDF. (Pictures are read by
+// the engine and its driver without this check: images named by an absolute path still appear.)
+QStringList XeLaTeXEnvironment(const QString& outputFolder);
 
 // True when "xelatex -version" runs and its answer mentions "XeTeX".
 bool IsXeLaTeXAvailable();

@@ -3,12 +3,15 @@
 // typesetting run is slow, so every case here runs it once.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "ExportTestSupport.h"
 #include "app/Settings.h"
 #include "convert/Export.h"
+#include "convert/Pandoc.h"
 #include "convert/XeLaTeX.h"
 
 using namespace ExportTest;
@@ -22,6 +25,9 @@ private slots:
   void typesetsTheRichFixture_data();
   void typesetsTheRichFixture();
   void brokenTemplateReportsTheLogLine();
+  void rawTeXReadsNoFileOutsideTheDocument_data();
+  void rawTeXReadsNoFileOutsideTheDocument();
+  void imagesOutsideTheDocumentFolderStillAppear();
 
 private:
   QTemporaryDir m_work{QString::fromLocal8Bit(qgetenv("ORVEL_TEST_ROOT")) + QStringLiteral("/pdf-XXXXXX")};
@@ -122,6 +128,84 @@ void TestExportPdf::brokenTemplateReportsTheLogLine() {
   QVERIFY(kept.open(QIODevice::ReadOnly));
   QCOMPARE(kept.readAll(), QByteArray("an earlier export"));
   QFile::remove(folder + QStringLiteral("/Broken.xelatex"));
+}
+
+// A document's raw TeX asks for a file outside its folder (which the user can read) in the ways TeX
+// offers; the PDF never holds the file's text, whether the run then fails or not.
+void TestExportPdf::rawTeXReadsNoFileOutsideTheDocument_data() {
+  QTest::addColumn<QString>("markdown");
+  QTest::addColumn<bool>("exports");
+  const QString guarded = QStringLiteral("Before \\IfFileExists{%1}{\\input{%1}}{missing} after.\n");
+  QTest::newRow("\\input absolute") << QStringLiteral("Before \\input{%1} after.\n") << false;
+  QTest::newRow("\\input guarded") << guarded << true;
+  QTest::newRow("\\input ../") << QStringLiteral("Before \\input{../outside/secret.tex} after.\n") << false;
+  QTest::newRow("\\openin and \\read")
+      << QStringLiteral("```{=latex}\n\\newread\\secretfile \\openin\\secretfile=%1 "
+                        "\\ifeof\\secretfile missing\\else\\read\\secretfile to\\secretline "
+                        "\\secretline\\fi\n```\n\nAfter.\n")
+      << true;
+  QTest::newRow("/etc/hostname")
+      << QStringLiteral("Before \\IfFileExists{/etc/hostname}{[\\input{/etc/hostname}]}{missing} after.\n") << true;
+}
+
+void TestExportPdf::rawTeXReadsNoFileOutsideTheDocument() {
+  QFETCH(QString, markdown);
+  QFETCH(bool, exports);
+  const QString outside = QFileInfo(m_work.path()).absolutePath() + QStringLiteral("/outside");
+  QVERIFY(QDir().mkpath(outside));
+  const QString secret = outside + QStringLiteral("/secret.tex");
+  {
+    QFile file(secret);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Zanzibarsecretline\n");
+  }
+  QByteArray json;
+  QVERIFY(PandocToJson(markdown.arg(secret).toUtf8(), QStringLiteral("markdown-smart"), json));
+  const QString output = m_work.path() + QStringLiteral("/raw.pdf");
+  QFile::remove(output);
+  QString error;
+  const bool exported = ExportDocument(output, ExportKind::Pdf, json, m_work.path(), QStringLiteral("Default"), error);
+  QCOMPARE(exported, exports);
+  if (!exported) {
+    QVERIFY2(error.startsWith(QStringLiteral("Export to PDF via XeLaTeX failed.\n\n")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("not found")), qPrintable(error));
+    QVERIFY(!QFile::exists(output));
+    return;
+  }
+  const QString text = PdfText(output).simplified();
+  QVERIFY2(text.contains(QStringLiteral("After")) || text.contains(QStringLiteral("after")), qPrintable(text));
+  QVERIFY2(!text.contains(QStringLiteral("Zanzibarsecretline")), qPrintable(text));
+  QFile hostname(QStringLiteral("/etc/hostname"));
+  if (hostname.open(QIODevice::ReadOnly)) {
+    const QString host = QString::fromUtf8(hostname.readAll()).trimmed();
+    if (!host.isEmpty())
+      QVERIFY2(!text.contains(QLatin1Char('[') + host + QLatin1Char(']')), qPrintable(text));
+  }
+  QVERIFY2(text.contains(QStringLiteral("missing")), qPrintable(text));
+}
+
+// Pictures that the document names by an absolute path, or up and out of its folder, are pictures of
+// the document: they appear in the PDF beside the one in its folder.
+void TestExportPdf::imagesOutsideTheDocumentFolderStillAppear() {
+  const QString outside = QFileInfo(m_work.path()).absolutePath() + QStringLiteral("/pictures");
+  QVERIFY(QDir().mkpath(outside));
+  QFile::remove(outside + QStringLiteral("/far.png"));
+  QVERIFY(QFile::copy(m_work.path() + QStringLiteral("/picture.png"), outside + QStringLiteral("/far.png")));
+  const QString markdown = QStringLiteral("Absolute:\n\n![one](%1/far.png)\n\nUp:\n\n![two](../pictures/far.png)\n\n"
+                                          "Here:\n\n![three](picture.png)\n")
+                               .arg(outside);
+  QByteArray json;
+  QVERIFY(PandocToJson(markdown.toUtf8(), QStringLiteral("markdown-smart"), json));
+  const QString output = m_work.path() + QStringLiteral("/images.pdf");
+  QString error;
+  QVERIFY2(ExportDocument(output, ExportKind::Pdf, json, m_work.path(), QStringLiteral("Default"), error),
+           qPrintable(error));
+  QProcess pdfimages;
+  pdfimages.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), output});
+  QVERIFY2(pdfimages.waitForFinished(60000), "pdfimages (poppler-utils) must run");
+  const QList<QByteArray> lines = pdfimages.readAllStandardOutput().trimmed().split('\n');
+  // Two heading lines, then one line per picture shown.
+  QCOMPARE(lines.size() - 2, 3);
 }
 
 ORVEL_EXPORT_TEST_MAIN(QCoreApplication, TestExportPdf)
