@@ -27,8 +27,11 @@ void Shell::SetInstance(Shell* shell) {
 
 QMessageBox::StandardButton MessageBoxes::Show(QWidget* parent, const QString& text, const QString& caption,
                                                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
-  QMessageBox box(icon, caption, text, buttons, parent);
+  QMessageBox box(icon, caption.isEmpty() ? QStringLiteral("Orvel") : caption, text, buttons, parent);
   box.setTextFormat(Qt::PlainText);  // paths and program messages are never markup
+  if ((icon == QMessageBox::Warning || icon == QMessageBox::Critical) &&
+      buttons == (QMessageBox::Ok | QMessageBox::Cancel))
+    box.setDefaultButton(QMessageBox::Cancel);
   return QMessageBox::StandardButton(box.exec());
 }
 

@@ -29,6 +29,8 @@ public:
   virtual ~MessageBoxes() = default;
   // Shows `text` under `caption` with `icon` and `buttons`, modal over `parent` (may be null), and
   // returns the button chosen (QMessageBox::Escape's button or NoButton when the box was closed).
+  // A warning or error that offers OK and Cancel (OK goes on to a web page) has Cancel as its default
+  // button, so that Enter never opens a page. An empty `caption` shows as the program's name.
   virtual QMessageBox::StandardButton Show(QWidget* parent, const QString& text, const QString& caption,
                                            QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
 
