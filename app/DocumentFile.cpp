@@ -1,0 +1,307 @@
+#include "app/DocumentFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+void AppendCodePoint(QByteArray& out, char32_t c) {
+  if (c < 0x80) {
+    out.append(char(c));
+  } else if (c < 0x800) {
+    out.append(char(0xC0 | (c >> 6)));
+    out.append(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.append(char(0xE0 | (c >> 12)));
+    out.append(char(0x80 | ((c >> 6) & 0x3F)));
+    out.append(char(0x80 | (c & 0x3F)));
+  } else {
+    out.append(char(0xF0 | (c >> 18)));
+    out.append(char(0x80 | ((c >> 12) & 0x3F)));
+    out.append(char(0x80 | ((c >> 6) & 0x3F)));
+    out.append(char(0x80 | (c & 0x3F)));
+  }
+}
+
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// The length of the valid UTF-8 sequence that starts at `p`, 0 when none starts there.
+int ValidSequenceLength(const unsigned char* p, const unsigned char* end) {
+  const unsigned char b = *p;
+  if (b < 0x80)
+    return 1;
+  int length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0)
+      low = 0xA0;  // no overlong forms
+    else if (b == 0xED)
+      high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0)
+      low = 0x90;
+    else if (b == 0xF4)
+      high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (end - p < length || p[1] < low || p[1] > high)
+    return 0;
+  for (int i = 2; i < length; ++i) {
+    if (p[i] < 0x80 || p[i] > 0xBF)
+      return 0;
+  }
+  return length;
+}
+
+QByteArray DecodeUtf8(const QByteArray& bytes, qsizetype start, qint64& replaced) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData()) + start;
+  const auto* end = reinterpret_cast<const unsigned char*>(bytes.constData()) + bytes.size();
+  // Valid text, by far the most common case, is taken as it is.
+  const auto* scan = p;
+  while (scan < end) {
+    const int length = ValidSequenceLength(scan, end);
+    if (length == 0)
+      break;
+    scan += length;
+  }
+  if (scan == end)
+    return start == 0 ? bytes : bytes.mid(start);
+
+  QByteArray out;
+  out.reserve(bytes.size() - start + 64);
+  out.append(reinterpret_cast<const char*>(p), scan - p);
+  p = scan;
+  while (p < end) {
+    const int length = ValidSequenceLength(p, end);
+    if (length == 0) {
+      out.append(kReplacement, 3);
+      ++replaced;
+      ++p;
+    } else {
+      out.append(reinterpret_cast<const char*>(p), length);
+      p += length;
+    }
+  }
+  return out;
+}
+
+QByteArray DecodeUtf16(const QByteArray& bytes, qsizetype start, bool bigEndian, qint64& replaced) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype size = bytes.size();
+  auto unitAt = [&](qsizetype i) -> char32_t {
+    return bigEndian ? char32_t(p[i] << 8 | p[i + 1]) : char32_t(p[i + 1] << 8 | p[i]);
+  };
+  QByteArray out;
+  out.reserve(size);
+  qsizetype i = start;
+  while (i + 1 < size) {
+    const char32_t unit = unitAt(i);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < size) {
+      const char32_t next = unitAt(i + 2);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        AppendCodePoint(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        i += 4;
+        continue;
+      }
+    }
+    if (IsSurrogate(unit)) {
+      out.append(kReplacement, 3);
+      replaced += 2;
+    } else {
+      AppendCodePoint(out, unit);
+    }
+    i += 2;
+  }
+  if (i < size) {
+    out.append(kReplacement, 3);
+    replaced += size - i;
+  }
+  return out;
+}
+
+QByteArray DecodeUtf32(const QByteArray& bytes, qsizetype start, bool bigEndian, qint64& replaced) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype size = bytes.size();
+  QByteArray out;
+  out.reserve((size - start) / 2);
+  qsizetype i = start;
+  for (; i + 3 < size; i += 4) {
+    const char32_t c = bigEndian ? char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16 | char32_t(p[i + 2]) << 8 | p[i + 3]
+                                 : char32_t(p[i + 3]) << 24 | char32_t(p[i + 2]) << 16 | char32_t(p[i + 1]) << 8 | p[i];
+    if (c > 0x10FFFF || IsSurrogate(c)) {
+      out.append(kReplacement, 3);
+      replaced += 4;
+    } else {
+      AppendCodePoint(out, c);
+    }
+  }
+  if (i < size) {
+    out.append(kReplacement, 3);
+    replaced += size - i;
+  }
+  return out;
+}
+
+// Every CR that no LF follows becomes LF.
+void NormalizeLoneCarriageReturns(QByteArray& text) {
+  qsizetype cr = text.indexOf('\r');
+  if (cr < 0)
+    return;
+  char* data = text.data();  // detaches once
+  const qsizetype size = text.size();
+  for (; cr >= 0 && cr < size; cr = text.indexOf('\r', cr + 1)) {
+    if (cr + 1 == size || data[cr + 1] != '\n')
+      data[cr] = '\n';
+  }
+}
+
+bool StartsWith(const QByteArray& bytes, const char* prefix, qsizetype length) {
+  return bytes.size() >= length && std::equal(prefix, prefix + length, bytes.constData());
+}
+
+QString Quoted(const QString& path) {
+  return QStringLiteral("\u2018%1\u2019").arg(path);
+}
+
+DocumentFile Failure(DocumentFile::Status status, const QString& error) {
+  DocumentFile file;
+  file.status = status;
+  file.error = error;
+  return file;
+}
+
+DocumentFile Unreadable(const QString& path, int code) {
+  return Failure(DocumentFile::Status::Unreadable,
+                 QStringLiteral("The file %1 could not be read: %2.")
+                     .arg(Quoted(path), QString::fromStdString(std::generic_category().message(code))));
+}
+
+DocumentFile NotAFile(const QString& path, mode_t mode) {
+  if (S_ISDIR(mode))
+    return Failure(DocumentFile::Status::NotAFile, QStringLiteral("%1 is a folder, not a document.").arg(Quoted(path)));
+  return Failure(DocumentFile::Status::NotAFile,
+                 QStringLiteral("%1 is not a regular file (it is a pipe, a device or a socket) and cannot be opened "
+                                "as a document.")
+                     .arg(Quoted(path)));
+}
+
+DocumentFile TooLarge(const QString& path, qint64 maxSize) {
+  return Failure(DocumentFile::Status::TooLarge,
+                 QStringLiteral("%1 is too large to open: the largest document that can be opened has %2 MB.")
+                     .arg(Quoted(path), QString::number(maxSize / (1024 * 1024))));
+}
+
+// Closes a file descriptor on every path.
+class Descriptor {
+public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() {
+    if (m_fd >= 0)
+      ::close(m_fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return m_fd; }
+
+private:
+  int m_fd;
+};
+
+}  // namespace
+
+DecodedText DecodeDocumentText(const QByteArray& bytes) {
+  DecodedText text;
+  if (StartsWith(bytes, "\xFF\xFE\x00\x00", 4)) {
+    text.encoding = DecodedText::Encoding::Utf32LE;
+    text.utf8 = DecodeUtf32(bytes, 4, false, text.replacedBytes);
+  } else if (StartsWith(bytes, "\x00\x00\xFE\xFF", 4)) {
+    text.encoding = DecodedText::Encoding::Utf32BE;
+    text.utf8 = DecodeUtf32(bytes, 4, true, text.replacedBytes);
+  } else if (StartsWith(bytes, "\xFF\xFE", 2)) {
+    text.encoding = DecodedText::Encoding::Utf16LE;
+    text.utf8 = DecodeUtf16(bytes, 2, false, text.replacedBytes);
+  } else if (StartsWith(bytes, "\xFE\xFF", 2)) {
+    text.encoding = DecodedText::Encoding::Utf16BE;
+    text.utf8 = DecodeUtf16(bytes, 2, true, text.replacedBytes);
+  } else if (StartsWith(bytes, "\xEF\xBB\xBF", 3)) {
+    text.encoding = DecodedText::Encoding::Utf8WithBom;
+    text.utf8 = DecodeUtf8(bytes, 3, text.replacedBytes);
+  } else {
+    text.utf8 = DecodeUtf8(bytes, 0, text.replacedBytes);
+  }
+  NormalizeLoneCarriageReturns(text.utf8);
+  text.binary = text.utf8.left(kTextProbeSize).contains('\0');
+  return text;
+}
+
+DocumentFile ReadDocumentFile(const QString& path, qint64 maxSize) {
+  const QByteArray name = QFile::encodeName(path);
+  if (name.isEmpty())
+    return Unreadable(path, ENOENT);
+  // A device, a pipe or a socket is refused before it is opened: opening some devices has effects.
+  struct stat info {};
+  if (::stat(name.constData(), &info) != 0)
+    return Unreadable(path, errno);
+  if (!S_ISREG(info.st_mode))
+    return NotAFile(path, info.st_mode);
+
+  // The path may have changed since: the opened file is checked again, and opening never waits.
+  Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0)
+    return Unreadable(path, errno);
+  if (::fstat(fd.get(), &info) != 0)
+    return Unreadable(path, errno);
+  if (!S_ISREG(info.st_mode))
+    return NotAFile(path, info.st_mode);
+  if (info.st_size > maxSize)
+    return TooLarge(path, maxSize);
+
+  QByteArray bytes;
+  bytes.reserve(qsizetype(info.st_size));
+  char piece[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd.get(), piece, sizeof piece);
+    if (count < 0) {
+      if (errno == EINTR)
+        continue;
+      return Unreadable(path, errno);
+    }
+    if (count == 0)
+      break;
+    if (bytes.size() + count > maxSize)
+      return TooLarge(path, maxSize);
+    bytes.append(piece, qsizetype(count));
+  }
+
+  DocumentFile file;
+  file.text = DecodeDocumentText(bytes);
+  if (file.text.binary)
+    return Failure(DocumentFile::Status::NotText, QStringLiteral("%1 is not a text document.").arg(Quoted(path)));
+  file.status = DocumentFile::Status::Read;
+  return file;
+}
+
+QString ReplacedBytesMessage(const DecodedText& text, const QString& path) {
+  if (text.replacedBytes == 0)
+    return QString();
+  const QString what = text.replacedBytes == 1
+                           ? QStringLiteral("1 byte of %1 was not valid text and has been").arg(Quoted(path))
+                           : QStringLiteral("%1 bytes of %2 were not valid text and have been")
+                                 .arg(QString::number(text.replacedBytes), Quoted(path));
+  return what +
+         QStringLiteral(" replaced by the character \uFFFD. The document is marked as changed: the file keeps its "
+                        "original bytes until you save it.");
+}
