@@ -247,7 +247,12 @@ DecodedText DecodeDocumentText(const QByteArray& bytes) {
   return text;
 }
 
-DocumentFile ReadDocumentFile(const QString& path, qint64 maxSize) {
+namespace {
+
+// Opens the regular file at `path` for reading into `fd`; its size goes to `size`. Status Read on
+// success, else the failure to report.
+DocumentFile OpenRegularFile(const QString& path, qint64 maxSize, int& fd, qint64& size) {
+  fd = -1;
   const QByteArray name = QFile::encodeName(path);
   if (name.isEmpty())
     return Unreadable(path, ENOENT);
@@ -259,18 +264,44 @@ DocumentFile ReadDocumentFile(const QString& path, qint64 maxSize) {
     return NotAFile(path, info.st_mode);
 
   // The path may have changed since: the opened file is checked again, and opening never waits.
-  Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0)
+  Descriptor opened(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (opened.get() < 0)
     return Unreadable(path, errno);
-  if (::fstat(fd.get(), &info) != 0)
+  if (::fstat(opened.get(), &info) != 0)
     return Unreadable(path, errno);
   if (!S_ISREG(info.st_mode))
     return NotAFile(path, info.st_mode);
   if (info.st_size > maxSize)
     return TooLarge(path, maxSize);
+  fd = ::dup(opened.get());
+  if (fd < 0)
+    return Unreadable(path, errno);
+  size = info.st_size;
+  DocumentFile file;
+  file.status = DocumentFile::Status::Read;
+  return file;
+}
+
+}  // namespace
+
+DocumentFile CheckDocumentFile(const QString& path, qint64 maxSize) {
+  int descriptor = -1;
+  qint64 size = 0;
+  DocumentFile file = OpenRegularFile(path, maxSize, descriptor, size);
+  Descriptor closeOnReturn(descriptor);
+  return file;
+}
+
+DocumentFile ReadDocumentFile(const QString& path, qint64 maxSize) {
+  int descriptor = -1;
+  qint64 size = 0;
+  DocumentFile opened = OpenRegularFile(path, maxSize, descriptor, size);
+  Descriptor fd(descriptor);
+  if (opened.status != DocumentFile::Status::Read)
+    return opened;
 
   QByteArray bytes;
-  bytes.reserve(qsizetype(info.st_size));
+  bytes.reserve(qsizetype(size));
   char piece[65536];
   for (;;) {
     const ssize_t count = ::read(fd.get(), piece, sizeof piece);

@@ -55,6 +55,11 @@ struct DocumentFile {
 // grows beyond it while it is read. Never throws.
 DocumentFile ReadDocumentFile(const QString& path, qint64 maxSize = kMaxDocumentFileSize);
 
+// Checks `path` the way ReadDocumentFile does (a regular file, checked before and after it is opened
+// without blocking; at most `maxSize` bytes) without reading or decoding it: for files that a converter
+// reads itself (DOCX). Status Read when the file may be given to the converter.
+DocumentFile CheckDocumentFile(const QString& path, qint64 maxSize = kMaxDocumentFileSize);
+
 // The sentence that tells the user about replaced bytes ("%1 bytes of ‘%2’ were no valid UTF-8 ...");
 // empty when `text` needed no replacement.
 QString ReplacedBytesMessage(const DecodedText& text, const QString& path);

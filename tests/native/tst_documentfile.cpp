@@ -200,6 +200,10 @@ void TestDocumentFile::refusesWhatIsNoDocument() {
   QVERIFY(file.text.utf8.isEmpty());
   QVERIFY2(file.error.contains(says), qPrintable(file.error));
   QVERIFY2(file.error.contains(path), qPrintable(file.error));
+  // Checked without reading (a file that the converter reads itself): the same, but any content goes.
+  const DocumentFile checked = CheckDocumentFile(path);
+  QCOMPARE(int(checked.status), status == int(DocumentFile::Status::NotText) ? int(DocumentFile::Status::Read) : status);
+  QCOMPARE(checked.error, status == int(DocumentFile::Status::NotText) ? QString() : file.error);
 }
 
 void TestDocumentFile::refusesAtOnceWithoutOpeningDevices() {
@@ -228,6 +232,8 @@ void TestDocumentFile::sizeLimit() {
   QCOMPARE(tooLarge.status, DocumentFile::Status::TooLarge);
   QVERIFY2(tooLarge.error.contains(QStringLiteral("too large")), qPrintable(tooLarge.error));
   QVERIFY(tooLarge.text.utf8.isEmpty());
+  QCOMPARE(CheckDocumentFile(path, 4096).status, DocumentFile::Status::Read);
+  QCOMPARE(CheckDocumentFile(path, 4095).status, DocumentFile::Status::TooLarge);
   // A file whose size the system does not know beforehand is cut off while it is read.
   QCOMPARE(ReadDocumentFile(QStringLiteral("/proc/self/maps"), 16).status, DocumentFile::Status::TooLarge);
   QCOMPARE(ReadDocumentFile(QStringLiteral("/proc/self/maps")).status, DocumentFile::Status::Read);
