@@ -103,6 +103,8 @@ test("deleteBackward", () => {
   check(deleteBackwardImpl, [
     // 1. An image is removed; the caret lies in the block that followed.
     ['Plain "a" / Image url"|x.png" / Plain "b"', 'Plain "a" / Plain "|b"'],
+    // An image between two tables leaves an empty paragraph, so the tables stay two.
+    ['Row "a" / Cell "b" / Image url"|x.png" / Row "c"', 'Row "a" / Cell "b" / Plain "|" / Row "c"'],
     // 2. A citation under the caret is removed, also when it ends its block.
     ['Plain "a" cite"|k" "b"', 'Plain "a|b"'],
     ['Plain "a" cite"|k"', 'Plain "a|"'],
