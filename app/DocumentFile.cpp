@@ -1,4 +1,5 @@
 #include "app/DocumentFile.h"
+#include "app/FileDescriptor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -204,21 +205,6 @@ DocumentFile TooLarge(const QString& path, qint64 maxSize) {
                      .arg(Quoted(path), QString::number(maxSize / (1024 * 1024))));
 }
 
-// Closes a file descriptor on every path.
-class Descriptor {
-public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0)
-      ::close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_fd; }
-
-private:
-  int m_fd;
-};
 
 }  // namespace
 
@@ -264,7 +250,7 @@ DocumentFile OpenRegularFile(const QString& path, qint64 maxSize, int& fd, qint6
     return NotAFile(path, info.st_mode);
 
   // The path may have changed since: the opened file is checked again, and opening never waits.
-  Descriptor opened(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  FileDescriptor opened(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (opened.get() < 0)
     return Unreadable(path, errno);
   if (::fstat(opened.get(), &info) != 0)
@@ -288,7 +274,7 @@ DocumentFile CheckDocumentFile(const QString& path, qint64 maxSize) {
   int descriptor = -1;
   qint64 size = 0;
   DocumentFile file = OpenRegularFile(path, maxSize, descriptor, size);
-  Descriptor closeOnReturn(descriptor);
+  FileDescriptor closeOnReturn(descriptor);
   return file;
 }
 
@@ -296,7 +282,7 @@ DocumentFile ReadDocumentFile(const QString& path, qint64 maxSize) {
   int descriptor = -1;
   qint64 size = 0;
   DocumentFile opened = OpenRegularFile(path, maxSize, descriptor, size);
-  Descriptor fd(descriptor);
+  FileDescriptor fd(descriptor);
   if (opened.status != DocumentFile::Status::Read)
     return opened;
 

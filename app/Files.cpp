@@ -1,4 +1,5 @@
 #include "app/Files.h"
+#include "app/FileDescriptor.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,21 +22,6 @@ namespace {
                           QStringLiteral("%1: %2").arg(what, path).toStdString());
 }
 
-// Closes a file descriptor on every path.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
