@@ -7,7 +7,8 @@
 // nothing.
 // Run after a build: ORVEL_WEB_DIR=<web folder> node bench/editing-keys.bench.js
 import { launchBrowser, openEditorPage } from "../tests/browser/browser.js";
-import { longEditorDocument, median, percentile } from "./lib.js";
+import { editorDocument } from "./documents.js";
+import { median, percentile } from "./lib.js";
 
 const SIZES = [1000, 10000];
 const PRESSES = 40;
@@ -101,7 +102,7 @@ try {
   console.log("paragraphs | key                   |         total |       command |  React render | selection+layout");
   const show = (list, field) => `${fmt(median(list.map((t) => t[field])))} (${fmt(percentile(list.map((t) => t[field]), 0.9)).trim()})`;
   for (const size of SIZES) {
-    const json = longEditorDocument(size);
+    const json = editorDocument({ paragraphs: size });
     const page = await openEditorPage(browser);
     await page.setViewportSize({ width: 1000, height: 800 });
     await page.evaluate((text) => window.setTextJson(text), json);

@@ -17,7 +17,7 @@ import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, w
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { gunzipSync } from "node:zlib";
+import { cutAtParagraph, installedDocumentation } from "./documents.js";
 import { median, root } from "./lib.js";
 
 const require = createRequire(import.meta.url);
@@ -28,44 +28,6 @@ const orvel = join(buildDir, "orvel");
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const runs = Number(process.env.ORVEL_BENCH_RUNS) || 3;
 const now = () => Number(process.hrtime.bigint()) / 1e6;
-
-// ---------------------------------------------------------------------------------------------
-// Corpus: the installed Markdown documents (gunzipped), reference manuals first and change logs
-// last, joined in a fixed order and cut at a paragraph boundary near each size.
-
-function markdownFiles(folder, out = []) {
-  let entries;
-  try {
-    entries = readdirSync(folder, { withFileTypes: true });
-  } catch {
-    return out;
-  }
-  for (const entry of entries) {
-    const path = join(folder, entry.name);
-    if (entry.isDirectory()) markdownFiles(path, out);
-    else if (/\.md(\.gz)?$/.test(entry.name) && entry.isFile()) out.push(path);
-  }
-  return out;
-}
-
-function corpusText() {
-  const files = markdownFiles("/usr/share/doc").sort((a, b) => {
-    const log = (p) => (/changelog/i.test(p) ? 1 : 0);
-    return log(a) - log(b) || a.localeCompare(b);
-  });
-  const parts = [];
-  for (const file of files) {
-    const bytes = readFileSync(file);
-    parts.push((file.endsWith(".gz") ? gunzipSync(bytes) : bytes).toString("utf8"));
-  }
-  return { text: parts.join("\n\n"), files: files.length };
-}
-
-function cut(text, bytes) {
-  if (text.length <= bytes) return text;
-  const end = text.indexOf("\n\n", bytes);
-  return end < 0 ? text : text.slice(0, end + 1);
-}
 
 // ---------------------------------------------------------------------------------------------
 // The program on a display of its own, and its page through the DevTools protocol.
@@ -298,7 +260,7 @@ async function saveMs(display, pid, file) {
 
 async function main() {
   if (!existsSync(orvel)) throw new Error(`${orvel} is missing: build Orvel first`);
-  const corpus = corpusText();
+  const corpus = installedDocumentation();
   const work = mkdtempSync(join(tmpdir(), "orvel-long-"));
   const { server, display, socket } = startDisplay();
   try {
@@ -316,7 +278,7 @@ async function main() {
     console.log(`open from the command line to an editable window, against pandoc alone (median of ${runs})`);
     console.log(`${"size".padEnd(8)} ${"blocks".padStart(7)} ${"orvel ms".padStart(10)} ${"pandoc ms".padStart(10)} ${"ratio".padStart(7)}  target`);
     for (const [label, bytes] of sizes) {
-      const text = cut(corpus.text, bytes);
+      const text = cutAtParagraph(corpus.text, bytes);
       if (text.length < bytes * 0.9) {
         console.log(`${label.padEnd(8)} (the corpus holds only ${text.length} bytes)`);
         continue;

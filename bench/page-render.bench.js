@@ -5,7 +5,8 @@
 // character (the page's own work). Prints medians and 90th percentiles; judges nothing.
 // Run after a build: ORVEL_WEB_DIR=<web folder> node bench/page-render.bench.js
 import { launchBrowser, openEditorPage } from "../tests/browser/browser.js";
-import { longEditorDocument, median, percentile } from "./lib.js";
+import { editorDocument } from "./documents.js";
+import { median, percentile } from "./lib.js";
 
 const SIZES = [1000, 10000];
 const LOADS = 5;
@@ -34,11 +35,12 @@ async function measureLoad(page, json) {
   }, json);
 }
 
-// Times every typed character: the key-down (captured before the page's own listeners), the input
+// Times every typed character in the first paragraph from `block` on: the key-down (captured before the page's own listeners), the input
 // event (the browser has inserted the character), and the end of the installation of the state
 // that holds it.
 async function measureTyping(page, block) {
   await page.evaluate((b) => {
+    while (editor.getState().blocks.get(b).Type !== "Plain") b++;
     const times = (window.benchTimes = []);
     let down = null;
     let input = null;
@@ -64,7 +66,7 @@ const browser = await launchBrowser();
 try {
   console.log("paragraphs | load (ms): total  of it layout | keystroke (ms): total  p90 | after insertion  p90");
   for (const size of SIZES) {
-    const json = longEditorDocument(size);
+    const json = editorDocument({ paragraphs: size });
     const page = await openEditorPage(browser);
     await page.setViewportSize({ width: 1000, height: 800 });
     const loads = [];

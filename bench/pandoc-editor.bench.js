@@ -1,7 +1,8 @@
-// Opening and exporting speed: PandocToEditor on the Pandoc JSON (API 1.17) of a 1 MB and a 10 MB
-// Markdown document, and EditorToPandoc on its result, in node, in Duktape through the program's own
-// script runner (when the program is built) and in Chromium (when Debian's chromium is installed). Prints a table and the
-// growth from 1 MB to 10 MB, which must stay near 10 (linear). Needs pandoc 2.11 - 2.19.
+// Opening and exporting speed: PandocToEditor on the Pandoc JSON (API 1.17) of the generated 1 MB and
+// 10 MB Markdown documents (bench/documents.js), and EditorToPandoc on its result, in node, in
+// Duktape through the program's own script runner (when the program is built) and in Chromium (when
+// Debian's chromium is installed). Prints a table and the growth from 1 MB to 10 MB, which must stay
+// near 10 (linear). Needs pandoc 2.11 - 2.19.
 //
 //   node bench/pandoc-editor.bench.js
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -10,30 +11,8 @@ import { join } from "node:path";
 import pandocToEditor from "../convert/scripts/PandocToEditor.js";
 import editorToPandoc from "../convert/scripts/EditorToPandoc.js";
 import { hasPandoc, read } from "../tests/page/pandoc-api.js";
+import { markdownDocument } from "./documents.js";
 import { bestOf, bundleConverter, duktapeRunner, writeBundle } from "./lib.js";
-
-// Markdown of about `size` bytes: headings, paragraphs with emphasis, code, math, links, notes and
-// citations, lists, quotes and tables.
-function makeMarkdown(size) {
-  const words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore et dolore magna aliqua".split(" ");
-  const sentence = (n, k) => Array.from({ length: n }, (_, j) => words[(k + j * 7) % words.length]).join(" ");
-  const parts = [];
-  let bytes = 0;
-  for (let i = 1; bytes < size; i++) {
-    const text = [
-      `## Section ${i}`,
-      `${sentence(30, i)} *${sentence(3, i + 1)}* and **${sentence(2, i + 2)}** with \`code${i}\`, $x_${i}$, a [link](http://example.com/${i}) and a note.[^n${i}] See [@key${i}, p. ${i}].`,
-      `${sentence(50, i + 3)}.`,
-      `- ${sentence(8, i)}\n- ${sentence(9, i + 1)}\n    - ${sentence(5, i + 2)}`,
-      `> ${sentence(20, i + 4)}`,
-      `| a | b | c |\n|---|---|---|\n| ${sentence(2, i)} | ${sentence(3, i)} | ${i} |\n| x | y | z |`,
-      `[^n${i}]: ${sentence(12, i + 5)}`,
-    ].join("\n\n") + "\n\n";
-    parts.push(text);
-    bytes += Buffer.byteLength(text);
-  }
-  return parts.join("");
-}
 
 // Chromium: the bundles evaluated in a blank page, each conversion timed inside the page.
 async function chromiumRunner(scripts) {
@@ -75,7 +54,7 @@ try {
   chromium = await chromiumRunner(scripts);
   const rows = [];
   for (const size of [1_000_000, 10_000_000]) {
-    const markdown = makeMarkdown(size);
+    const markdown = markdownDocument(size);
     const pandocJson = JSON.stringify(read(markdown));
     const editorJson = pandocToEditor(pandocJson, "{}");
     const runs = size > 1_000_000 ? 2 : 5;
