@@ -48,7 +48,7 @@ function paragraphBlocks(i) {
   if (note) spans.push(["noteref", `n${i}`]);
 
   const blocks = [];
-  if (i % 13 === 0) blocks.push(["heading", { level: -6 + ((i / 13) % 3) }, ["plain", `Section ${i}: ` + words(i, 2, 3)]]);
+  if (i % 13 === 0) blocks.push(["heading", { level: -6 + ((i / 13) % 3) }, ["plain", `Section ${i} 𝔸 😀: ` + words(i, 2, 3)]]);
   else if (i % 4 === 0) blocks.push([i % 8 === 0 ? "numbered" : "bulleted", { level: i % 12 === 0 ? 1 : 0 }, ...spans]);
   else if (i % 17 === 0) blocks.push(["quote", { level: 0, direction: i % 34 === 0 ? "rtl" : "ltr" }, ...spans]);
   else blocks.push(["para", { level: 0 }, ...spans]);

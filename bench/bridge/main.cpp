@@ -2,13 +2,9 @@
 // 6 MB answer, against a small page in Qt WebEngine. Prints the median and the spread of each.
 // Needs a display (xvfb-run -a) and, as root, QTWEBENGINE_DISABLE_SANDBOX=1.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 #include "../BenchFigures.h"
 #include "view/ClientApp.h"
@@ -21,11 +17,6 @@ function noop() {}
 function lengthOf(text) { return String(text.length); }
 function make(count) { return "x".repeat(Number(count)); }
 </script></body></html>)";
-
-void Print(const char* what, int runs, const Figures& f) {
-  std::printf("%-34s %6d runs   median %9.3f ms   min %9.3f ms   max %9.3f ms\n", what, runs, f.median, f.low,
-              f.high);
-}
 
 }  // namespace
 
@@ -49,15 +40,15 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < 50; ++i)  // warm up
     view.Execute("noop");
 
-  Print("empty call", 1000, Measure(1000, [&] { view.Execute("noop"); }));
+  PrintFigures("empty call", 1000, Measure(1000, [&] { view.Execute("noop"); }), 3);
   const QByteArray mb(1000000, 'a');
-  Print("1 MB argument (answer: its length)", 30, Measure(30, [&] {
-          if (view.Execute("lengthOf", mb) != "1000000")
-            std::abort();
-        }));
-  Print("6 MB answer", 15, Measure(15, [&] {
-          if (view.Execute("make", "6000000").size() != 6000000)
-            std::abort();
-        }));
+  PrintFigures("1 MB argument (answer: its length)", 30, Measure(30, [&] {
+                 if (view.Execute("lengthOf", mb) != "1000000")
+                   std::abort();
+               }), 3);
+  PrintFigures("6 MB answer", 15, Measure(15, [&] {
+                 if (view.Execute("make", "6000000").size() != 6000000)
+                   std::abort();
+               }), 3);
   return 0;
 }

@@ -1,19 +1,16 @@
 // Copy and paste of a 100 KB selection through the editor view with the real editor page: Copy (the
 // page's "copy", then the model, the Markdown and the HTML written to the clipboard) and Paste (the
-// model read back and handed to the page's "paste"). Prints the median and the spread of each, and
-// of the steps inside Copy. Needs a display (xvfb-run -a) and, as root, QTWEBENGINE_DISABLE_SANDBOX=1.
+// model read back and handed to the page's "paste"), on the generated document of bench/documents.js.
+// Prints the median and the spread of each, and of the steps inside Copy. Needs a display (xvfb-run -a) and, as root, QTWEBENGINE_DISABLE_SANDBOX=1.
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMimeData>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
-#include <vector>
 
+#include "../BenchDocuments.h"
 #include "../BenchFigures.h"
 #include "convert/Pandoc.h"
 #include "convert/Scripts.h"
@@ -24,37 +21,6 @@
 #include "view/EditorView.h"
 
 namespace {
-
-void Print(const char* what, int runs, const Figures& f) {
-  std::printf("%-44s %3d runs   median %9.1f ms   min %9.1f ms   max %9.1f ms\n", what, runs, f.median, f.low, f.high);
-}
-
-// A document of about `bytes` bytes of text, written as prose is: paragraphs of some 600 characters
-// with a few words in emphasis or strong, a link in every fifth paragraph and a heading before every
-// tenth.
-QByteArray MakeDocument(int bytes) {
-  const QByteArray words =
-      "The writer works through the chapter line by line, weighing each sentence against the one before it and "
-      "cutting whatever does not carry its weight. Notes in the margin point to sources that still need checking, ";
-  QByteArray json = "[\"text\"";
-  int size = 0;
-  for (int i = 0; size < bytes; ++i) {
-    const QByteArray n = QByteArray::number(i);
-    if (i % 10 == 0) {
-      json += ",[\"heading\",{\"level\":-5},[\"plain\",\"Section " + n + "\"]]";
-      size += 8 + n.size();
-    }
-    QByteArray spans = "[\"plain\",\"" + words + "\"],[\"emph\",\"in italics\"],[\"plain\",\" " + words +
-                       "\"],[\"strong\",\"in bold\"],[\"plain\",\" " + words + "\"]";
-    size += 3 * words.size() + 19;
-    if (i % 5 == 0) {
-      spans += ",[\"linktext\",\"a source\"],[\"url\",\"https://example.org/" + n + "\"]";
-      size += 28 + n.size();
-    }
-    json += ",[\"para\",{\"level\":0}," + spans + "]";
-  }
-  return json + "]";
-}
 
 // Runs `script` in the page's main world and waits for its value.
 QVariant RunJs(QWebEnginePage* page, const QString& script) {
@@ -100,7 +66,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "the editor page did not start\n");
     return 1;
   }
-  const QByteArray document = MakeDocument(100 * 1024);
+  // The generated document with about 100 KB of Markdown in it.
+  const QByteArray document = GeneratedDocument("editor", 145 * 1000);
   view.SetTextJson(document);
   SelectAll(view);
   const QByteArray fragment = view.Execute("copy");
@@ -108,41 +75,42 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "nothing was copied\n");
     return 1;
   }
-  std::printf("document: 100 KB of text, %lld bytes of editor JSON; the selection copies %lld bytes\n",
-              qlonglong(document.size()), qlonglong(fragment.size()));
+  std::printf("document: %lld bytes of editor JSON, %lld bytes as Markdown; the selection copies %lld bytes\n",
+              qlonglong(document.size()), qlonglong(WriteMarkdown(fragment, WriterOptions::ForClipboard()).size()),
+              qlonglong(fragment.size()));
 
   const int runs = 7;
   auto select = [&] {
     view.SetTextJson(document);
     SelectAll(view);
   };
-  Print("Copy (page, model, Markdown, HTML)", runs, Measure(runs, select, [&] { view.RunClipboardCommand(ClipboardCopy); }));
+  PrintFigures("Copy (page, model, Markdown, HTML)", runs, Measure(runs, select, [&] { view.RunClipboardCommand(ClipboardCopy); }));
   const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
   std::printf("  formats: %s\n", qPrintable(copied->formats().join(QStringLiteral(", "))));
-  Print("  the page's \"copy\"", runs, Measure(runs, select, [&] { view.Execute("copy"); }));
-  Print("  the formats (two scripts and Pandoc)", runs, Measure(runs, [] {}, [&] {
+  PrintFigures("  the page's \"copy\"", runs, Measure(runs, select, [&] { view.Execute("copy"); }));
+  PrintFigures("  the formats (two scripts and Pandoc)", runs, Measure(runs, [] {}, [&] {
           std::unique_ptr<QMimeData>(MakeCopyMimeData(fragment));
         }));
-  Print("  writing them to the clipboard", runs, Measure(runs, [] {}, [&] {
+  PrintFigures("  writing them to the clipboard", runs, Measure(runs, [] {}, [&] {
           QGuiApplication::clipboard()->setMimeData(MakeCopyMimeData(fragment));
         }));
-  Print("    EditorToMarkdown", runs, Measure(runs, [] {}, [&] {
+  PrintFigures("    EditorToMarkdown", runs, Measure(runs, [] {}, [&] {
           WriteMarkdown(fragment, WriterOptions::ForClipboard());
         }));
   const QByteArray pandocJson = ConvertEditorToPandoc(fragment);
-  Print("    EditorToPandoc", runs, Measure(runs, [] {}, [&] { ConvertEditorToPandoc(fragment); }));
-  Print("    Pandoc writing HTML", runs, Measure(runs, [] {}, [&] {
+  PrintFigures("    EditorToPandoc", runs, Measure(runs, [] {}, [&] { ConvertEditorToPandoc(fragment); }));
+  PrintFigures("    Pandoc writing HTML", runs, Measure(runs, [] {}, [&] {
           QByteArray error;
           PandocFromJson(pandocJson, QStringLiteral("html5"), error);
         }));
 
   // Paste through the model, at the start of the document.
-  Print("Paste (model from the clipboard, page)", runs, Measure(runs, [&] { view.SetTextJson(document); }, [&] {
+  PrintFigures("Paste (model from the clipboard, page)", runs, Measure(runs, [&] { view.SetTextJson(document); }, [&] {
           view.RunClipboardCommand(ClipboardPaste);
         }));
   const QByteArray pasted = view.Execute("getTextJson");
   std::printf("  document after a paste: %lld bytes\n", qlonglong(pasted.size()));
   TimedPage page(&view);
-  Print("  the page's \"paste\"", runs, Measure(runs, [&] { view.SetTextJson(document); }, [&] { page.Paste(fragment); }));
+  PrintFigures("  the page's \"paste\"", runs, Measure(runs, [&] { view.SetTextJson(document); }, [&] { page.Paste(fragment); }));
   return 0;
 }

@@ -1,20 +1,18 @@
-// Opening and saving a 100 KB and a 1 MB Markdown document in the main window, beside pandoc alone on
-// the same file. Open: from the file being read to the document being shown (CDocument::Open
+// Opening and saving the generated 100 KB and 1 MB Markdown documents (bench/documents.js) in the main
+// window, beside pandoc alone on the same file. Open: from the file being read to the document being shown (CDocument::Open
 // returns once the page has installed and rendered it). Save: from the command to the file being
 // written (File > Save). Pandoc alone: "pandoc -f markdown -t json" on the file.
 // Needs a display (xvfb-run -a) and, as root, QTWEBENGINE_DISABLE_SANDBOX=1.
 //
 // Usage: bench_lifecycle [runs]   (5 by default; the median and the spread are printed)
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
+#include "../BenchDocuments.h"
 #include "../BenchFigures.h"
 #include "app/Files.h"
 #include "convert/Pandoc.h"
@@ -22,29 +20,6 @@
 #include "frame/Seams.h"
 #include "view/ClientApp.h"
 #include "view/CommandIds.h"
-
-namespace {
-
-// About `size` bytes of Markdown of the kinds people write: headings, paragraphs with emphasis, links
-// and inline code, lists, quotations, code blocks, math and tables.
-QByteArray MakeDocument(qsizetype size) {
-  QByteArray text;
-  for (int i = 1; text.size() < size; ++i) {
-    const QByteArray n = QByteArray::number(i);
-    text += "Section " + n + "\n==========\n\n";
-    text += "This is paragraph " + n + " with *emphasis*, **strong words**, `inline code`, a "
-            "[link](https://example.org/" + n + ") and the formula $a_" + n + " + b^2$. It goes on for a while "
-            "so that the line has to be wrapped by the writer when it is saved again, as prose usually is.\n\n";
-    text += "-   First item of list " + n + "\n-   Second item, with *emphasis*\n    -   A nested item\n\n";
-    text += "> A quotation in section " + n + ", to show that quotes travel as well.\n\n";
-    text += "~~~\nint value" + n + " = " + n + ";\nreturn value" + n + ";\n~~~\n\n";
-    text += "| Column A | Column B | Column C |\n|----------|----------|----------|\n| " + n +
-            "        | two      | three    |\n| four     | five     | six      |\n\n";
-  }
-  return text;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   ClientApp::PrepareProcess();
@@ -68,7 +43,7 @@ int main(int argc, char* argv[]) {
   std::printf("%-10s %-26s %6s %10s %10s %10s\n", "size", "operation", "runs", "median ms", "min ms", "max ms");
   for (const qsizetype size : {qsizetype(100 * 1024), qsizetype(1024 * 1024)}) {
     const QString path = folder.filePath(QStringLiteral("doc-%1.md").arg(size));
-    const QByteArray text = MakeDocument(size);
+    const QByteArray text = GeneratedDocument("markdown", size);
     if (!WriteFileText(path, text))
       return 3;
     const QString label = size >= 1024 * 1024 ? QStringLiteral("1 MB") : QStringLiteral("100 KB");

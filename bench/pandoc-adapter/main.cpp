@@ -1,6 +1,6 @@
-// The Pandoc JSON adapter on a large document: Pandoc reads a generated Markdown document of about
-// 1 MB; the adapter then rewrites its JSON down (installed API -> 1.17) and the result up again.
-// Prints the sizes, the time of the first read in the process (as the program reads), how densely the
+// The Pandoc JSON adapter on a large document: Pandoc reads the generated Markdown document
+// (bench/documents.js, with grid tables) of about 1 MB; the adapter then rewrites its JSON down
+// (installed API -> 1.17) and the result up again. Prints the sizes, the time of the first read in the process (as the program reads), how densely the
 // JSON text holds nodes, and the best of several runs for each direction.
 //
 //   bench_pandoc_adapter [megabytes of Markdown, default 1]
@@ -9,61 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../BenchDocuments.h"
+#include "../BenchFigures.h"
 #include "app/Process.h"
 #include "convert/Pandoc.h"
 #include "convert/JsonTree.h"
 #include "convert/PandocJsonAdapter.h"
 
-namespace {
-
-// A deterministic Markdown document of at least `size` bytes with the constructs that the adapter
-// rewrites (pipe and grid tables, underlines) among ordinary text, lists, notes, links and citations.
-QByteArray MakeMarkdown(qsizetype size) {
-  static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
-                                      "elit", "sed", "do", "eiusmod", "tempor", "naïve", "façade", "😀", "𝔸"};
-  unsigned state = 12345;
-  auto text = [&](int n) {
-    QByteArray out;
-    for (int i = 0; i < n; ++i) {
-      state = state * 1103515245u + 12345u;
-      if (i > 0)
-        out += ' ';
-      out += words[(state >> 16) % (sizeof words / sizeof *words)];
-    }
-    return out;
-  };
-  QByteArray md;
-  for (int i = 1; md.size() < size; ++i) {
-    const QByteArray n = QByteArray::number(i);
-    md += "## Section " + n + "\n\n" + text(14) + " *" + text(3) + "* **" + text(2) + "** [" + text(2) +
-          "](http://example.com/" + n + ") `code` $x^2$ [@key" + n + ", p. 3] [" + text(2) +
-          "]{.underline}^[A note: " + text(6) + "].\n\n";
-    md += "- " + text(6) + "\n- " + text(6) + "\n    1. " + text(4) + "\n\n";
-    md += "| a | b | c |\n|:--|--:|---|\n| " + text(2) + " | " + text(3) + " | " + text(1) + " |\n\n";
-    md += "+-----+-----+\n| " + text(1).left(3).leftJustified(3) + " | x   |\n+=====+=====+\n| y   | z   |\n+-----+-----+\n\n";
-    md += "> " + text(12) + "\n\n";
-  }
-  return md;
-}
-
-template <typename F>
-double Best(int runs, F&& f) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    best = std::min(best, timer.nsecsElapsed() / 1e9);
-  }
-  return best;
-}
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   const double megabytes = argc > 1 ? std::atof(argv[1]) : 1.0;
-  const QByteArray markdown = MakeMarkdown(qsizetype(megabytes * 1000 * 1000));
+  const QByteArray markdown = GeneratedDocument("markdown-grid", qsizetype(megabytes * 1000 * 1000));
 
   ProcessOutput pandoc;
   if (!RunProcess(GetPandocPath(), {QStringLiteral("--from=markdown-smart"), QStringLiteral("--to=json")}, QString(),
@@ -86,8 +42,8 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   const int runs = 5;
-  const double down = Best(runs, [&] { PandocJsonAdapter::Down(installed, legacy, error); });
-  const double up = Best(runs, [&] { PandocJsonAdapter::Up(legacy, back, error); });
+  const double down = Measure(runs, [&] { PandocJsonAdapter::Down(installed, legacy, error); }).low / 1000;
+  const double up = Measure(runs, [&] { PandocJsonAdapter::Up(legacy, back, error); }).low / 1000;
 
   std::printf("Markdown            %8.2f MB\n", markdown.size() / 1e6);
   std::printf("Pandoc JSON (1.22)  %8.2f MB\n", installed.size() / 1e6);
@@ -95,10 +51,10 @@ int main(int argc, char* argv[]) {
   for (const auto& [name, json] : {std::pair<const char*, const QByteArray*>{"1.22", &installed},
                                     std::pair<const char*, const QByteArray*>{"1.17", &legacy}}) {
     std::size_t nodes = 0;
-    const double read = Best(runs, [&, json = json] {
-      const JsonTree::Tree tree(json->constData(), std::size_t(json->size()));
-      nodes = tree.NodeCount();
-    });
+    const double read = Measure(runs, [&, json = json] {
+                          const JsonTree::Tree tree(json->constData(), std::size_t(json->size()));
+                          nodes = tree.NodeCount();
+                        }).low / 1000;
     std::printf("read  %s only       %8.3f s   %7.2f M nodes, %.2f bytes of text per node\n", name, read,
                 nodes / 1e6, double(json->size()) / double(nodes));
   }

@@ -2,23 +2,10 @@
 // nothing, and destroying the engine; then the same for the TextToEditor bundle on a short text.
 // Prints the mean time per call.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cstdio>
 
+#include "../BenchFigures.h"
 #include "convert/Scripts.h"
-
-namespace {
-
-template <typename F>
-double MeanMilliseconds(int calls, F&& f) {
-  QElapsedTimer timer;
-  timer.start();
-  for (int i = 0; i < calls; ++i)
-    f();
-  return timer.nsecsElapsed() / 1e6 / calls;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
@@ -30,14 +17,14 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "the empty script failed: %s\n", error.constData());
     return 1;
   }
-  const double fixed = MeanMilliseconds(calls, [&] { RunScriptText(empty, "x", "{}"); });
+  const double fixed = Measure(calls, [&] { RunScriptText(empty, "x", "{}"); }).mean;
   std::printf("empty script              %7.3f ms per call   (target <= 2 ms)\n", fixed);
 
   if (ConvertTextToEditor("one line", &error).isEmpty()) {
     std::fprintf(stderr, "TextToEditor failed: %s\n", error.constData());
     return 1;
   }
-  const double textToEditor = MeanMilliseconds(calls, [&] { ConvertTextToEditor("one line"); });
+  const double textToEditor = Measure(calls, [&] { ConvertTextToEditor("one line"); }).mean;
   std::printf("TextToEditor, one line    %7.3f ms per call\n", textToEditor);
   return 0;
 }

@@ -24,6 +24,8 @@
 #include <vector>
 #include <xcb/xcb.h>
 
+#include "../BenchFigures.h"
+
 namespace {
 
 struct Program {
@@ -118,7 +120,7 @@ long FieldKb(const QString& file, const QByteArray& field) {
   return 0;
 }
 
-Sample Measure(xcb_connection_t* c, xcb_window_t root, const Program& program) {
+Sample MeasureProgram(xcb_connection_t* c, xcb_window_t root, const Program& program) {
   Sample sample;
   QTemporaryDir home;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -180,20 +182,20 @@ int main(int argc, char* argv[]) {
 
   std::printf("%-12s %10s %10s %10s %10s %6s\n", "program", "start ms", "best ms", "RSS MiB", "PSS MiB", "procs");
   for (const Program& program : programs) {
-    std::vector<qint64> times;
+    std::vector<double> times;
     Sample last;
     for (int i = 0; i < runs; ++i) {
-      last = Measure(c, root, program);
+      last = MeasureProgram(c, root, program);
       if (last.startupMs >= 0)
-        times.push_back(last.startupMs);
+        times.push_back(double(last.startupMs));
     }
     if (times.empty()) {
       std::printf("%-12s did not show a window\n", program.name);
       continue;
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%-12s %10lld %10lld %10.1f %10.1f %6d\n", program.name, static_cast<long long>(times[times.size() / 2]),
-                static_cast<long long>(times.front()), last.rssKb / 1024.0, last.pssKb / 1024.0, last.processes);
+    const Figures startup = FiguresOf(times);
+    std::printf("%-12s %10.0f %10.0f %10.1f %10.1f %6d\n", program.name, startup.median, startup.low, last.rssKb / 1024.0,
+                last.pssKb / 1024.0, last.processes);
   }
   if (ghostwriter.isEmpty())
     std::printf("ghostwriter: not installed (apt-get install ghostwriter) - no comparison\n");
