@@ -7,6 +7,9 @@ import { mkdtempSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
+import { getTextJsonImpl, setTextJsonImpl } from "../../page/src/document.js";
+import { Block, Point, Range, Span, State } from "../../page/src/model.js";
+import { parse, print, printBlocks } from "../page/fixture.js";
 
 const chromiumFlags = [
   "--headless",
@@ -74,8 +77,56 @@ export function useEditorPage(opened) {
   });
 }
 
-// A paragraph of editor JSON holding `spans`.
-export const para = (...spans) => ["para", { level: 0 }, ...spans];
+// Loads the document of a fixture (the notation of tests/page/fixture.js) into the page as the host
+// loads a document, through setTextJson, and clears the recorded host events. When the fixture marks
+// a selection ("|", "^"), the editor takes the keyboard focus with that selection. Fails when the page
+// holds other blocks than the fixture's (a fixture that is not in the form a loaded document takes).
+export async function load(page, fixture) {
+  const state = parse(fixture);
+  const marked = /[|^]/.test(fixture.replace(/\\./g, ""));
+  const json = getTextJsonImpl(state);
+  await page.evaluate(([json, selection]) => {
+    window.setTextJson(json);
+    if (window.hostEvents) window.hostEvents.length = 0;
+    if (selection) {
+      const [a, f] = selection;
+      editor.element.focus();
+      editor.doc.updateDomSelection(Range(Point(a.block, a.span, a.offset), Point(f.block, f.span, f.offset)));
+    }
+  }, [json, marked ? [state.selection.anchor.toJS(), state.selection.focus.toJS()] : null]);
+  const loaded = documentNotation(await pageState(page));
+  const expected = documentNotation(state);
+  if (loaded !== expected) throw new Error(`the fixture loads as ${loaded}, not as ${expected}`);
+}
+
+// The page's state in the fixture notation: its metadata, its blocks (the Final block as print writes
+// it) and the selection the browser holds.
+export async function read(page) {
+  return print(await pageState(page));
+}
+
+// The page's document in the fixture notation as the page saves it (getTextJson, read back as a
+// loaded document is): its metadata and its blocks, without the Final block and selection markers.
+export async function readDocument(page) {
+  return documentNotation(setTextJsonImpl(await textJson(page)));
+}
+
+// The page's state (editor.getState(): the selection is the browser's) rebuilt in node.
+async function pageState(page) {
+  const shown = await page.evaluate(() => {
+    const state = editor.getState();
+    return { blocks: state.blocks.toJS(), selection: state.selection.toJS(), metadata: state.metadata };
+  });
+  const blocks = shown.blocks.map((b) => Block(b.Type, b.Level, b.Spans.map((s) => Span(s.Type, s.Text, s.Attributes)), b.RTL, b.Attributes));
+  const point = (p) => Point(p.block, p.span, p.offset);
+  return State(blocks, Range(point(shown.selection.anchor), point(shown.selection.focus)), shown.metadata);
+}
+
+// The metadata and the blocks before the Final block of a state in the fixture notation.
+function documentNotation(state) {
+  const metadata = Object.keys(state.metadata).length > 0 ? JSON.stringify(state.metadata) + " " : "";
+  return metadata + printBlocks(state.blocks.filter((b) => b.Type !== "Final"));
+}
 
 // The page's document as editor JSON text.
 export function textJson(page) {
@@ -89,15 +140,6 @@ export async function putCaret(page, block, span, offset, focus) {
     editor.element.focus();
     editor.doc.updateDomSelection(f ? Range(Point(b, s, o), Point(f[0], f[1], f[2])) : Range(Point(b, s, o)));
   }, [block, span, offset, focus]);
-}
-
-// Loads an editor JSON document (given as an array) into the page and clears the recorded host
-// events.
-export async function loadDocument(page, doc) {
-  await page.evaluate((json) => {
-    window.setTextJson(json);
-    if (window.hostEvents) window.hostEvents.length = 0;
-  }, JSON.stringify(doc));
 }
 
 // The events the page raised since the last load, as recorded by its stand-ins for the host.

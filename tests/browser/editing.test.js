@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { openEditorPage, loadDocument, hostEvents, useEditorPage, para, textJson, putCaret } from "./browser.js";
+import { openEditorPage, load, hostEvents, useEditorPage, read, readDocument } from "./browser.js";
 
 let browser;
 let page;
@@ -17,53 +17,49 @@ useEditorPage((opened, editorPage) => {
 });
 
 test("typed text lands in the model, one undo step per change event", async () => {
-  await loadDocument(page, ["text", para(["plain", "ab"], ["emph", "cd"])]);
-  const loaded = await textJson(page);
-  await putCaret(page, 0, 1, 1);
+  await load(page, 'Plain "ab" em"c|d"');
+  const loaded = await readDocument(page);
   await page.keyboard.type("word");
-  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","ab"],["emph","cwordd"]]]');
+  assert.equal(await read(page), 'Plain "ab" em"cword|d"');
   assert.deepEqual(await hostEvents(page), Array(4).fill("onChangeDone"));
-  assert.deepEqual(await page.evaluate(() => editor.getState().selection.focus.toJS()), { block: 0, span: 1, offset: 5 });
 
   for (let i = 0; i < 4; i++) assert.equal(await page.evaluate(() => window.undo()), "");
-  assert.equal(await textJson(page), loaded);
+  assert.equal(await readDocument(page), loaded);
   // The screen follows the model after undo, also back to the text rendered before the typing.
   assert.equal(await page.evaluate(() => document.querySelector("span.Emphasis").textContent), "\u200bcd\u200b");
   await page.evaluate(() => window.undo());
   assert.deepEqual((await hostEvents(page)).slice(4), Array(4).fill("onChangeUndone"));
 
   await page.evaluate(() => window.redo());
-  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","ab"],["emph","cwd"]]]');
+  assert.equal(await readDocument(page), 'Plain "ab" em"cwd"');
   assert.deepEqual((await hostEvents(page)).slice(8), ["onChangeDone"]);
   assert.equal(await page.evaluate(() => document.querySelector("span.Emphasis").textContent), "\u200bcwd\u200b");
 
   // One character typed and undone: the span shows again the text it was rendered with.
-  await loadDocument(page, ["text", para(["plain", "ab"])]);
-  await putCaret(page, 0, 0, 2);
+  await load(page, 'Plain "ab|"');
   await page.keyboard.type("z");
   await page.evaluate(() => window.undo());
   assert.equal(await page.evaluate(() => document.querySelector("span.Plain").textContent), "\u200bab\u200b");
 });
 
 test("composed text lands in the model as one change", async () => {
-  await loadDocument(page, ["text", para(["plain", "ab"])]);
-  await putCaret(page, 0, 0, 1);
+  await load(page, 'Plain "a|b"');
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Input.imeSetComposition", { text: "に", selectionStart: 1, selectionEnd: 1 });
   await cdp.send("Input.imeSetComposition", { text: "にほ", selectionStart: 2, selectionEnd: 2 });
-  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","ab"]]]');
+  assert.equal(await readDocument(page), 'Plain "ab"');
   await cdp.send("Input.insertText", { text: "日本" });
   await cdp.detach();
-  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","a日本b"]]]');
+  assert.equal(await readDocument(page), 'Plain "a日本b"');
   assert.deepEqual(await hostEvents(page), ["onChangeDone"]);
   await page.keyboard.type("!");
-  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","a日本!b"]]]');
+  assert.equal(await readDocument(page), 'Plain "a日本!b"');
   await page.evaluate(() => { window.undo(); window.undo(); });
-  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","ab"]]]');
+  assert.equal(await readDocument(page), 'Plain "ab"');
 });
 
 test("Ctrl+click follows a link; a plain click and a click on an image do not", async () => {
-  await loadDocument(page, ["text", para(["plain", "see "], ["linktext", "link"], ["url", "http://example.com"]), ["image", { level: 0 }, ["url", "x.png"]]]);
+  await load(page, 'Plain "see " link"link" url"http://example.com" / Image url"x.png"');
   await page.click("span.LinkText");
   assert.equal(await page.evaluate(() => editor.element.className), "editor");
   await page.keyboard.down("Control");
@@ -90,9 +86,7 @@ test("Ctrl+click follows a link; a plain click and a click on an image do not", 
 });
 
 test("keys: swallowed rows, browser rows and the edit guard", async () => {
-  const json = '["text",["para",{"level":0},["plain","one two"]],["para",{"level":0},["plain","three"]]]';
-  await loadDocument(page, JSON.parse(json));
-  await putCaret(page, 0, 0, 3);
+  await load(page, 'Plain "one| two" / Plain "three"');
   // The markup without the marks of the caret's span and block, which follow the selection.
   const dom = () => page.evaluate(() => editor.element.innerHTML.replace(/ id="Active(Span|Block)"/g, ""));
   const before = await dom();
@@ -102,7 +96,7 @@ test("keys: swallowed rows, browser rows and the edit guard", async () => {
     await page.keyboard.press(key);
     assert.equal(await dom(), before, key);
   }
-  assert.equal(await textJson(page), json);
+  assert.equal(await readDocument(page), 'Plain "one two" / Plain "three"');
   assert.deepEqual(await hostEvents(page), []);
   // Left to the browser: Shift+End extends the selection, Ctrl+A selects the whole document.
   await page.keyboard.press("Shift+End");
@@ -112,8 +106,7 @@ test("keys: swallowed rows, browser rows and the edit guard", async () => {
 });
 
 test("search finds text across spans, wraps once and records nothing", async () => {
-  await loadDocument(page, ["text", para(["plain", "alpha"], ["emph", "beta"], ["linktext", "gamma"], ["url", "http://hidden.org"]), para(["plain", "delta alpha"])]);
-  await putCaret(page, 1, 0, 2);
+  await load(page, 'Plain "alpha" em"beta" link"gamma" url"http://hidden.org" / Plain "de|lta alpha"');
   await page.evaluate(() => window.prepareSearch());
   const selection = () => page.evaluate(() => {
     const r = editor.getState().selection;
@@ -162,7 +155,7 @@ test("view functions: zoom, theme, base URL, scrolling, read-only", async () => 
       theme: "div.Heading { color: rgb(1, 2, 3); }",
       scrollToSelection: "true",
     });
-    await loadDocument(page, ["text", ["heading", { level: -6 }, ["plain", "H"]], ["image", { level: 0 }, ["url", "pic.svg"]]]);
+    await load(page, 'Heading "H" / Image url"pic.svg"');
     await page.waitForFunction(() => document.querySelector("div.Image img").complete);
     assert.deepEqual(
       await page.evaluate(() => [document.querySelector("div.Image img").naturalWidth, getComputedStyle(document.querySelector("div.Heading")).color]),
@@ -173,9 +166,7 @@ test("view functions: zoom, theme, base URL, scrolling, read-only", async () => 
     rmSync(folder, { recursive: true, force: true });
   }
 
-  const many = ["text"];
-  for (let i = 0; i < 300; i++) many.push(para(["plain", `paragraph ${i}`]));
-  await loadDocument(page, many);
+  await load(page, Array.from({ length: 300 }, (_, i) => `Plain "paragraph ${i}"`).join(" / "));
   const scrolling = await page.evaluate(() => {
     const out = [window.getScrolling()];
     window.setScrolling("50");
@@ -202,7 +193,7 @@ test("view functions: zoom, theme, base URL, scrolling, read-only", async () => 
 });
 
 test("page functions answer text; a failing one throws and changes nothing", async () => {
-  await loadDocument(page, ["text", para(["plain", "Hello, world!"])]);
+  await load(page, 'Plain "Hello, world!"');
   const answers = await page.evaluate(() => [
     window.getWordCount(),
     window.getCharCount(),
@@ -222,7 +213,7 @@ test("page functions answer text; a failing one throws and changes nothing", asy
     }
   });
   assert.equal(failed, "ERR074");
-  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","x y"]]]');
+  assert.equal(await readDocument(page), 'Plain "x y"');
 });
 
 test("with a native host, its event functions are kept and called", async () => {
@@ -234,11 +225,7 @@ test("with a native host, its event functions are kept and called", async () => 
       window.onNavigation = () => window.hostCalls.push("navigation");
     },
   });
-  await hosted.evaluate(() => {
-    window.setTextJson('["text",["para",{"level":0},["plain","a"]]]');
-    editor.element.focus();
-    editor.doc.updateDomSelection(Range(Point(0, 0, 1)));
-  });
+  await load(hosted, 'Plain "a|"');
   await hosted.keyboard.type("b");
   await hosted.evaluate(() => window.undo());
   await hosted.keyboard.down("Control");
@@ -250,7 +237,7 @@ test("with a native host, its event functions are kept and called", async () => 
 });
 
 test("when the window gets the focus, the editor takes it with the caret of the document", async () => {
-  await loadDocument(page, ["text", para(["plain", "abc"])]);
+  await load(page, 'Plain "abc"');
   await page.evaluate(() => {
     editor.doc.install(editor.getContent().set("selection", Range(Point(0, 0, 2))));
     editor.element.blur();
@@ -259,5 +246,5 @@ test("when the window gets the focus, the editor takes it with the caret of the 
   await page.evaluate(() => window.dispatchEvent(new FocusEvent("focus")));
   assert.equal(await page.evaluate(() => document.activeElement === editor.element), true);
   await page.keyboard.type("X");
-  assert.equal(await textJson(page), '["text",["para",{"level":0},["plain","abXc"]]]');
+  assert.equal(await readDocument(page), 'Plain "abXc"');
 });
