@@ -2,7 +2,7 @@
 // mapping between model points and DOM positions.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { loadDocument, prefixMarkers, useEditorPage, para } from "./browser.js";
+import { load, prefixMarkers, useEditorPage } from "./browser.js";
 
 let page;
 useEditorPage((_, opened) => {
@@ -12,23 +12,22 @@ useEditorPage((_, opened) => {
 const Z = "\u200b";
 
 const rich = [
-  "text",
-  para(["plain", "ab"], ["emph", "cd"], ["code", "x"]),
-  ["para", { level: 0, direction: "rtl" }, ["plain", "rtl"]],
-  ["para", { level: 0 }],
-  ["verbatim", { level: 0 }, ["plain", "code"]],
-  para(["plain", "see "], ["citation", "doe99", { prefix: "see", suffix: "p. 3", mode: "NormalCitation" }], ["plain", "."]),
-  para(["plain", "one"], ["break", "\n"], ["plain", "two"]),
-  ["row", { level: 1 }, ["plain", "a1"]],
-  ["col", { level: 2 }, ["plain", "b1"]],
-  ["row", { level: 1 }, ["plain", "a2"]],
-  ["col", { level: 2 }, ["plain", "b2"]],
-  para(["plain", "between"]),
-  ["row", { level: 1 }, ["plain", "c1"]],
-  ["col", { level: 2 }, ["plain", "d1"]],
-  ["image", { level: 0 }, ["url", "does-not-exist.png"]],
-  ["bulleted", { level: 0 }, ["plain", "item"]],
-];
+  'Plain "ab" em"cd" code"x"',
+  'Plain rtl "rtl"',
+  'Plain',
+  'Code "code"',
+  'Plain "see " cite"doe99"{"prefix":"see","suffix":"p. 3","mode":"NormalCitation"} "."',
+  'Plain "one" br "two"',
+  'Row "a1"',
+  'Cell0 "b1"',
+  'Row "a2"',
+  'Cell0 "b2"',
+  'Plain "between"',
+  'Row "c1"',
+  'Cell0 "d1"',
+  'Image url"does-not-exist.png"',
+  'Bulleted "item"',
+].join(" / ");
 
 // Every element of the editor, described compactly: "tag.class [attr=value ...] |text|" with its
 // children indented below it.
@@ -48,7 +47,7 @@ function describe() {
 }
 
 test("each block kind renders its element structure", async () => {
-  await loadDocument(page, rich);
+  await load(page, rich);
   const lines = await page.evaluate(describe);
   const block = (cls, extra = "") => [`div.${cls} key${extra}`, "  span.Start data-index=-1 |~|", "  span.Prefix contenteditable=false |~|"];
   const expected = [
@@ -126,7 +125,7 @@ test("each block kind renders its element structure", async () => {
 });
 
 test("an unchanged block keeps its element when another block changes", async () => {
-  await loadDocument(page, ["text", para(["plain", "one"]), para(["plain", "two"])]);
+  await load(page, 'Plain "one" / Plain "two"');
   const same = await page.evaluate(() => {
     const [first, second] = document.querySelectorAll("[data-key]");
     const state = editor.getState();
@@ -138,45 +137,48 @@ test("an unchanged block keeps its element when another block changes", async ()
 });
 
 test("paragraph markers and numbering", async () => {
-  const item = (kind, level, text) => [kind, { level }, ["plain", text]];
-  await loadDocument(page, [
-    "text",
-    item("numbered", 0, "1"),
-    item("bulleted", 1, "bullet at level 2"),
-    item("numbered", 0, "2"),
-    item("numbered", 1, "level 2, 1"),
-    item("para", 2, "continuation at level 2"),
-    item("numbered", 1, "level 2, 2"),
-    item("numbered", 0, "3"),
-    item("heading", -5, "a heading of level 2 restarts the numbering"),
-    item("numbered", 0, "1 again"),
-    item("para", 0, "a plain paragraph restarts it"),
-    item("numbered", 0, "1 once more"),
-    item("heading", -4, "a heading of level 3 restarts it too"),
-    item("numbered", 0, "1"),
-    item("numbered", 0, "2"),
-    item("definition", 0, "definition"),
-    item("note", 0, "note"),
-    item("quote", 0, "quotation"),
-    item("para", 1, "indented"),
-  ]);
+  await load(
+    page,
+    [
+      'Numbered "1"',
+      'Bulleted2 "bullet at level 2"',
+      'Numbered "2"',
+      'Numbered2 "level 2, 1"',
+      'Plain2 "continuation at level 2"',
+      'Numbered2 "level 2, 2"',
+      'Numbered "3"',
+      'Heading1 "a heading of level 2 restarts the numbering"',
+      'Numbered "1 again"',
+      'Plain "a plain paragraph restarts it"',
+      'Numbered "1 once more"',
+      'Heading2 "a heading of level 3 restarts it too"',
+      'Numbered "1"',
+      'Numbered "2"',
+      'Definition "definition"',
+      'Note "note"',
+      'Quotation "quotation"',
+      'Plain1 "indented"',
+    ].join(" / ")
+  );
   assert.deepEqual(await prefixMarkers(page), [
     "1", "•", "2", "1", "", "2", "3", null, "1", null, "1", null, "1", "2", "~", "\u25b5", "", "", null,
   ]);
 });
 
 test("the default look: indentation, links, headings, tables, active span, printing", async () => {
-  await loadDocument(page, [
-    "text",
-    ["heading", { level: -5 }, ["plain", "Heading 2"]],
-    ["para", { level: 1 }, ["plain", "plain"]],
-    ["bulleted", { level: 0 }, ["plain", "bullet"]],
-    para(["linktext", "link"], ["url", "http://a.org"], ["plain", " and "], ["url", "http://b.org"], ["emph", "em"]),
-    ["row", { level: 1 }, ["plain", "a"]],
-    ["col", { level: 2 }, ["plain", "b"]],
-    ["row", { level: 1 }, ["plain", "c"]],
-    ["col", { level: 2 }, ["plain", "d"]],
-  ]);
+  await load(
+    page,
+    [
+      'Heading1 "Heading 2"',
+      'Plain1 "plain"',
+      'Bulleted "bullet"',
+      'Plain link"link" url"http://a.org" " and " url"http://b.org" em"em"',
+      'Row "a"',
+      'Cell0 "b"',
+      'Row "c"',
+      'Cell0 "d"',
+    ].join(" / ")
+  );
   const look = await page.evaluate(() => {
     const style = (sel, prop) => getComputedStyle(document.querySelector(sel))[prop];
     const textLeft = (sel) => {
@@ -234,7 +236,7 @@ test("the default look: indentation, links, headings, tables, active span, print
 });
 
 test("model points and DOM positions map to each other and back", async () => {
-  await loadDocument(page, rich);
+  await load(page, rich);
   const failures = await page.evaluate(() => {
     const doc = editor.doc;
     const bad = [];
@@ -272,7 +274,7 @@ test("model points and DOM positions map to each other and back", async () => {
 });
 
 test("DOM positions map to model points", async () => {
-  await loadDocument(page, rich);
+  await load(page, rich);
   // [selector of the span element, DOM offset in its text node (or "element:n"), expected point]
   const cases = [
     ["[data-key]:nth-child(1) span.Plain", 0, [0, 0, 0]],
@@ -314,7 +316,7 @@ test("DOM positions map to model points", async () => {
 });
 
 test("the browser's caret is corrected out of framing characters, line breaks and citations", async () => {
-  await loadDocument(page, rich);
+  await load(page, rich);
   await page.evaluate(() => editor.element.focus());
   // [selector, DOM offset set, expected span class and DOM offset after correction, model point]
   const cases = [
@@ -350,7 +352,7 @@ test("the browser's caret is corrected out of framing characters, line breaks an
 });
 
 test("a model selection outside the document is shown clamped into it", async () => {
-  await loadDocument(page, ["text", para(["plain", "abc"])]);
+  await load(page, 'Plain "abc"');
   const shown = await page.evaluate(() => {
     const state = editor.getState();
     editor.setState(state.set("selection", Range(Point(0, 0, 99), Point(5, 3, 1))));
