@@ -3,7 +3,7 @@
 // and the selection, search, numbering, and the view's place while editing.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { loadDocument, prefixMarkers, putCaret, useEditorPage, para } from "./browser.js";
+import { load, prefixMarkers, putCaret, useEditorPage } from "./browser.js";
 
 let page;
 useEditorPage((_, opened) => {
@@ -15,12 +15,12 @@ const COUNT = 3000;
 // COUNT one-line paragraphs "paragraph i"; every fifth is a level 1 numbered item, and every 20th
 // block a level 0 paragraph that restarts the numbering.
 function longDocument() {
-  const doc = ["text"];
+  const blocks = [];
   for (let i = 0; i < COUNT; i++) {
-    const kind = i % 20 === 0 ? "para" : i % 5 === 0 ? "numbered" : "bulleted";
-    doc.push([kind, { level: kind === "para" ? 0 : 1 }, ["plain", `paragraph ${i}`]]);
+    const kind = i % 20 === 0 ? "Plain" : i % 5 === 0 ? "Numbered2" : "Bulleted2";
+    blocks.push(`${kind} "paragraph ${i}"`);
   }
-  return doc;
+  return blocks.join(" / ");
 }
 
 // The number each block shows, counted the way the default look's counters count: level 1
@@ -60,7 +60,7 @@ const topOfView = () =>
   });
 
 test("a long document renders the blocks near the viewport, the first and the last, and gaps for the rest", async () => {
-  await loadDocument(page, longDocument());
+  await load(page, longDocument());
   const blocks = await renderedBlocks();
   assert.ok(blocks.length < 300, `${blocks.length} blocks rendered`);
   assert.equal(blocks[0], 0);
@@ -82,7 +82,7 @@ test("a long document renders the blocks near the viewport, the first and the la
 });
 
 test("numbering runs on across gaps", async () => {
-  await loadDocument(page, longDocument());
+  await load(page, longDocument());
   const expected = expectedNumbers();
   for (const percentage of ["0", "37.5", "80"]) {
     await page.evaluate((p) => window.setScrolling(p), percentage);
@@ -95,7 +95,7 @@ test("numbering runs on across gaps", async () => {
 });
 
 test("the caret moves through the document with the keys and the view follows it", async () => {
-  await loadDocument(page, longDocument());
+  await load(page, longDocument());
   await putCaret(page, 0, 0, 3);
   for (let i = 0; i < 120; i++) await page.keyboard.press("ArrowDown");
   assert.deepEqual(await selection(), [120, 0, 3, 120, 0, 3]);
@@ -118,7 +118,7 @@ test("the caret moves through the document with the keys and the view follows it
 });
 
 test("a selection from one end of a long document to the other keeps both ends, and counts and copies all of it", async () => {
-  await loadDocument(page, longDocument());
+  await load(page, longDocument());
   await putCaret(page, 10, 0, 0, [2902, 0, 4]);
   assert.deepEqual(await selection(), [10, 0, 0, 2902, 0, 4]);
   const blocks = await renderedBlocks();
@@ -135,7 +135,7 @@ test("a selection from one end of a long document to the other keeps both ends, 
 });
 
 test("search finds text far from the viewport and shows it", async () => {
-  await loadDocument(page, longDocument());
+  await load(page, longDocument());
   await putCaret(page, 0, 0, 0);
   await page.evaluate(() => window.prepareSearch());
   await page.evaluate(() => window.startSearch("PARAGRAPH 2500"));
@@ -153,7 +153,7 @@ test("search finds text far from the viewport and shows it", async () => {
 });
 
 test("the view stays on the same text while scrolling and editing far into a long document", async () => {
-  await loadDocument(page, longDocument());
+  await load(page, longDocument());
   await page.evaluate(() => window.setScrolling("50"));
   await frames();
   const [block] = await topOfView();
