@@ -112,10 +112,13 @@ test("smart quotes", () => {
     ['Plain em"word" "\\"|"', 'Plain em"word" "\u201d|"'],
     ['Plain strong"said \\"|"', 'Plain strong"said \u201c|"'],
     ['Plain link"\\"|a"', 'Plain link"\u201c|a"'],
+    ['Plain "a " em"\\"|"', 'Plain "a " em"\u201c|"'],
     // Never in code, math, TeX or addresses, nor in blocks without inline kinds.
     ['Plain "a " code"\\"|"', "same"],
     ['Plain "a " math"\'|"', "same"],
     ['Plain "a " tex"\\"|"', "same"],
+    ['Plain link"a" url"http://x/\\"|"', "same"],
+    ['Note ref"1\\"|" " n"', "same"],
     ['Code "\\"|"', "same"],
     ['Definition "\\"|"', "same"],
     ['Plain "a|\\""', "same"],

@@ -48,6 +48,45 @@ test("indentParagraph and unindentParagraph", () => {
   ], "unindentParagraph");
 });
 
+test("each paragraph kind keeps its levels: indented up to its highest, unindented down to its lowest", () => {
+  check(indentParagraphImpl, [
+    ['Title "a|"', "same"],
+    ['Author "a|"', "same"],
+    ['Yaml "a|"', "same"],
+    ['Heading4 "a|"', 'Heading5 "a|"'],
+    ['Heading5 "a|"', "same"],
+    ['Plain4 "a|"', 'Plain5 "a|"'],
+    ['Plain5 "a|"', "same"],
+    ['Numbered4 "a|"', 'Numbered5 "a|"'],
+    ['Numbered5 "a|"', "same"],
+    ['Definition4 "a|"', 'Definition5 "a|"'],
+    ['Definition5 "a|"', "same"],
+    ['Code4 "a|"', 'Code5 "a|"'],
+    ['Code5 "a|"', "same"],
+    ['Formula5 "a|"', "same"],
+    ['RawTex5 "a|"', "same"],
+    ['Note4 ref"1" "a|"', 'Note5 ref"1" "a|"'],
+    ['Note5 ref"1" "a|"', "same"],
+    ['Image5 url"|x.png"', "same"],
+    ['Quotation4 "a|"', 'Quotation5 "a|"'],
+    ['Quotation5 "a|"', "same"],
+  ], "indentParagraph to the highest level");
+  check(unindentParagraphImpl, [
+    ['Code1 "a|"', 'Code "a|"'],
+    ['Code "a|"', "same"],
+    ['Formula "a|"', "same"],
+    ['RawTex "a|"', "same"],
+    ['Definition2 "a|"', 'Definition "a|"'],
+    ['Definition "a|"', "same"],
+    ['Note2 ref"1" "a|"', 'Note ref"1" "a|"'],
+    ['Note ref"1" "a|"', "same"],
+    ['Image1 url"|x.png"', 'Image url"|x.png"'],
+    ['Image url"|x.png"', "same"],
+    ['Title "a|"', "same"],
+    ['Yaml "a|"', "same"],
+  ], "unindentParagraph to the lowest level");
+});
+
 test("Tab and Shift+Tab outside code and tables", () => {
   check(insertTabImpl, [
     ['Bulleted "a|"', 'Bulleted2 "a|"'],

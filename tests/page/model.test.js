@@ -3,60 +3,16 @@ import assert from "node:assert/strict";
 import {
   Block,
   BlockModel,
-  BlockTraits,
-  BlockType,
   Immutable,
   Point,
   Range,
   Span,
-  SpanTraits,
-  SpanType,
   State,
   getBlock,
   getSpan,
 } from "../../page/src/model.js";
 import { parse, print } from "./fixture.js";
 import { checkInvariants } from "./invariants.js";
-
-test("paragraph kinds and their traits", () => {
-  // kind, MinLevel, MaxLevel, Verbatim, Prefixed, Rendered
-  const table = [
-    ["Title", 0, 0, false, false, false],
-    ["Author", 0, 0, false, false, false],
-    ["Heading", 0, 5, false, false, false],
-    ["Plain", 0, 5, false, false, false],
-    ["Bulleted", 1, 5, false, true, false],
-    ["Numbered", 1, 5, false, true, false],
-    ["Definition", 1, 5, false, true, false],
-    ["Code", 0, 5, true, false, false],
-    ["Formula", 0, 5, true, false, false],
-    ["RawTex", 0, 5, true, false, false],
-    ["Yaml", 0, 0, true, false, false],
-    ["Note", 1, 5, false, true, false],
-    ["Image", 0, 5, false, false, true],
-    ["Quotation", 1, 5, false, true, false],
-    ["Row", 0, 0, false, false, false],
-    ["Cell", 1, 1, false, false, false],
-    ["Final", 0, 0, false, false, false],
-  ];
-  assert.deepEqual(Object.keys(BlockType), table.map((r) => r[0]));
-  for (const [kind, MinLevel, MaxLevel, Verbatim, Prefixed, Rendered] of table) {
-    assert.equal(BlockType[kind], kind);
-    assert.deepEqual(BlockTraits[kind], { MinLevel, MaxLevel, Verbatim, Prefixed, Rendered }, kind);
-  }
-});
-
-test("inline kinds and their spell-check trait", () => {
-  const table = [
-    ["Plain", true], ["Break", false], ["Emphasis", true], ["Strong", true], ["Code", false], ["Math", false],
-    ["RawTex", false], ["Citation", false], ["Url", false], ["NoteRef", false], ["LinkText", true],
-  ];
-  assert.deepEqual(Object.keys(SpanType), table.map((r) => r[0]));
-  for (const [kind, SpellCheck] of table) {
-    assert.equal(SpanType[kind], kind);
-    assert.deepEqual(SpanTraits[kind], { SpellCheck }, kind);
-  }
-});
 
 test("block constructors default the level to the kind's minimum, 0 counting as absent", () => {
   const cases = [

@@ -95,6 +95,8 @@ test("word styles change only text spans", () => {
     ['Plain "a" cite"^k" "|b"', "same"],
     // Verbatim blocks hold no inline kinds; a selection into one changes only the paragraph.
     ['Code "a|b"', "same"],
+    ['Formula "a|b"', "same"],
+    ['RawTex "a|b"', "same"],
     ['Code "^ab" / Yaml "c|"', "same"],
     ['Plain "a^b" / Code "c|d"', 'Plain "a^" strong"b" / Code "c|d"'],
   ], "Strong over structure");
