@@ -35,7 +35,7 @@ const words = (i, first, count) => {
 // The blocks of paragraph i: mostly paragraphs of some 20 words with emphasis, strong words, line
 // breaks, code, math, links, citations and notes; every 13th a heading, every 4th a list item, then
 // quotations, code blocks, formulas and, every 50th, a small table.
-function paragraphBlocks(i) {
+function paragraphBlocks(i, notes) {
   const spans = [["plain", words(i, 0, 8) + " "]];
   spans.push([i % 3 === 0 ? "emph" : i % 3 === 1 ? "strong" : "plain", words(i, 8, 3)]);
   spans.push(i % 5 === 0 ? ["break", "\n"] : ["plain", " "]);
@@ -44,15 +44,16 @@ function paragraphBlocks(i) {
   if (i % 10 === 0) spans.push(["plain", " and "], ["math", `x_${i}^2`]);
   if (i % 7 === 0) spans.push(["plain", " see "], ["linktext", "the source"], ["url", `https://example.org/${i}`]);
   if (i % 11 === 0) spans.push(["plain", " "], ["citation", `key${i % CITATION_KEYS}`, { prefix: "", suffix: "p. 1", mode: "NormalCitation" }]);
-  const note = i % 7 === 3 && i % 13 !== 0;
-  if (note) spans.push(["noteref", `n${i}`]);
+  // Notes are numbered in document order, as Pandoc numbers them when the document is read back.
+  const note = i % 7 === 3 && i % 13 !== 0 ? String(++notes.count) : null;
+  if (note) spans.push(["noteref", note]);
 
   const blocks = [];
   if (i % 13 === 0) blocks.push(["heading", { level: -6 + ((i / 13) % 3) }, ["plain", `Section ${i} 𝔸 😀: ` + words(i, 2, 3)]]);
   else if (i % 4 === 0) blocks.push([i % 8 === 0 ? "numbered" : "bulleted", { level: i % 12 === 0 ? 1 : 0 }, ...spans]);
   else if (i % 17 === 0) blocks.push(["quote", { level: 0, direction: i % 34 === 0 ? "rtl" : "ltr" }, ...spans]);
   else blocks.push(["para", { level: 0 }, ...spans]);
-  if (note) blocks.push(["note", { level: 0 }, ["noteref", `n${i}`], ["plain", words(i, 3, 12)]]);
+  if (note) blocks.push(["note", { level: 0 }, ["noteref", note], ["plain", words(i, 3, 12)]]);
   if (i % 23 === 0) blocks.push(["verbatim", { level: 0, classes: ["js"] }, ["plain", `var x = ${i};`], ["break", "\n"], ["plain", "  return x;"]]);
   if (i % 29 === 0) blocks.push(["formula", { level: 0 }, ["plain", `\\sum_{k=1}^{${i}} k^2`]]);
   if (i % 50 === 25) {
@@ -67,8 +68,9 @@ function paragraphBlocks(i) {
 export function editorDocument(size) {
   const doc = ['["text",{"bibliography":"refs.bib"}', '["title",{"level":0},["plain","Benchmark"]]', '["author",{"level":0},["plain","Orvel"]]'];
   let bytes = doc.join(",").length;
+  const notes = { count: 0 };
   for (let i = 1; size.paragraphs !== undefined ? i <= size.paragraphs : bytes < size.bytes; i++) {
-    for (const block of paragraphBlocks(i)) {
+    for (const block of paragraphBlocks(i, notes)) {
       const text = JSON.stringify(block);
       doc.push(text);
       bytes += text.length + 1;
