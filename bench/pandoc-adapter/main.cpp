@@ -5,7 +5,6 @@
 //
 //   bench_pandoc_adapter [megabytes of Markdown, default 1]
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,10 +30,8 @@ int main(int argc, char* argv[]) {
 
   // The first read in a process, as the program reads each tree once: the allocator has not yet kept
   // memory of that size from an earlier run.
-  QElapsedTimer firstTimer;
-  firstTimer.start();
-  { const JsonTree::Tree tree(installed.constData(), std::size_t(installed.size())); }
-  const double firstRead = firstTimer.nsecsElapsed() / 1e9;
+  const double firstRead =
+      Measure(1, [&] { const JsonTree::Tree tree(installed.constData(), std::size_t(installed.size())); }).median / 1000;
 
   QByteArray legacy, back, error;
   if (!PandocJsonAdapter::Down(installed, legacy, error) || !PandocJsonAdapter::Up(legacy, back, error)) {
