@@ -33,8 +33,9 @@ const words = (i, first, count) => {
 };
 
 // The blocks of paragraph i: mostly paragraphs of some 20 words with emphasis, strong words, line
-// breaks, code, math, links, citations and notes; every 13th a heading, every 4th a list item, then
-// quotations, code blocks, formulas and, every 50th, a small table.
+// breaks, code, math, links, citations and notes; every 13th a heading (with characters beyond
+// U+FFFF), every 4th a list item, then quotations, code blocks, formulas and, every 50th, a small
+// table.
 function paragraphBlocks(i, notes) {
   const spans = [["plain", words(i, 0, 8) + " "]];
   spans.push([i % 3 === 0 ? "emph" : i % 3 === 1 ? "strong" : "plain", words(i, 8, 3)]);
