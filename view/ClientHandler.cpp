@@ -85,12 +85,19 @@ bool ClientHandler::WaitForBrowser() {
 }
 
 bool ClientHandler::WaitForInitialized(int timeoutMs) {
-  WaitWhile([this] { return !IsPageAlive() && m_rendererAlive && !m_browser.isNull(); }, timeoutMs);
+  const int terminations = m_terminations;
+  WaitWhile([this, terminations] { return !IsPageAlive() && m_terminations == terminations && !m_browser.isNull(); },
+            timeoutMs);
   return IsPageAlive();
 }
 
-bool ClientHandler::WaitForAnswers() {
-  return WaitWhile([this] { return m_pending > 0; });
+bool ClientHandler::WaitForAnswers(int timeoutMs) {
+  return WaitWhile([this] { return m_pending > 0; }, timeoutMs);
+}
+
+void ClientHandler::GiveUp() {
+  m_rendererAlive = false;
+  AbandonOutstandingCalls();
 }
 
 bool ClientHandler::IsPageAlive() const {
@@ -145,8 +152,10 @@ void ClientHandler::OnNavigationAccepted() {
 }
 
 void ClientHandler::OnRenderProcessTerminated() {
+  ++m_terminations;
   m_rendererAlive = false;
   AbandonOutstandingCalls();
+  emit renderProcessEnded();
 }
 
 void ClientHandler::AbandonOutstandingCalls() {

@@ -14,6 +14,8 @@
 //   CallbackScope marks them, and a page call made inside one is refused (see IsInsideCallback).
 // - Before "initialized", and after the renderer has gone, no call is sent.
 // - When the renderer ends or the page is loaded anew, every outstanding call is answered "".
+// - A call whose answer does not come in time is given up like a dead page (GiveUp): every outstanding
+//   call is answered "" and nothing more is sent until the page is loaded anew.
 // - Answers carry the id of their call; an answer whose id is not outstanding is dropped.
 #include <QByteArray>
 #include <QObject>
@@ -81,10 +83,17 @@ public:
   // The bridge waits. Each runs the wait loop (WaitWhile) and returns true when its condition was
   // met: WaitForBrowser until a page is attached, WaitForInitialized until the page has reported
   // "initialized" (false when `timeoutMs` (>= 0) ran out first, or the renderer ended), and
-  // WaitForAnswers while calls are outstanding.
+  // WaitForAnswers while calls are outstanding (false when `timeoutMs` (>= 0) ran out first).
   bool WaitForBrowser();
   bool WaitForInitialized(int timeoutMs = -1);
-  bool WaitForAnswers();
+  bool WaitForAnswers(int timeoutMs = -1);
+
+  // Gives the page up as dead although its renderer may still run (it did not answer in time): every
+  // outstanding call is answered "", and no call is sent until the page is loaded anew and reports
+  // "initialized".
+  void GiveUp();
+  // True after the renderer ended or GiveUp, until the page reports "initialized" again.
+  bool IsPageLost() const { return m_initialized && !m_rendererAlive; }
 
   // Runs the event loop while `condition()` holds: each pass sends the posted events, then processes
   // events, blocking until some arrive. With `timeoutMs` >= 0 the loop also ends when that many
@@ -123,6 +132,11 @@ public:
   int pending() const { return m_pending; }
   int answerCount() const { return int(m_answers.size()); }
 
+signals:
+  // The page's renderer process ended (crashed, was killed or ran out of memory). Emitted from inside
+  // a Qt WebEngine callback, after every outstanding call was answered "".
+  void renderProcessEnded();
+
 private:
   friend class PageBridge;
   void OnResult(int id, const QByteArray& text);
@@ -138,6 +152,7 @@ private:
   ClientHandlerCallback* m_callback;
 
   bool m_rendererAlive = true;
+  int m_terminations = 0;  // how often the renderer ended
   bool m_loadedOnce = false;
   int m_lastId = 0;
   std::vector<int> m_outstanding;  // ids of the calls sent and not yet answered, oldest first

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <utility>
 #include <json/json.h>
+#include <signal.h>
 
 #include "app/Settings.h"
 #include "view/ClientApp.h"
@@ -137,6 +138,11 @@ bool CEditorView::Create() {
     QMetaObject::invokeMethod(this, [this] { m_printer.reset(); }, Qt::QueuedConnection);
   });
 
+  connect(m_handler, &ClientHandler::renderProcessEnded, this, [this] {
+    m_rendererEnded = true;
+    ReportPageLoss(PageLoss::Ended);
+  });
+
   m_handler->WaitForBrowser();
   m_page->load(m_pageUrl);
   if (!m_handler->WaitForInitialized(kStartTimeoutMs))
@@ -174,8 +180,13 @@ QByteArray CEditorView::ExecuteWith(const char* name, const QStringList& argumen
   if (id == 0)
     return QByteArray();
   ++m_callDepth;
-  m_handler->WaitForAnswers();
+  const bool answered = m_handler->WaitForAnswers(m_callTimeoutMs);
   --m_callDepth;
+  if (!answered) {
+    qWarning("CEditorView::Execute(\"%s\"): no answer within %d ms; the page is given up", name, m_callTimeoutMs);
+    m_handler->GiveUp();
+    ReportPageLoss(PageLoss::Unresponsive);
+  }
   QByteArray answer = m_handler->TakeAnswer(id);
   if (m_callDepth == 0)
     SchedulePostedFollowLinks();
@@ -184,6 +195,44 @@ QByteArray CEditorView::ExecuteWith(const char* name, const QStringList& argumen
 
 bool CEditorView::IsPageAlive() const {
   return m_handler && m_handler->IsPageAlive();
+}
+
+bool CEditorView::IsPageLost() const {
+  return m_handler && m_handler->IsPageLost();
+}
+
+void CEditorView::ReportPageLoss(PageLoss loss) {
+  if (m_lossReported)
+    return;
+  m_lossReported = true;
+  QMetaObject::invokeMethod(this, [this, loss] { emit pageLost(loss); }, Qt::QueuedConnection);
+}
+
+bool CEditorView::RestartPage() {
+  if (!m_handler || !m_page || m_callDepth > 0)
+    return false;
+  if (!m_handler->IsPageLost())
+    m_handler->GiveUp();
+  // A renderer that stopped answering still runs its page: it is ended, so that the page can be
+  // loaded afresh in a new one. One that already ended is left alone (its process id may be stale).
+  const qint64 pid = m_page->renderProcessPid();
+  if (!m_rendererEnded && pid > 0) {
+    bool ended = false;
+    const QMetaObject::Connection connection =
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [&ended] { ended = true; });
+    if (::kill(pid_t(pid), SIGKILL) == 0)
+      m_handler->WaitWhile([&ended] { return !ended; }, kStartTimeoutMs);
+    disconnect(connection);
+  }
+  m_rendererEnded = false;
+  m_lossReported = false;
+  m_page->AllowReload();
+  m_page->load(m_pageUrl);
+  if (!m_handler->WaitForInitialized(kStartTimeoutMs))
+    return false;
+  m_lossReported = false;
+  Execute("setZoomFactor", Settings::GetZoom().toUtf8());
+  return true;
 }
 
 namespace {

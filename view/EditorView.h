@@ -51,6 +51,9 @@ class EditorPage : public QWebEnginePage {
 public:
   EditorPage(QWebEngineProfile* profile, QObject* parent);
 
+  // Lets the next main-frame navigation through, once: the page's load anew after its renderer ended.
+  void AllowReload() { m_loaded = false; }
+
 signals:
   // A main-frame navigation to a new document was accepted (only the page's first load is).
   void mainFrameNavigationAccepted();
@@ -81,8 +84,17 @@ private:
 class CEditorView : public QWidget, public ClientHandlerCallback {
   Q_OBJECT
 public:
-  // How long Create waits for the page to report that it is ready.
+  // How long Create and RestartPage wait for the page to report that it is ready.
   static constexpr int kStartTimeoutMs = 30000;
+  // How long a page call waits for its answer before the page is given up as not responding.
+  static constexpr int kCallTimeoutMs = 30000;
+
+  // How the page was lost.
+  enum class PageLoss {
+    Ended,         // its renderer process ended (crashed, killed, out of memory)
+    Unresponsive,  // a call was not answered within the call time limit
+  };
+  Q_ENUM(PageLoss)
 
   // `pageUrl` is the page to host: the editor page unless a test gives another.
   explicit CEditorView(QWidget* parent = nullptr, const QUrl& pageUrl = PageScheme::EditorUrl());
@@ -111,6 +123,21 @@ public:
 
   // True while the page can answer calls: it has reported "initialized" and its renderer runs.
   bool IsPageAlive() const;
+  // True once the page was lost (pageLost), until RestartPage succeeds.
+  bool IsPageLost() const;
+
+  // The time limit of each page call (kCallTimeoutMs unless a test sets another). A call whose answer
+  // has not come when it runs out returns "", and the page is given up as lost (Unresponsive): no call
+  // is sent to it any more.
+  void SetCallTimeout(int ms) { m_callTimeoutMs = ms; }
+  int CallTimeout() const { return m_callTimeoutMs; }
+
+  // Loads the editor page anew after it was lost: a renderer that still runs (one that stopped
+  // answering) is ended first. Waits until the new page reports "initialized" (at most
+  // kStartTimeoutMs), then applies the stored zoom. The page then shows an empty document; the caller
+  // sets the document, base URL, theme and switches again. False when the page did not become ready.
+  // Never call it from inside a page call.
+  bool RestartPage();
 
   // Zoom In, Zoom Out (StepZoomFactor of the `Zoom` setting) and Default Zoom ("1.0"): the new zoom
   // text goes to the page ("setZoomFactor") and into the `Zoom` setting.
@@ -172,6 +199,10 @@ signals:
   // The page reported a change or an undo (the modified flag is set). Emitted from inside a Qt
   // WebEngine callback: receivers must not call the page from it, only record or post work.
   void pageChanged();
+  // The page was lost: its renderer ended, or a call ran out of time. Emitted once per loss, queued
+  // (from the event loop, never inside a page call's own callback); every page call returns "" at once
+  // from then on, until RestartPage.
+  void pageLost(CEditorView::PageLoss loss);
 
 public:
   // Not owned; set by the frame before Create.
@@ -189,6 +220,8 @@ private:
   void PostFollowLink();
   void SchedulePostedFollowLinks();
   void RunPostedFollowLinks();
+  // Records the loss and emits pageLost from the event loop, once per loss.
+  void ReportPageLoss(PageLoss loss);
 
   ClientHandler* m_handler = nullptr;
   EditorPage* m_page = nullptr;
@@ -198,4 +231,7 @@ private:
   int m_followLinksPosted = 0;
   bool m_postScheduled = false;
   std::unique_ptr<QPrinter> m_printer;
+  int m_callTimeoutMs = kCallTimeoutMs;
+  bool m_lossReported = false;
+  bool m_rendererEnded = false;  // the renderer ended since the page was last loaded
 };
