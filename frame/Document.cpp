@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <limits>
 #include <system_error>
 
+#include "app/DocumentFile.h"
 #include "app/Files.h"
 #include "app/Settings.h"
 #include "convert/Pandoc.h"
@@ -108,16 +110,14 @@ bool CDocument::Open(const QString& path) {
   // Until the new document is in place the old one must not look ready for editing.
   WaitCursor wait;
   const QString file = AbsolutePath(path);
-  QByteArray bytes;
-  try {
-    bytes = ReadFileText(file);
-  } catch (const std::system_error& e) {
+  const DocumentFile read = ReadDocumentFile(file);
+  if (read.status != DocumentFile::Status::Read) {
     wait.Done();
-    ShowMessage(QString::fromUtf8(e.what()), QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
+    ShowMessage(read.error, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
     return false;
   }
   QByteArray error;
-  const QByteArray pandocJson = ConvertWithPandoc(bytes, kMarkdownReader, error);
+  const QByteArray pandocJson = ConvertWithPandoc(read.text.utf8, kMarkdownReader, error);
   QString problem;
   const QString baseUrl = MakeDocumentUrl(file).toString(QUrl::FullyEncoded);
   if (pandocJson.isEmpty()) {
@@ -139,6 +139,12 @@ bool CDocument::Open(const QString& path) {
   }
   m_baseUrl = baseUrl;
   Adopt(file, 0);
+  // The file still holds the bytes that were replaced: only a save writes the document over it.
+  if (read.text.replacedBytes > 0) {
+    m_view->SetModified(true);
+    emit changed();
+    ShowMessage(ReplacedBytesMessage(read.text, file), QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
+  }
   return true;
 }
 
@@ -201,21 +207,24 @@ void CDocument::Reload() {
 bool CDocument::Import(const QString& path, const QString& reader) {
   Operation operation(m_busy);
   WaitCursor wait;
+  m_importReplaced = false;
   QByteArray output;
   bool converted = false;
+  DocumentFile read;
   if (reader == QStringLiteral("docx")) {
-    converted = PandocFileToJson(path, reader, output);
+    // Pandoc reads the file itself; it is checked as a document file, at any size.
+    read = CheckDocumentFile(path, std::numeric_limits<qint64>::max());
+    if (read.status == DocumentFile::Status::Read)
+      converted = PandocFileToJson(path, reader, output);
   } else {
-    QByteArray bytes;
-    try {
-      bytes = ReadFileText(path);
-    } catch (const std::system_error& e) {
-      wait.Done();
-      ShowMessage(QString::fromUtf8(e.what()), QStringLiteral("Import failed"), QMessageBox::Critical,
-                  QMessageBox::Ok);
-      return false;
-    }
-    converted = PandocToJson(bytes, reader, output);
+    read = ReadDocumentFile(path);
+    if (read.status == DocumentFile::Status::Read)
+      converted = PandocToJson(read.text.utf8, reader, output);
+  }
+  if (read.status != DocumentFile::Status::Read) {
+    wait.Done();
+    ShowMessage(read.error, QStringLiteral("Import failed"), QMessageBox::Critical, QMessageBox::Ok);
+    return false;
   }
   if (!converted) {
     wait.Done();
@@ -232,6 +241,12 @@ bool CDocument::Import(const QString& path, const QString& reader) {
   }
   m_view->SetModified(false);
   m_autosaveFailureReported = false;
+  if (read.text.replacedBytes > 0) {
+    m_importReplaced = true;
+    m_view->SetModified(true);
+    ShowMessage(ReplacedBytesMessage(read.text, path), QStringLiteral("Orvel"), QMessageBox::Warning,
+                QMessageBox::Ok);
+  }
   return true;
 }
 
@@ -244,6 +259,10 @@ void CDocument::ImportWithDialog(const QString& filter, const QString& reader) {
     return;
   // The imported document is untitled; relative links still resolve as before.
   Adopt(QString(), 0);
+  if (m_importReplaced) {
+    m_view->SetModified(true);
+    emit changed();
+  }
 }
 
 // --- Saving ---
@@ -295,13 +314,19 @@ void CDocument::ReportSaveFailure() {
   QString text = QStringLiteral("Error writing file!");
   if (!m_saveError.isEmpty())
     text += QStringLiteral("\n") + m_saveError;
-  ShowMessage(text, QString(), QMessageBox::NoIcon, QMessageBox::Ok);
+  ShowMessage(text, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
 }
 
 bool CDocument::QuerySaveChanges() {
   if (!m_view->IsModified())
     return true;
   Operation operation(m_busy);
+  if (m_view->IsPageLost()) {
+    return ShowMessage(QStringLiteral("The editor has stopped, so the changes made since the document was last saved "
+                                      "cannot be saved. Discard them?"),
+                       QStringLiteral("Orvel"), QMessageBox::Warning,
+                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  }
   const QMessageBox::StandardButton answer = ShowMessage(QStringLiteral("Save changes?"), QStringLiteral("Orvel"),
                                                          QMessageBox::Warning,
                                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -349,7 +374,7 @@ void CDocument::SaveCommand() {
 }
 
 void CDocument::OnAutosaveTick() {
-  if (m_busy.IsBusy())
+  if (m_busy.IsBusy() || m_view->IsPageLost())
     return;
   if (m_path.isEmpty() || !m_view->IsModified() || !Settings::GetAutosave())
     return;

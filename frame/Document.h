@@ -45,10 +45,12 @@ public:
 
   // Starts the empty untitled document (no base URL for links and images).
   void New();
-  // Opens the Markdown file at `path` (made absolute): Pandoc reads it with "markdown-smart", the page
-  // shows it with the file's URL as base URL, and the document adopts the path. When the file cannot be
-  // read, Pandoc fails or the page does not take the document, the user gets a message and nothing
-  // changes. Needs no save prompt: callers ask first. Virtual, as are the next two, so that the
+  // Opens the Markdown file at `path` (made absolute): the file is read and decoded (ReadDocumentFile:
+  // a regular text file of bounded size, as UTF-8), Pandoc reads it with "markdown-smart", the page
+  // shows it with the file's URL as base URL, and the document adopts the path. When bytes of the file
+  // had to be replaced, the user is told how many and the document is marked modified. When the file
+  // cannot be read, Pandoc fails or the page does not take the document, the user gets a message and
+  // nothing changes. Needs no save prompt: callers ask first. Virtual, as are the next two, so that the
   // start-up's choice can be observed.
   virtual bool Open(const QString& path);
   // Shows the welcome document (resource 206) untitled, unmodified, under the title "Welcome - Orvel";
@@ -77,7 +79,8 @@ public:
   void ImportWithDialog(const QString& filter, const QString& reader);
 
   // True when the window may drop its document: it is not modified, or the user chose No, or the
-  // chosen save succeeded. False for Cancel and for a failed or cancelled save.
+  // chosen save succeeded. False for Cancel and for a failed or cancelled save. While the editor page
+  // is lost its document cannot be saved: the user is asked whether to discard the changes instead.
   bool QuerySaveChanges();
   // Writes the document to `path` as Markdown, with the writer options and line ends of the settings
   // read now, replacing the file only once it is complete. True, with the modified flag cleared, when
@@ -93,7 +96,8 @@ public:
   // stays). False when the user cancelled or the save failed (which the user is told).
   bool SaveAs();
   // The autosave tick: saves a modified document that has a path when Autosave is set, unless the
-  // window is busy. A failing autosave is reported once until a save succeeds again.
+  // window is busy or the editor page is lost. A failing autosave is reported once until a save
+  // succeeds again.
   void OnAutosaveTick();
 
   // The filter of the Markdown file dialogs, with the DefaultExtension setting first.
@@ -128,5 +132,6 @@ private:
   QString m_baseUrl;
   QString m_saveError;
   bool m_autosaveFailureReported = false;
+  bool m_importReplaced = false;  // the last Import replaced bytes that were no valid text
   CRecentDocumentList m_recent;
 };

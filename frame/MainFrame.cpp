@@ -225,6 +225,7 @@ bool CMainFrame::Create() {
   connect(m_router, &KeyRouter::middleClickPaste, m_view, &CEditorView::OnMiddleClickPaste, Qt::QueuedConnection);
   qApp->installEventFilter(this);
   connect(m_view, &CEditorView::pageChanged, this, &CMainFrame::UpdateTitle);
+  connect(m_view, &CEditorView::pageLost, this, &CMainFrame::OnPageLost);
 
   // 11. Count mode and title.
   m_countMode = 0;
@@ -320,11 +321,60 @@ void CMainFrame::ScheduleDeferredWork() {
     m_deferredTimer.start();
 }
 
+void CMainFrame::OnPageLost(CEditorView::PageLoss loss) {
+  m_pageLost = true;
+  m_pageLoss = loss;
+  ScheduleDeferredWork();
+}
+
+void CMainFrame::RecoverPage() {
+  m_pageLost = false;
+  Operation operation(m_busy);
+  const QString path = m_document->Path();
+  QString text = m_pageLoss == CEditorView::PageLoss::Ended
+                     ? QStringLiteral("The editor stopped working: its process ended.")
+                     : QStringLiteral("The editor stopped responding: it gave no answer within %1 seconds.")
+                           .arg(m_view->CallTimeout() / 1000);
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  if (!path.isEmpty()) {
+    const QString quoted = QStringLiteral("\u2018%1\u2019").arg(path);
+    if (m_view->IsModified())
+      text += QStringLiteral("\n\nThe changes made since %1 was last saved are lost.").arg(quoted);
+    text += QStringLiteral("\n\nReload %1 from disk? (No starts an empty document.)").arg(quoted);
+    buttons = QMessageBox::Yes | QMessageBox::No;
+  } else if (m_view->IsModified()) {
+    text += QStringLiteral("\n\nThe unsaved document is lost; the editor starts again with an empty document.");
+  } else {
+    text += QStringLiteral("\n\nThe editor starts again with an empty document.");
+  }
+  const QMessageBox::StandardButton answer =
+      MessageBoxes::Instance().Show(this, text, QStringLiteral("Orvel"), QMessageBox::Critical, buttons);
+  if (!m_view->RestartPage()) {
+    MessageBoxes::Instance().Show(this, QStringLiteral("The editor could not be started again."),
+                                  QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok);
+    return;
+  }
+  ApplyTheme();
+  m_view->SetAutoformatting(Settings::GetAutoformatting());
+  m_view->SetSmartQuotes(Settings::GetSmartQuotes());
+  if (answer != QMessageBox::Yes || !m_document->Open(path))
+    m_document->New();
+  m_view->setFocus(Qt::OtherFocusReason);
+}
+
 void CMainFrame::RunDeferredWork() {
   if (m_destroyed) {
     m_deferredCommands.clear();
     m_closePending = false;
     return;
+  }
+  // A lost page comes first, unless the user asked to close the window: the close decides.
+  if (m_pageLost && !m_closePending) {
+    if (IsBusy()) {
+      m_deferredTimer.start();
+      return;
+    }
+    RecoverPage();
   }
   while (!m_deferredCommands.isEmpty()) {
     if (IsBusy()) {
@@ -339,7 +389,8 @@ void CMainFrame::RunDeferredWork() {
       return;
     }
     m_closePending = false;
-    close();
+    if (!close() && m_pageLost)
+      ScheduleDeferredWork();
   }
 }
 

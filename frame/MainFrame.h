@@ -208,6 +208,13 @@ private:
   void OnDestroy();
 
   void RebuildRecentMenu();
+  // The editor page was lost (its process ended or it stopped answering): recovery waits until the
+  // window is not busy (RunDeferredWork).
+  void OnPageLost(CEditorView::PageLoss loss);
+  // Tells the user that the editor stopped and what is lost, restarts the page, and shows the document
+  // reloaded from its file when the user agrees (an empty untitled document otherwise); the theme and
+  // the page's switches are applied again.
+  void RecoverPage();
   void OnOperationEnded();
   void ScheduleDeferredWork();
   void RunDeferredWork();
@@ -237,6 +244,8 @@ private:
   std::unique_ptr<CDocument> m_document;
   QList<int> m_deferredCommands;
   bool m_closePending = false;
+  bool m_pageLost = false;
+  CEditorView::PageLoss m_pageLoss = CEditorView::PageLoss::Ended;
   QTimer m_deferredTimer;
   QMenu* m_recentMenu = nullptr;
   // Full screen: how the window was shown before.

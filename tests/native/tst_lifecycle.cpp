@@ -3,6 +3,7 @@
 // reload, autosave, the recent-document list and the welcome document, and the guard that keeps
 // operations, dialogs, page calls and close requests from running inside one another.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -11,7 +12,9 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <csignal>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "FrameTestSupport.h"
@@ -197,6 +200,11 @@ private slots:
   void welcomeDocument();
   void foldersAndLinks_data();
   void foldersAndLinks();
+  void openDecodesTheFile_data();
+  void openDecodesTheFile();
+  void invalidBytesAreReplacedAndTheRestSavedAsItWas();
+  void lostPageIsReportedAndTheDocumentReloaded_data();
+  void lostPageIsReportedAndTheDocumentReloaded();
 
 private:
   CMainFrame* Frame() const { return m_frame.get(); }
@@ -322,14 +330,22 @@ void TestLifecycle::failedOpenChangesNothing_data() {
   QTest::addColumn<QString>("failure");
   QTest::addColumn<QString>("message");
   QTest::addColumn<bool>("offersSupport");
+  // (The file's own failures name the file; `message` is what the box's text starts with, the rest
+  // follows the path.)
   QTest::newRow("pandoc prints broken JSON")
       << "broken" << "Orvel: Pandoc's answer could not be read: not valid JSON" << true;
   QTest::newRow("the page rejects the tree")
       << "rejected" << "Orvel: The editor could not show this document.\nPlease report error to Orvel support." << true;
   QTest::newRow("pandoc fails") << "fails" << "Orvel: pandoc: cannot parse.\nPlease report error to Orvel support."
                                 << true;
-  QTest::newRow("the path is a folder") << "folder" << "Orvel: Cannot open file: " << false;
-  QTest::newRow("the file is missing") << "missing" << "Orvel: Cannot open file: " << false;
+  QTest::newRow("the path is a folder") << "folder" << "Orvel: \u2018%1\u2019 is a folder, not a document." << false;
+  QTest::newRow("the file is missing")
+      << "missing" << "Orvel: The file \u2018%1\u2019 could not be read: No such file or directory." << false;
+  QTest::newRow("a FIFO") << "fifo" << "Orvel: \u2018%1\u2019 is not a regular file" << false;
+  QTest::newRow("a link to /dev/zero") << "zero" << "Orvel: \u2018%1\u2019 is not a regular file" << false;
+  QTest::newRow("a program") << "program" << "Orvel: \u2018%1\u2019 is not a text document." << false;
+  QTest::newRow("UTF-16 without byte-order mark")
+      << "utf16" << "Orvel: \u2018%1\u2019 is not a text document." << false;
 }
 
 void TestLifecycle::failedOpenChangesNothing() {
@@ -358,8 +374,25 @@ void TestLifecycle::failedOpenChangesNothing() {
     pandoc = FakePandoc(m_dir.path(), "", "pandoc: cannot parse\n", 1);
   else if (failure == QStringLiteral("folder"))
     second = m_dir.path();
-  else
+  else if (failure == QStringLiteral("missing"))
     second = m_dir.filePath(QStringLiteral("no such file.md"));
+  if (failure == QStringLiteral("fifo")) {
+    second = m_dir.filePath(QStringLiteral("fifo.md"));
+    QFile::remove(second);
+    QCOMPARE(::mkfifo(QFile::encodeName(second).constData(), 0600), 0);
+  } else if (failure == QStringLiteral("zero")) {
+    second = m_dir.filePath(QStringLiteral("zero.md"));
+    QFile::remove(second);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), second));
+  } else if (failure == QStringLiteral("program")) {
+    second = m_dir.filePath(QStringLiteral("program.md"));
+    QFile program(QStringLiteral("/proc/self/exe"));
+    QVERIFY(program.open(QIODevice::ReadOnly));
+    QVERIFY(Write(second, program.read(200000)));
+  } else if (failure == QStringLiteral("utf16")) {
+    second = m_dir.filePath(QStringLiteral("utf16.md"));
+    QVERIFY(Write(second, QByteArray("#\0 \0T\0i\0t\0l\0e\0\n\0", 16)));
+  }
   if (!pandoc.isEmpty())
     QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), pandoc));
 
@@ -371,6 +404,8 @@ void TestLifecycle::failedOpenChangesNothing() {
   QVERIFY(!waitCursorOverMessage);
   QCOMPARE(QApplication::overrideCursor(), nullptr);
   QCOMPARE(m_boxes.shown.size(), 1);
+  if (message.contains(QStringLiteral("%1")))
+    message = message.arg(second);
   QVERIFY2(m_boxes.shown.first().startsWith(message), qPrintable(m_boxes.shown.first()));
   QCOMPARE(m_shell.urls, offersSupport ? QStringList{kSupport} : QStringList{});
   QCOMPARE(Frame()->Document().Path(), first);
@@ -436,11 +471,11 @@ void TestLifecycle::failedSaveKeepsFileAndFlag() {
   QCOMPARE(Frame()->Title(), path + QStringLiteral("* - Orvel"));
   QCOMPARE(m_boxes.shown.size(), 2);
   for (const QString& shown : m_boxes.shown) {
-    QVERIFY2(shown.startsWith(QStringLiteral(": Error writing file!\nCannot create file")) &&
+    QVERIFY2(shown.startsWith(QStringLiteral("Orvel: Error writing file!\nCannot create file")) &&
                  shown.contains(QStringLiteral("Permission denied")),
              qPrintable(shown));
   }
-  QCOMPARE(m_boxes.icons, (QList<QMessageBox::Icon>{QMessageBox::NoIcon, QMessageBox::NoIcon}));
+  QCOMPARE(m_boxes.icons, (QList<QMessageBox::Icon>{QMessageBox::Warning, QMessageBox::Warning}));
 
   // Once the folder is writable again the next tick saves; a new failure is reported again.
   QVERIFY(QFile::setPermissions(folder, open));
@@ -467,7 +502,9 @@ void TestLifecycle::saveAsOntoAFolderFails() {
   m_dialogs.saveAnswers = QStringList{folder};
   Frame()->OnCommand(ID_FILE_SAVE_AS);
   QCOMPARE(m_boxes.shown.size(), 1);
-  QVERIFY2(m_boxes.shown.first().startsWith(QStringLiteral(": Error writing file!\n")), qPrintable(m_boxes.shown.first()));
+  QVERIFY2(m_boxes.shown.first().startsWith(QStringLiteral("Orvel: Error writing file!\nCannot write file: ")) &&
+               m_boxes.shown.first().endsWith(QStringLiteral("Is a directory")),
+           qPrintable(m_boxes.shown.first()));
   QVERIFY(QFileInfo(folder).isDir());
   QCOMPARE(Frame()->Document().Path(), path);
   QCOMPARE(int(View()->IsModified()), 1);
@@ -943,7 +980,20 @@ void TestLifecycle::importFailureKeepsTheDocument() {
   m_boxes.answers = {QMessageBox::No};
   Frame()->OnCommand(ID_FILE_IMPORT_HTML);
   QCOMPARE(m_boxes.shown.size(), 2);
-  QVERIFY2(m_boxes.shown[1].startsWith(QStringLiteral("Import failed: Cannot open file: ")), qPrintable(m_boxes.shown[1]));
+  QCOMPARE(m_boxes.shown[1], QStringLiteral("Import failed: \u2018%1\u2019 is a folder, not a document.").arg(m_dir.path()));
+  QCOMPARE(Document(), document);
+
+  // So is a FIFO given as a Word document: refused at once, before Pandoc could wait on it.
+  m_boxes.Reset();
+  const QString fifo = m_dir.filePath(QStringLiteral("fifo.docx"));
+  QFile::remove(fifo);
+  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  m_dialogs.openAnswers = QStringList{fifo};
+  m_boxes.answers = {QMessageBox::No};
+  Frame()->OnCommand(ID_FILE_IMPORT_DOCX);
+  QCOMPARE(m_boxes.shown.size(), 2);
+  QVERIFY2(m_boxes.shown[1].startsWith(QStringLiteral("Import failed: \u2018%1\u2019 is not a regular file").arg(fifo)),
+           qPrintable(m_boxes.shown[1]));
   QCOMPARE(Document(), document);
 
   // Cancel at the save prompt: no file dialog at all.
@@ -993,7 +1043,8 @@ void TestLifecycle::reload() {
   m_boxes.answers = {QMessageBox::Yes};
   Frame()->OnCommand(ID_FILE_RELOAD);
   QCOMPARE(m_boxes.shown.size(), 2);
-  QVERIFY2(m_boxes.shown[1].startsWith(QStringLiteral("Orvel: Cannot open file: ")), qPrintable(m_boxes.shown[1]));
+  QVERIFY2(m_boxes.shown[1].startsWith(QStringLiteral("Orvel: The file \u2018%1\u2019 could not be read").arg(path)),
+           qPrintable(m_boxes.shown[1]));
   QCOMPARE(int(View()->IsModified()), 1);
   QCOMPARE(Frame()->Document().Path(), path);
   QVERIFY(Document().contains("Edited "));
@@ -1090,6 +1141,118 @@ void TestLifecycle::foldersAndLinks() {
   QCOMPARE(m_boxes.shown, message.isEmpty() ? QStringList{}
                                             : QStringList{QStringLiteral("Error: Failed to open file:\n") +
                                                           m_dir.filePath(message)});
+}
+
+// --- Decoding what is opened ---
+
+void TestLifecycle::openDecodesTheFile_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QByteArray>("saved");  // the Markdown that Save writes of it (default settings)
+  const QByteArray markdown = "Caf\xC3\xA9\n====\n\nOne \xE2\x80\x94 na\xC3\xAFve.\n\nTwo.\n";
+  QByteArray utf16("\xFF\xFE", 2);
+  for (QChar c : QString::fromUtf8("# Caf\xC3\xA9\r\n\r\nOne \xE2\x80\x94 na\xC3\xAFve.\r\n\r\nTwo.\r\n"))
+    utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  QTest::newRow("UTF-8") << QByteArray("# Caf\xC3\xA9\n\nOne \xE2\x80\x94 na\xC3\xAFve.\n\nTwo.\n") << markdown;
+  QTest::newRow("UTF-8 with byte-order mark")
+      << QByteArray("\xEF\xBB\xBF# Caf\xC3\xA9\n\nOne \xE2\x80\x94 na\xC3\xAFve.\n\nTwo.\n") << markdown;
+  QTest::newRow("UTF-16 with byte-order mark") << utf16 << markdown;
+  // Old Mac line ends: three blocks, not one heading holding everything.
+  QTest::newRow("CR line ends") << QByteArray("# Caf\xC3\xA9\r\rOne \xE2\x80\x94 na\xC3\xAFve.\r\rTwo.\r") << markdown;
+}
+
+void TestLifecycle::openDecodesTheFile() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QByteArray, saved);
+  const QString path = m_dir.filePath(QStringLiteral("decoded.md"));
+  QVERIFY(Write(path, bytes));
+  QVERIFY(Frame()->Document().Open(path));
+  QCOMPARE(m_boxes.shown, QStringList{});
+  QCOMPARE(int(View()->IsModified()), 0);
+  QCOMPARE(Read(path), bytes);
+  Frame()->OnCommand(ID_FILE_SAVE);
+  QCOMPARE(Read(path), saved);
+}
+
+void TestLifecycle::invalidBytesAreReplacedAndTheRestSavedAsItWas() {
+  // One Latin-1 byte among UTF-8 text: it alone is replaced; every other character stays as it was.
+  const QByteArray bytes = "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e \xE2\x80\x94 caf\xE9 \xF0\x9F\x98\x80 na\xC3\xAFve.\n";
+  const QString path = m_dir.filePath(QStringLiteral("latin.md"));
+  QVERIFY(Write(path, bytes));
+  QVERIFY(Frame()->Document().Open(path));
+  QCOMPARE(m_boxes.shown.size(), 1);
+  QVERIFY2(m_boxes.shown.first().startsWith(
+               QStringLiteral("Orvel: 1 byte of \u2018%1\u2019 was not valid text and has been replaced").arg(path)),
+           qPrintable(m_boxes.shown.first()));
+  QCOMPARE(m_boxes.icons.first(), QMessageBox::Warning);
+  // Marked modified: the file keeps its bytes until the user saves.
+  QCOMPARE(int(View()->IsModified()), 1);
+  QCOMPARE(Frame()->Title(), path + QStringLiteral("* - Orvel"));
+  QCOMPARE(Read(path), bytes);
+  Frame()->OnCommand(ID_FILE_SAVE);
+  QCOMPARE(Read(path), QByteArray("Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e \xE2\x80\x94 caf\xEF\xBF\xBD \xF0\x9F\x98\x80 na\xC3\xAFve.\n"));
+  QCOMPARE(int(View()->IsModified()), 0);
+}
+
+// --- A lost editor page ---
+
+void TestLifecycle::lostPageIsReportedAndTheDocumentReloaded_data() {
+  QTest::addColumn<bool>("hang");  // the page stops answering, else its process is killed
+  QTest::addColumn<int>("answer");
+  QTest::newRow("process killed, reload") << false << int(QMessageBox::Yes);
+  QTest::newRow("page hangs, reload") << true << int(QMessageBox::Yes);
+  QTest::newRow("process killed, no reload") << false << int(QMessageBox::No);
+}
+
+void TestLifecycle::lostPageIsReportedAndTheDocumentReloaded() {
+  QFETCH(bool, hang);
+  QFETCH(int, answer);
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("lost.md"));
+  QVERIFY(Frame()->Document().Open(path));
+  const QByteArray fromDisk = Document();
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  m_boxes.Reset();
+  const int timeout = View()->CallTimeout();
+  if (hang) {
+    View()->SetCallTimeout(2000);
+    RunJs(View()->Page(), QStringLiteral("setTimeout(function () { for (;;) {} }, 100); true"));
+    QTest::qWait(300);
+    // The next page call (a save) runs out of time: nothing is written, and the window goes on.
+    Frame()->OnCommand(ID_FILE_SAVE);
+    QCOMPARE(Read(path), Read(Fixture(QStringLiteral("sample.md"))));
+  } else {
+    QCOMPARE(::kill(pid_t(View()->Page()->renderProcessPid()), SIGKILL), 0);
+  }
+  m_boxes.answers = {QMessageBox::StandardButton(answer)};
+  // The user is told at once, with the edits that are lost named, and asked about reloading.
+  QTRY_VERIFY_WITH_TIMEOUT(m_boxes.shown.contains(QStringLiteral("Orvel: ") +
+                                                  (hang ? QStringLiteral("The editor stopped responding: it gave no "
+                                                                         "answer within 2 seconds.")
+                                                        : QStringLiteral("The editor stopped working: its process ended.")) +
+                                                  QStringLiteral("\n\nThe changes made since \u2018%1\u2019 was last saved "
+                                                                 "are lost.\n\nReload \u2018%1\u2019 from disk? (No "
+                                                                 "starts an empty document.)")
+                                                      .arg(path)),
+                           20000);
+  View()->SetCallTimeout(timeout);
+  QTRY_VERIFY_WITH_TIMEOUT(View()->IsPageAlive(), 30000);
+  QTRY_VERIFY(!Frame()->IsBusy());
+  QCOMPARE(int(View()->IsModified()), 0);
+  if (answer == QMessageBox::Yes) {
+    QCOMPARE(Frame()->Document().Path(), path);
+    QCOMPARE(Document(), fromDisk);
+    QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
+  } else {
+    QVERIFY(Frame()->Document().Path().isEmpty());
+    QVERIFY2(!Document().contains("Sample"), Document().constData());
+    QCOMPARE(Frame()->Title(), QStringLiteral("Untitled - Orvel"));
+  }
+  QCOMPARE(Read(path), Read(Fixture(QStringLiteral("sample.md"))));
+  // The restarted page edits and saves as before.
+  QVERIFY(TypeAtStart(QStringLiteral("Again ")));
+  if (answer == QMessageBox::Yes) {
+    Frame()->OnCommand(ID_FILE_SAVE);
+    QVERIFY(Read(path).startsWith("Again Sample\n"));
+  }
 }
 
 ORVEL_FRAME_TEST_MAIN(TestLifecycle)
