@@ -3,7 +3,6 @@
 // reload, autosave, the recent-document list and the welcome document, and the guard that keeps
 // operations, dialogs, page calls and close requests from running inside one another.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
