@@ -144,8 +144,7 @@ bool CEditorView::Create() {
   });
 
   m_handler->WaitForBrowser();
-  m_page->load(m_pageUrl);
-  if (!m_handler->WaitForInitialized(kStartTimeoutMs))
+  if (!LoadPage())
     return false;
   Execute("setZoomFactor", Settings::GetZoom().toUtf8());
   m_modified = false;
@@ -208,29 +207,50 @@ void CEditorView::ReportPageLoss(PageLoss loss) {
   QMetaObject::invokeMethod(this, [this, loss] { emit pageLost(loss); }, Qt::QueuedConnection);
 }
 
+void CEditorView::EndRenderer() {
+  // One that already ended is left alone: its process id may be stale.
+  const qint64 pid = m_page->renderProcessPid();
+  if (m_rendererEnded || pid <= 0)
+    return;
+  bool ended = false;
+  const QMetaObject::Connection connection =
+      connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [&ended] { ended = true; });
+  if (::kill(pid_t(pid), SIGKILL) == 0)
+    m_handler->WaitWhile([&ended] { return !ended; }, kStartTimeoutMs);
+  disconnect(connection);
+}
+
+bool CEditorView::LoadPage() {
+  // A loss while the page loads is this function's to handle, not the frame's.
+  m_lossReported = true;
+  // Now and then, on a heavily loaded machine, a new renderer loads the page but its bridge never comes
+  // up; that renderer is ended and the page loaded once more, within kStartTimeoutMs in all.
+  const int waits[] = {kStartTimeoutMs * 2 / 3, kStartTimeoutMs / 3};
+  for (int i = 0; i < 2; ++i) {
+    if (i > 0) {
+      qWarning("CEditorView: the editor page did not report ready; it is loaded again in a new renderer");
+      EndRenderer();
+    }
+    m_rendererEnded = false;
+    m_page->AllowReload();
+    m_page->load(m_pageUrl);
+    if (m_handler->WaitForInitialized(waits[i])) {
+      m_lossReported = false;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool CEditorView::RestartPage() {
   if (!m_handler || !m_page || m_callDepth > 0)
     return false;
   if (!m_handler->IsPageLost())
     m_handler->GiveUp();
-  // A renderer that stopped answering still runs its page: it is ended, so that the page can be
-  // loaded afresh in a new one. One that already ended is left alone (its process id may be stale).
-  const qint64 pid = m_page->renderProcessPid();
-  if (!m_rendererEnded && pid > 0) {
-    bool ended = false;
-    const QMetaObject::Connection connection =
-        connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [&ended] { ended = true; });
-    if (::kill(pid_t(pid), SIGKILL) == 0)
-      m_handler->WaitWhile([&ended] { return !ended; }, kStartTimeoutMs);
-    disconnect(connection);
-  }
-  m_rendererEnded = false;
-  m_lossReported = false;
-  m_page->AllowReload();
-  m_page->load(m_pageUrl);
-  if (!m_handler->WaitForInitialized(kStartTimeoutMs))
+  m_lossReported = true;  // the end of a renderer that stopped answering is no new loss
+  EndRenderer();
+  if (!LoadPage())
     return false;
-  m_lossReported = false;
   Execute("setZoomFactor", Settings::GetZoom().toUtf8());
   return true;
 }

@@ -222,6 +222,11 @@ private:
   void RunPostedFollowLinks();
   // Records the loss and emits pageLost from the event loop, once per loss.
   void ReportPageLoss(PageLoss loss);
+  // Ends the page's renderer when it still runs (one that stopped answering), waiting for its end.
+  void EndRenderer();
+  // Loads the page and waits until it reports "initialized"; a renderer whose page does not is ended
+  // and the page loaded once more. False when neither did within kStartTimeoutMs.
+  bool LoadPage();
 
   ClientHandler* m_handler = nullptr;
   EditorPage* m_page = nullptr;
