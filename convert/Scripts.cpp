@@ -265,20 +265,3 @@ QByteArray ConvertEditorToPandoc(const QByteArray& editorJson, QByteArray* error
 QByteArray ConvertEditorToText(const QByteArray& editorJson, QByteArray* error) {
   return RunScript(kEditorToTextScript, editorJson, error);
 }
-
-QByteArray MarkdownWriterOptions(bool wrap, bool atx, bool referenceLinks, bool pipetables, bool backticks,
-                                 bool mathSingleDollar) {
-  auto flag = [](bool value) { return value ? QByteArrayLiteral("true") : QByteArrayLiteral("false"); };
-  return QByteArrayLiteral("{\"wrap\":") + flag(wrap) + QByteArrayLiteral(", \"escape\": true, \"atx\":") +
-         flag(atx) + QByteArrayLiteral(", \"referenceLinks\":") + flag(referenceLinks) +
-         QByteArrayLiteral(", \"pipetables\":") + flag(pipetables) + QByteArrayLiteral(", \"backticks\":") +
-         flag(backticks) + QByteArrayLiteral(", \"mathSingleDollar\":") + flag(mathSingleDollar) +
-         QByteArrayLiteral("}");
-}
-
-QByteArray ConvertEditorToMarkdown(const QByteArray& editorJson, bool wrap, bool atx, bool referenceLinks,
-                                   bool pipetables, bool backticks, bool mathSingleDollar, QByteArray* error) {
-  return RunScript(kEditorToMarkdownScript, editorJson,
-                   MarkdownWriterOptions(wrap, atx, referenceLinks, pipetables, backticks, mathSingleDollar),
-                   error);
-}

@@ -1,5 +1,6 @@
 #pragma once
-// The converter-script runner and the five converter calls.
+// The converter-script runner and four of the converter calls; the fifth, Editor JSON to Markdown, is
+// WriteMarkdown (convert/WriterOptions.h), which takes the writer's options.
 //
 // A converter script is an ECMAScript 5.1 program compiled into the executable as a resource; the
 // value of the program is a function (input, optionsText) -> string that reports failure by throwing.
@@ -51,13 +52,3 @@ QByteArray ConvertTextToEditor(const QByteArray& text, QByteArray* error = nullp
 QByteArray ConvertEditorToPandoc(const QByteArray& editorJson, QByteArray* error = nullptr);
 // Editor JSON to plain text.
 QByteArray ConvertEditorToText(const QByteArray& editorJson, QByteArray* error = nullptr);
-// Editor JSON to Markdown, written as the six flags say (see MarkdownWriterOptions).
-QByteArray ConvertEditorToMarkdown(const QByteArray& editorJson, bool wrap, bool atx, bool referenceLinks,
-                                   bool pipetables, bool backticks, bool mathSingleDollar,
-                                   QByteArray* error = nullptr);
-
-// The Markdown writer's options text for the six flags, "escape" always true:
-// {"wrap":W, "escape": true, "atx":A, "referenceLinks":R, "pipetables":P, "backticks":B, "mathSingleDollar":M}
-// with each letter "true" or "false".
-QByteArray MarkdownWriterOptions(bool wrap, bool atx, bool referenceLinks, bool pipetables, bool backticks,
-                                 bool mathSingleDollar);

@@ -18,7 +18,15 @@ WriterOptions WriterOptions::ForClipboard() {
   return {false, false, false, false, false, false};
 }
 
+QByteArray MarkdownWriterOptions(const WriterOptions& options) {
+  auto flag = [](bool value) { return value ? QByteArrayLiteral("true") : QByteArrayLiteral("false"); };
+  return QByteArrayLiteral("{\"wrap\":") + flag(options.wrap) + QByteArrayLiteral(", \"escape\": true, \"atx\":") +
+         flag(options.atx) + QByteArrayLiteral(", \"referenceLinks\":") + flag(options.referenceLinks) +
+         QByteArrayLiteral(", \"pipetables\":") + flag(options.pipetables) + QByteArrayLiteral(", \"backticks\":") +
+         flag(options.backticks) + QByteArrayLiteral(", \"mathSingleDollar\":") + flag(options.mathSingleDollar) +
+         QByteArrayLiteral("}");
+}
+
 QByteArray WriteMarkdown(const QByteArray& editorJson, const WriterOptions& options, QByteArray* error) {
-  return ConvertEditorToMarkdown(editorJson, options.wrap, options.atx, options.referenceLinks, options.pipetables,
-                                 options.backticks, options.mathSingleDollar, error);
+  return RunScript(kEditorToMarkdownScript, editorJson, MarkdownWriterOptions(options), error);
 }

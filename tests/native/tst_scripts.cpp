@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "convert/Scripts.h"
+#include "convert/WriterOptions.h"
 
 namespace {
 
@@ -194,7 +195,8 @@ void TestScripts::markdownWriterOptions_data() {
 void TestScripts::markdownWriterOptions() {
   QFETCH(QList<bool>, flags);
   QFETCH(QByteArray, text);
-  QCOMPARE(MarkdownWriterOptions(flags[0], flags[1], flags[2], flags[3], flags[4], flags[5]), text);
+  const WriterOptions options{flags[0], flags[1], flags[2], flags[3], flags[4], flags[5]};
+  QCOMPARE(MarkdownWriterOptions(options), text);
   // The script sees exactly this text as its options.
   const QByteArray echo = "(function (input, options) { JSON.parse(options); return options; })";
   QCOMPARE(RunScriptText(echo, "", text), text);
