@@ -94,7 +94,11 @@ void TestAbout::acknowledgmentsShowsTheResource() {
   QCOMPARE(edit->toPlainText(), resource);
   QVERIFY(edit->isReadOnly());
   QVERIFY(!edit->textCursor().hasSelection());
-  QVERIFY(QFontInfo(edit->font()).fixedPitch());
+  // A fixed-pitch font: every character as wide as every other (fontconfig does not mark every
+  // monospaced font as such, so the widths are what tells).
+  const QFontMetrics metrics(edit->font());
+  QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('M')));
+  QCOMPARE(metrics.horizontalAdvance(QLatin1Char('.')), metrics.horizontalAdvance(QLatin1Char('W')));
   // Only the close box closes it: Escape does nothing.
   QTest::keyClick(edit, Qt::Key_Escape);
   QCoreApplication::processEvents();
