@@ -11,6 +11,8 @@
 //   QVERIFY(driver.Play("Intro{Ctrl+1}{Enter}one"));
 //   QCOMPARE(driver.Save(), QStringLiteral("Intro\n=====\n\none\n"));
 //
+// ScenarioTest, at the end, is that set-up as a base class for a test class.
+//
 // Play's script is literal text with key chords in braces: {Enter}, {Tab}, {Shift+Tab}, {Ctrl+1},
 // {Alt+Shift+Up}, {Ctrl+Shift+\}; a chord is a QKeySequence in portable text ("Enter" is the main
 // Return key). Text that holds a brace goes through Type instead.
@@ -23,6 +25,7 @@
 // (recording) for its lifetime, so a test using it installs none of its own.
 #include <QFile>
 #include <QKeySequence>
+#include <QObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -113,6 +116,28 @@ public:
       i = close + 1;
     }
     return Settle();
+  }
+
+  // Plays a script in short steps, each chord on its own and text a few characters at a time, so that
+  // the page is never waited for behind a long run of keys on a busy machine.
+  bool PlayInSteps(const QString& script) {
+    const int step = 6;
+    int i = 0;
+    while (i < script.size()) {
+      int end = i;
+      if (script.at(i) == QLatin1Char('{')) {
+        end = script.indexOf(QLatin1Char('}'), i + 2) + 1;
+        if (end <= 0)
+          end = script.size();
+      } else {
+        while (end < script.size() && end - i < step && script.at(end) != QLatin1Char('{'))
+          ++end;
+      }
+      if (!Play(script.mid(i, end - i)))
+        return false;
+      i = end;
+    }
+    return true;
   }
 
   // Saves with Ctrl+S and answers the Markdown written, as UTF-8 text; a null string (and a failed
@@ -220,4 +245,38 @@ private:
   int m_files = 0;
   int m_marks = 0;
   bool m_reopening = false;
+};
+
+// The set-up scenario tests share: the window is started once (the whole test skipped where pandoc is
+// missing), and every test function starts on an empty untitled document. A test class derives from
+// it, declares its own test functions as private slots, and drives m_driver.
+class ScenarioTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() {
+    if (!ScenarioDriver::CanRun())
+      QSKIP("no supported pandoc on this machine");
+    QVERIFY(m_driver.Start());
+  }
+  void init() { QVERIFY(m_driver.NewDocument()); }
+
+protected:
+  // The columns of a table of typed scenarios, for a _data function: the `script` typed into the
+  // empty document and the `markdown` that Ctrl+S then writes.
+  static void AddTypedColumns() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("markdown");
+  }
+  // Checks the current row of such a table: its script played with `play` (Play, or PlayInSteps)
+  // saves as its Markdown, and the user was shown no message.
+  void CheckTyped(bool (ScenarioDriver::*play)(const QString&)) {
+    QFETCH(QString, script);
+    QFETCH(QString, markdown);
+    QVERIFY((m_driver.*play)(script));
+    QCOMPARE(m_driver.Save(), markdown);
+    QCOMPARE(m_driver.Shown(), QStringList{});
+  }
+
+  ScenarioDriver m_driver;
 };

@@ -70,13 +70,10 @@ private:
 
 }  // namespace
 
-class TestScenariosNotes : public QObject {
+class TestScenariosNotes : public ScenarioTest {
   Q_OBJECT
 
 private slots:
-  void initTestCase();
-  void init();
-
   void footnote();
   void hyperlink();
   void image();
@@ -88,8 +85,6 @@ private:
   // Presses `chord`, which opens a dialog that `answer` answers, then gives the main window back its
   // activation (Xvfb has no window manager to do that when the dialog closes).
   bool PressWithDialog(const QString& chord, DialogAnswer& answer);
-
-  ScenarioDriver m_driver;
 };
 
 bool TestScenariosNotes::PressWithDialog(const QString& chord, DialogAnswer& answer) {
@@ -100,16 +95,6 @@ bool TestScenariosNotes::PressWithDialog(const QString& chord, DialogAnswer& ans
     return false;
   }
   return ActivateWindow(m_driver.Frame());
-}
-
-void TestScenariosNotes::initTestCase() {
-  if (!ScenarioDriver::CanRun())
-    QSKIP("no supported pandoc on this machine");
-  QVERIFY(m_driver.Start());
-}
-
-void TestScenariosNotes::init() {
-  QVERIFY(m_driver.NewDocument());
 }
 
 void TestScenariosNotes::footnote() {

@@ -4,35 +4,18 @@
 
 #include "ScenarioDriver.h"
 
-class TestScenariosParagraphs : public QObject {
+class TestScenariosParagraphs : public ScenarioTest {
   Q_OBJECT
 
 private slots:
-  void initTestCase();
-  void init();
-
   void typed_data();
   void typed();
   void reopenedAsSaved();
   void emptyTableReopensTwoByTwo();
-
-private:
-  ScenarioDriver m_driver;
 };
 
-void TestScenariosParagraphs::initTestCase() {
-  if (!ScenarioDriver::CanRun())
-    QSKIP("no supported pandoc on this machine");
-  QVERIFY(m_driver.Start());
-}
-
-void TestScenariosParagraphs::init() {
-  QVERIFY(m_driver.NewDocument());
-}
-
 void TestScenariosParagraphs::typed_data() {
-  QTest::addColumn<QString>("script");
-  QTest::addColumn<QString>("markdown");
+  AddTypedColumns();
   QTest::newRow("paragraphs") << "one{Enter}two" << "one\n\ntwo\n";
   QTest::newRow("line break") << "one{Shift+Enter}two" << "one  \ntwo\n";
   QTest::newRow("backspace joins") << "one{Enter}{Backspace}two" << "onetwo\n";
@@ -51,11 +34,7 @@ void TestScenariosParagraphs::typed_data() {
 }
 
 void TestScenariosParagraphs::typed() {
-  QFETCH(QString, script);
-  QFETCH(QString, markdown);
-  QVERIFY(m_driver.Play(script));
-  QCOMPARE(m_driver.Save(), markdown);
-  QCOMPARE(m_driver.Shown(), QStringList{});
+  CheckTyped(&ScenarioDriver::Play);
 }
 
 void TestScenariosParagraphs::reopenedAsSaved() {

@@ -5,35 +5,18 @@
 
 #include "ScenarioDriver.h"
 
-class TestScenariosWords : public QObject {
+class TestScenariosWords : public ScenarioTest {
   Q_OBJECT
 
 private slots:
-  void initTestCase();
-  void init();
-
   void typed_data();
   void typed();
   void clearFormattingOfAll();
   void boldAllKeepsNotesImagesAndCitations();
-
-private:
-  ScenarioDriver m_driver;
 };
 
-void TestScenariosWords::initTestCase() {
-  if (!ScenarioDriver::CanRun())
-    QSKIP("no supported pandoc on this machine");
-  QVERIFY(m_driver.Start());
-}
-
-void TestScenariosWords::init() {
-  QVERIFY(m_driver.NewDocument());
-}
-
 void TestScenariosWords::typed_data() {
-  QTest::addColumn<QString>("script");
-  QTest::addColumn<QString>("markdown");
+  AddTypedColumns();
   QTest::newRow("word styles by key") << "a word{Ctrl+Shift+Left}{Ctrl+I}{End}{Ctrl+I} and {Ctrl+B}bold"
                                       << "a *word* and **bold**\n";
   QTest::newRow("code and math by key") << "x {Ctrl+E}f(){Ctrl+E} y {Ctrl+T}a^2{Ctrl+T} z"
@@ -50,38 +33,12 @@ void TestScenariosWords::typed_data() {
   QTest::newRow("code fence") << "```{Enter}x = 1" << fence + "\nx = 1\n" + fence + "\n";
 }
 
-// Plays a script in short steps, each chord on its own and text a few characters at a time, so that
-// the page is never waited for behind a long run of keys on a busy machine.
-static bool PlayInSteps(ScenarioDriver& driver, const QString& script) {
-  const int step = 6;
-  int i = 0;
-  while (i < script.size()) {
-    int end = i;
-    if (script.at(i) == QLatin1Char('{')) {
-      end = script.indexOf(QLatin1Char('}'), i + 2) + 1;
-      if (end <= 0)
-        end = script.size();
-    } else {
-      while (end < script.size() && end - i < step && script.at(end) != QLatin1Char('{'))
-        ++end;
-    }
-    if (!driver.Play(script.mid(i, end - i)))
-      return false;
-    i = end;
-  }
-  return true;
-}
-
 void TestScenariosWords::typed() {
-  QFETCH(QString, script);
-  QFETCH(QString, markdown);
-  QVERIFY(PlayInSteps(m_driver, script));
-  QCOMPARE(m_driver.Save(), markdown);
-  QCOMPARE(m_driver.Shown(), QStringList{});
+  CheckTyped(&ScenarioDriver::PlayInSteps);
 }
 
 void TestScenariosWords::clearFormattingOfAll() {
-  QVERIFY(PlayInSteps(m_driver, "a word{Ctrl+Shift+Left}{Ctrl+I}{End}{Ctrl+I} and {Ctrl+B}bold"));
+  QVERIFY(m_driver.PlayInSteps("a word{Ctrl+Shift+Left}{Ctrl+I}{End}{Ctrl+I} and {Ctrl+B}bold"));
   QCOMPARE(m_driver.Save(), QStringLiteral("a *word* and **bold**\n"));
   QVERIFY(m_driver.Play("{Ctrl+A}{Ctrl+\\}"));
   QCOMPARE(m_driver.Save(), QStringLiteral("a word and bold\n"));
