@@ -288,20 +288,10 @@ DocumentFile ReadDocumentFile(const QString& path, qint64 maxSize) {
 
   QByteArray bytes;
   bytes.reserve(qsizetype(size));
-  char piece[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd.get(), piece, sizeof piece);
-    if (count < 0) {
-      if (errno == EINTR)
-        continue;
-      return Unreadable(path, errno);
-    }
-    if (count == 0)
-      break;
-    if (bytes.size() + count > maxSize)
-      return TooLarge(path, maxSize);
-    bytes.append(piece, qsizetype(count));
-  }
+  if (const int error = fd.ReadToEnd(bytes, maxSize))
+    return Unreadable(path, error);
+  if (bytes.size() > maxSize)
+    return TooLarge(path, maxSize);
 
   DocumentFile file;
   file.text = DecodeDocumentText(bytes);

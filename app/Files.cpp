@@ -50,18 +50,8 @@ QByteArray ReadFileText(const QString& path) {
   QByteArray bytes;
   if (S_ISREG(info.st_mode) && info.st_size > 0)
     bytes.reserve(qsizetype(info.st_size));
-  char piece[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd.get(), piece, sizeof piece);
-    if (count < 0) {
-      if (errno == EINTR)
-        continue;
-      ThrowFileError(errno, path, QStringLiteral("Cannot read file"));
-    }
-    if (count == 0)
-      break;
-    bytes.append(piece, qsizetype(count));
-  }
+  if (const int error = fd.ReadToEnd(bytes))
+    ThrowFileError(error, path, QStringLiteral("Cannot read file"));
   return bytes;
 }
 
