@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QWebEnginePage>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "frame/Seams.h"
@@ -77,16 +78,17 @@ public:
 
 // Runs `script` in the page's main world and returns its value (waits for it). When none came within
 // five seconds the running test function is failed and an invalid QVariant is returned. Used to read
-// the page's DOM from the test side only.
+// the page's DOM from the test side only. The answer is kept where a late one, after the wait has
+// given up, can still be written.
 inline QVariant RunJs(QWebEnginePage* page, const QString& script) {
-  std::optional<QVariant> result;
-  page->runJavaScript(script, [&result](const QVariant& value) { result = value; });
-  if (!QTest::qWaitFor([&result] { return result.has_value(); }, 5000)) {
+  const auto result = std::make_shared<std::optional<QVariant>>();
+  page->runJavaScript(script, [result](const QVariant& value) { *result = value; });
+  if (!QTest::qWaitFor([&result] { return result->has_value(); }, 5000)) {
     QTest::qFail(qPrintable(QStringLiteral("the page gave no answer within five seconds to: ") + script), __FILE__,
                  __LINE__);
     return QVariant();
   }
-  return *result;
+  return **result;
 }
 
 // Gives `window` the keyboard focus (there is no window manager under Xvfb to do it).
