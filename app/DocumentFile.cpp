@@ -1,5 +1,6 @@
 #include "app/DocumentFile.h"
 #include "app/FileDescriptor.h"
+#include "app/Utf8.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,57 +15,12 @@ namespace {
 
 const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
-void AppendCodePoint(QByteArray& out, char32_t c) {
-  if (c < 0x80) {
-    out.append(char(c));
-  } else if (c < 0x800) {
-    out.append(char(0xC0 | (c >> 6)));
-    out.append(char(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.append(char(0xE0 | (c >> 12)));
-    out.append(char(0x80 | ((c >> 6) & 0x3F)));
-    out.append(char(0x80 | (c & 0x3F)));
-  } else {
-    out.append(char(0xF0 | (c >> 18)));
-    out.append(char(0x80 | ((c >> 12) & 0x3F)));
-    out.append(char(0x80 | ((c >> 6) & 0x3F)));
-    out.append(char(0x80 | (c & 0x3F)));
-  }
-}
-
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 // The length of the valid UTF-8 sequence that starts at `p`, 0 when none starts there.
 int ValidSequenceLength(const unsigned char* p, const unsigned char* end) {
-  const unsigned char b = *p;
-  if (b < 0x80)
-    return 1;
-  int length;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    if (b == 0xE0)
-      low = 0xA0;  // no overlong forms
-    else if (b == 0xED)
-      high = 0x9F;  // no surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    if (b == 0xF0)
-      low = 0x90;
-    else if (b == 0xF4)
-      high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (end - p < length || p[1] < low || p[1] > high)
-    return 0;
-  for (int i = 2; i < length; ++i) {
-    if (p[i] < 0x80 || p[i] > 0xBF)
-      return 0;
-  }
-  return length;
+  const Utf8::Sequence sequence = Utf8::Decode(p, end);
+  return sequence.valid ? sequence.length : 0;
 }
 
 QByteArray DecodeUtf8(const QByteArray& bytes, qsizetype start, qint64& replaced) {
@@ -113,7 +69,7 @@ QByteArray DecodeUtf16(const QByteArray& bytes, qsizetype start, bool bigEndian,
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < size) {
       const char32_t next = unitAt(i + 2);
       if (next >= 0xDC00 && next <= 0xDFFF) {
-        AppendCodePoint(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        Utf8::Append(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
         i += 4;
         continue;
       }
@@ -122,7 +78,7 @@ QByteArray DecodeUtf16(const QByteArray& bytes, qsizetype start, bool bigEndian,
       out.append(kReplacement, 3);
       replaced += 2;
     } else {
-      AppendCodePoint(out, unit);
+      Utf8::Append(out, unit);
     }
     i += 2;
   }
@@ -146,7 +102,7 @@ QByteArray DecodeUtf32(const QByteArray& bytes, qsizetype start, bool bigEndian,
       out.append(kReplacement, 3);
       replaced += 4;
     } else {
-      AppendCodePoint(out, c);
+      Utf8::Append(out, c);
     }
   }
   if (i < size) {

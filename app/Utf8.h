@@ -1,8 +1,9 @@
 #pragma once
 // The program's one UTF-8 codec for byte strings that are read and rewritten without Qt's text classes:
-// the JSON reader behind the Pandoc adapter and the converter-script runner's conversion to and from
-// the script engine's form. Both replace what is not valid UTF-8 the same way: one U+FFFD for the
-// longest prefix of a sequence that could have begun a valid one.
+// the JSON reader behind the Pandoc adapter, the converter-script runner's conversion to and from
+// the script engine's form, and the document reader. The first two replace what is not valid UTF-8
+// the same way: one U+FFFD for the longest prefix of a sequence that could have begun a valid one; the
+// document reader replaces (and counts) each byte of it.
 #include <cstddef>
 
 namespace Utf8 {
