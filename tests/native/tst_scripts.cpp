@@ -1,5 +1,6 @@
 // The converter-script runner: results and errors of small scripts given as text, text passing in
-// and out of the engine, isolation between calls, the memory limit, and the wrappers' options text.
+// and out of the engine, isolation between calls, the memory limit, and each of the Markdown
+// writer's options reaching the writer.
 #include <QtTest>
 
 #include "convert/Scripts.h"
@@ -25,8 +26,8 @@ class TestScripts : public QObject {
   void runsBuiltInConverter();
   void runawayScriptsFailAndTheProcessSurvives_data();
   void runawayScriptsFailAndTheProcessSurvives();
-  void markdownWriterOptions_data();
-  void markdownWriterOptions();
+  void eachWriterOptionReachesTheWriter_data();
+  void eachWriterOptionReachesTheWriter();
 };
 
 void TestScripts::runsScripts_data() {
@@ -175,31 +176,51 @@ void TestScripts::runawayScriptsFailAndTheProcessSurvives() {
   QCOMPARE(RunScriptText("(function (i) { return i + '!'; })", "ok"), QByteArray("ok!"));
 }
 
-void TestScripts::markdownWriterOptions_data() {
-  QTest::addColumn<QList<bool>>("flags");  // wrap, atx, referenceLinks, pipetables, backticks, mathSingleDollar
-  QTest::addColumn<QByteArray>("text");
-  QTest::newRow("all false") << QList<bool>{false, false, false, false, false, false}
-                             << QByteArray("{\"wrap\":false, \"escape\": true, \"atx\":false, \"referenceLinks\":false, "
-                                           "\"pipetables\":false, \"backticks\":false, \"mathSingleDollar\":false}");
-  QTest::newRow("all true") << QList<bool>{true, true, true, true, true, true}
-                            << QByteArray("{\"wrap\":true, \"escape\": true, \"atx\":true, \"referenceLinks\":true, "
-                                          "\"pipetables\":true, \"backticks\":true, \"mathSingleDollar\":true}");
-  QTest::newRow("each in its place") << QList<bool>{true, false, true, false, false, true}
-                                     << QByteArray("{\"wrap\":true, \"escape\": true, \"atx\":false, \"referenceLinks\":true, "
-                                                   "\"pipetables\":false, \"backticks\":false, \"mathSingleDollar\":true}");
-  QTest::newRow("each in its place, inverted") << QList<bool>{false, true, false, true, true, false}
-                                               << QByteArray("{\"wrap\":false, \"escape\": true, \"atx\":true, \"referenceLinks\":false, "
-                                                             "\"pipetables\":true, \"backticks\":true, \"mathSingleDollar\":false}");
+namespace {
+
+// A document with something for each option to change: a heading, a long paragraph with a link,
+// inline math and a character that Markdown escapes, a code block and a table.
+const QByteArray kOptionsDocument =
+    R"(["text",["heading",{"level":-6},["plain","Title"]],)"
+    R"(["para",{"level":0},["plain","A paragraph long enough to be wrapped by a writer that wraps its lines, )"
+    R"(with "],["linktext","a link"],["url","https://example.com"],["plain"," and "],["math","x^2"],)"
+    R"(["plain"," and 2 * 3."]],["verbatim",{"level":0},["plain","x = 1"]],)"
+    R"(["row",{"level":1},["plain","a"]],["col",{"level":2},["plain","b"]],)"
+    R"(["row",{"level":1},["plain","c"]],["col",{"level":2},["plain","d"]]])";
+
+}  // namespace
+
+void TestScripts::eachWriterOptionReachesTheWriter_data() {
+  QTest::addColumn<int>("option");  // the flag turned on, in the order of WriterOptions' fields
+  QTest::addColumn<QByteArray>("off");  // written with every option off
+  QTest::addColumn<QByteArray>("on");   // written with that one option on instead
+  const QByteArray tildes(80, '~');
+  QTest::newRow("wrap") << 0 << QByteArray("with [a link](https://example.com) and")
+                        << QByteArray("with [a\nlink](https://example.com) and");
+  QTest::newRow("atx") << 1 << QByteArray("Title\n=====\n") << QByteArray("# Title\n");
+  QTest::newRow("reference links") << 2 << QByteArray("[a link](https://example.com)")
+                                   << QByteArray("[a link][1]");
+  QTest::newRow("pipe tables") << 3 << QByteArray("+---+---+\n| a | b |") << QByteArray("| a | b |\n|---|---|");
+  QTest::newRow("backticks") << 4 << tildes + "\nx = 1\n" + tildes << QByteArray("```\nx = 1\n```");
+  QTest::newRow("single dollar") << 5 << QByteArray(" $$x^2$$ ") << QByteArray(" $x^2$ ");
 }
 
-void TestScripts::markdownWriterOptions() {
-  QFETCH(QList<bool>, flags);
-  QFETCH(QByteArray, text);
-  const WriterOptions options{flags[0], flags[1], flags[2], flags[3], flags[4], flags[5]};
-  QCOMPARE(MarkdownWriterOptions(options), text);
-  // The script sees exactly this text as its options.
-  const QByteArray echo = "(function (input, options) { JSON.parse(options); return options; })";
-  QCOMPARE(RunScriptText(echo, "", text), text);
+void TestScripts::eachWriterOptionReachesTheWriter() {
+  QFETCH(int, option);
+  QFETCH(QByteArray, off);
+  QFETCH(QByteArray, on);
+  WriterOptions options = WriterOptions::ForClipboard();
+  QByteArray error;
+  const QByteArray plain = WriteMarkdown(kOptionsDocument, options, &error);
+  QVERIFY2(plain.contains(off) && !plain.contains(on), plain.constData());
+  bool* const flags[] = {&options.wrap,       &options.atx,       &options.referenceLinks,
+                         &options.pipetables, &options.backticks, &options.mathSingleDollar};
+  *flags[option] = true;
+  const QByteArray changed = WriteMarkdown(kOptionsDocument, options, &error);
+  QVERIFY2(changed.contains(on) && !changed.contains(off), changed.constData());
+  // Escaping is always on.
+  QVERIFY2(plain.contains("2 \\* 3") && changed.contains("2 \\* 3"), changed.constData());
+  QVERIFY2(error.isEmpty(), error.constData());
 }
 
 QTEST_GUILESS_MAIN(TestScripts)
