@@ -85,11 +85,9 @@ public:
   // Writes the document to `path` as Markdown, with the writer options and line ends of the settings
   // read now, replacing the file only once it is complete. True, with the modified flag cleared, when
   // the file was written. On failure the file stays as it was, the modified flag stays, and the reason
-  // is in SaveError() (a formatting error has been shown already). Changes neither the path nor the
-  // title.
+  // is kept for the failure message (a formatting error has been shown already). Changes neither the
+  // path nor the title.
   bool Save(const QString& path);
-  // Why the last Save failed.
-  const QString& SaveError() const { return m_saveError; }
   // File > Save: saves to the path, or Save As for an untitled document; a failure is reported.
   void SaveCommand();
   // Asks for a file name and saves there; on success the document takes that path (the stored export

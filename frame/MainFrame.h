@@ -94,7 +94,6 @@ public:
   // The guard that keeps commands, the autosave tick and closing out of a document operation, a dialog
   // or a page call. Operation marks such work for its lifetime.
   using Operation = CBusyGuard::Operation;
-  CBusyGuard& Busy() { return m_busy; }
   // True while an operation, a modal dialog or a page call is in progress.
   bool IsBusy() const { return m_busy.IsBusy(); }
 
