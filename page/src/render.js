@@ -239,75 +239,172 @@ var Table = React.createClass({
   },
 });
 
-// The top-level pieces of a block list, in order: Blocks, Images and Tables (maximal runs of Row
-// and Cell blocks; a Row starts a row). Each unit is {key, first, last, parts, element}: its React
-// key, the indices of its first and last block, its block records and its React element. Fills
-// mapping with each block's index under its key. An element whose blocks are the same records as
-// at the previous render is reused from cache (keyed by the element's key), so React passes over
-// it without any work: a keystroke costs the changed block.
-function documentUnits(blocks, mapping, cache, nextCache) {
-  var units = [];
-  var rows = null;
+// The top-level pieces of a document, in order: Blocks, Images and Tables (maximal runs of Row and
+// Cell blocks; a Row starts a row). Each unit is an object the Document keeps from render to render
+// for as long as its blocks are the same records: {key, first, last, parts, keys, element, height,
+// estimate, level, numbered, table}: its React key, the indices of its first and last block, its
+// block records and their keys, its React element (so React passes over an unchanged unit without
+// any work), its measured height (null until it is measured) and estimated height (null until it is
+// needed), and what the numbering needs of it.
+function makeUnit(first, parts) {
+  var block = parts[0];
+  var key = String(block.Key);
+  var keys = new Array(parts.length);
+  for (var i = 0; i < parts.length; i++) {
+    keys[i] = String(parts[i].Key);
+  }
+  var type = block.Type;
+  var table = type === "Row" || type === "Cell";
+  var element;
+  if (table) {
+    element = h(Table, { key: key, ref: key, rows: tableRows(parts) });
+  } else {
+    element = h(type === "Image" ? ImageView : BlockView, { key: key, ref: key, block: block });
+  }
+  return {
+    key: key,
+    first: first,
+    last: first + parts.length - 1,
+    parts: parts,
+    keys: keys,
+    element: element,
+    height: null,
+    estimate: null,
+    level: type === "Heading" ? 0 : block.Level,
+    numbered: type === "Numbered",
+    table: table,
+  };
+}
+
+// The rows of a table's blocks: a Row starts a row, and so does a Cell without a Row before it.
+function tableRows(parts) {
+  var rows = [];
   var row = null;
-  var tableBlocks = null;
-  var tableFirst = 0;
-  function cached(key, parts) {
-    var entry = cache[key];
-    if (entry !== undefined && entry.parts.length === parts.length) {
-      for (var i = 0; i < parts.length; i++) {
-        if (entry.parts[i] !== parts[i]) {
-          return null;
-        }
+  for (var i = 0; i < parts.length; i++) {
+    if (parts[i].Type === "Row" || row === null) {
+      row = [parts[i]];
+      rows.push(row);
+    } else {
+      row.push(parts[i]);
+    }
+  }
+  return rows;
+}
+
+function sameParts(a, b) {
+  if (a.length !== b.length) {
+    return false;
+  }
+  for (var i = 0; i < a.length; i++) {
+    if (a[i] !== b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The units of records[from..to), which must start and end at unit boundaries. A unit of `reuse`
+// (old units by key) whose blocks are the same records is kept, moved to its new index.
+function groupUnits(records, from, to, reuse) {
+  var units = [];
+  var index = from;
+  function add(parts) {
+    var old = reuse !== null ? reuse[String(parts[0].Key)] : undefined;
+    if (old !== undefined && sameParts(old.parts, parts)) {
+      old.first = index;
+      old.last = index + parts.length - 1;
+      units.push(old);
+    } else {
+      units.push(makeUnit(index, parts));
+    }
+    index += parts.length;
+  }
+  var tableParts = null;
+  for (var b = from; b < to; b++) {
+    var block = records[b];
+    if (block.Type === "Row" || block.Type === "Cell") {
+      if (tableParts === null) {
+        tableParts = [];
       }
-      nextCache[key] = entry;
-      return entry.element;
+      tableParts.push(block);
+      continue;
     }
-    return null;
+    if (tableParts !== null) {
+      add(tableParts);
+      tableParts = null;
+    }
+    add([block]);
   }
-  function remember(key, parts, element) {
-    nextCache[key] = { parts: parts, element: element };
-    return element;
+  if (tableParts !== null) {
+    add(tableParts);
   }
-  function closeTable() {
-    if (rows !== null) {
-      var key = String(rows[0][0].Key);
-      var element = cached(key, tableBlocks) || remember(key, tableBlocks, h(Table, { key: key, ref: key, rows: rows }));
-      units.push({ key: key, first: tableFirst, last: tableFirst + tableBlocks.length - 1, parts: tableBlocks, element: element });
-      rows = null;
-      row = null;
-      tableBlocks = null;
-    }
-  }
-  blocks.forEach(function (block, index) {
-    mapping[block.Key] = index;
-    var type = block.Type;
-    if (type === "Row" || type === "Cell") {
-      if (type === "Row" || row === null) {
-        // A Cell without a Row before it starts a row of its own.
-        row = [block];
-        if (rows === null) {
-          rows = [];
-          tableBlocks = [];
-          tableFirst = index;
-        }
-        rows.push(row);
-      } else {
-        row.push(block);
-      }
-      tableBlocks.push(block);
-      return;
-    }
-    closeTable();
-    var key = String(block.Key);
-    var parts = [block];
-    var element = cached(key, parts);
-    if (element === null) {
-      element = remember(key, parts, h(type === "Image" ? ImageView : BlockView, { key: key, ref: key, block: block }));
-    }
-    units.push({ key: key, first: index, last: index, parts: parts, element: element });
-  });
-  closeTable();
   return units;
+}
+
+// The index of the unit holding a block, by binary search over the units' first blocks; -1 when
+// there are no units.
+export function unitIndexOf(units, block) {
+  var low = 0;
+  var high = units.length - 1;
+  if (high < 0) {
+    return -1;
+  }
+  while (low < high) {
+    var middle = (low + high + 1) >> 1;
+    if (units[middle].first <= block) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return low;
+}
+
+// The units of a new block list, made from those of the previous one (`records`, the previous
+// list's records, and `units`, its units) by regrouping only the blocks between the first and the
+// last changed record (with the units around them) and moving the units after them. Immutable
+// lists share their unchanged records, so a keystroke compares records by identity, regroups one
+// unit and touches no other block. Answers {records, units}.
+export function updateUnits(previous, blocks) {
+  var records = blocks.toArray();
+  var old = previous.records;
+  var units = previous.units;
+  var n = records.length;
+  var p = old.length;
+  var start = 0;
+  while (start < n && start < p && records[start] === old[start]) {
+    start++;
+  }
+  if (start === n && n === p) {
+    return { records: records, units: units };
+  }
+  if (p === 0 || units.length === 0) {
+    return { records: records, units: groupUnits(records, 0, n, null) };
+  }
+  var endOld = p;
+  var endNew = n;
+  while (endOld > start && endNew > start && records[endNew - 1] === old[endOld - 1]) {
+    endOld--;
+    endNew--;
+  }
+  // The units around the change: from the one holding the unchanged block before it to the one
+  // holding the unchanged block after it, so that a table next to the change is regrouped too.
+  var ua = unitIndexOf(units, start > 0 ? start - 1 : 0);
+  var ub = unitIndexOf(units, endOld < p ? endOld : p - 1);
+  var delta = n - p;
+  var reuse = {};
+  for (var u = ua; u <= ub; u++) {
+    reuse[units[u].key] = units[u];
+  }
+  var middle = groupUnits(records, units[ua].first, units[ub].last + 1 + delta, reuse);
+  var after = units.slice(ub + 1);
+  if (delta !== 0) {
+    for (var a = 0; a < after.length; a++) {
+      after[a].first += delta;
+      after[a].last += delta;
+    }
+  }
+  return { records: records, units: units.slice(0, ua).concat(middle, after) };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -315,30 +412,26 @@ function documentUnits(blocks, mapping, cache, nextCache) {
 // units holding the selection's ends are rendered; every run of other units is one gap element,
 // not editable, as high as those units were measured (or are estimated) to be. A focused editable
 // element costs the browser time in proportion to its size at every selection change and
-// keystroke, so the editable DOM stays small whatever the length of the document.
+// keystroke, so the editable DOM stays small whatever the length of the document. Every render
+// works on plain numbers kept in the units, so its cost for the blocks it does not show stays a
+// few operations per block.
 
-// The estimated heights of blocks, by block record: a block is estimated once.
-var estimates = typeof WeakMap === "function" ? new WeakMap() : null;
-
-// The height of a unit that has not been measured yet, in CSS pixels, from its text: lines of
-// about 95 characters (Verdana 14px in the editor's 818px), 18px each, and the margin between
+// The height of a unit in CSS pixels: measured, else estimated once from its text: lines of about
+// 95 characters (Verdana 14px in the editor's 818px), 18px each, and the margin between
 // paragraphs. A table counts one line per row.
-function estimateHeight(unit) {
-  var block = unit.parts[0];
-  if (unit.parts.length === 1 && estimates !== null) {
-    var known = estimates.get(block);
-    if (known === undefined) {
-      known = estimateBlockHeight(unit);
-      estimates.set(block, known);
-    }
-    return known;
+function unitHeight(unit) {
+  if (unit.height !== null) {
+    return unit.height;
   }
-  return estimateBlockHeight(unit);
+  if (unit.estimate === null) {
+    unit.estimate = estimateHeight(unit);
+  }
+  return unit.estimate;
 }
 
-function estimateBlockHeight(unit) {
+function estimateHeight(unit) {
   var block = unit.parts[0];
-  if (block.Type === "Row" || block.Type === "Cell") {
+  if (unit.table) {
     var rows = 0;
     for (var r = 0; r < unit.parts.length; r++) {
       if (unit.parts[r].Type === "Row") {
@@ -378,19 +471,17 @@ function estimateBlockHeight(unit) {
 // counters of the deeper levels, and a Numbered paragraph of level N counts on CntN. Tables keep
 // their counters inside their cells.
 function countUnit(counters, unit) {
-  var block = unit.parts[0];
-  if (block.Type === "Row" || block.Type === "Cell") {
+  if (unit.table) {
     return;
   }
-  var level = block.Type === "Heading" ? 0 : block.Level;
+  var level = unit.level;
   for (var n = level + 1; n <= 5; n++) {
     counters[n] = 0;
   }
-  if (block.Type === "Numbered" && level >= 1 && level <= 5) {
+  if (unit.numbered && level >= 1 && level <= 5) {
     counters[level]++;
   }
 }
-
 function counterReset(counters) {
   return "Cnt1 " + counters[1] + " Cnt2 " + counters[2] + " Cnt3 " + counters[3] + " Cnt4 " + counters[4] + " Cnt5 " + counters[5];
 }
@@ -433,9 +524,8 @@ export var Document = React.createClass({
 
   componentWillMount: function () {
     this.mapping = {};
-    this.elementCache = {};
+    this.records = [];
     this.units = [];
-    this.heights = {};
     this.shown = {};
     this.rendered = [];
     this.kept = null;
@@ -451,14 +541,15 @@ export var Document = React.createClass({
     this.onTextChanged = function () {};
   },
 
+  // Maps the keys of the rendered blocks and of the gaps to block indices (nothing else needs
+  // them: the DOM holds no other block).
   render: function () {
-    var mapping = {};
-    var cache = {};
-    var units = documentUnits(this.state.blocks, mapping, this.elementCache, cache);
-    this.mapping = mapping;
-    this.elementCache = cache;
-    this.units = units;
+    var next = updateUnits(this, this.state.blocks);
+    this.records = next.records;
+    this.units = next.units;
+    var units = this.units;
     var show = this.printing ? null : this.unitsToShow(units, this.kept || this.state.selection, 1.5);
+    var mapping = {};
     var children = [];
     var rendered = [];
     var shown = {};
@@ -476,12 +567,16 @@ export var Document = React.createClass({
         children.push(unit.element);
         rendered.push(unit);
         shown[unit.key] = true;
+        for (var k = 0; k < unit.keys.length; k++) {
+          mapping[unit.keys[k]] = unit.first + k;
+        }
       } else {
         if (gapKey === null) {
           gapKey = unit.key;
           gapHeight = 0;
+          mapping[gapKey] = unit.first;
         }
-        gapHeight += this.heightOf(unit);
+        gapHeight += unitHeight(unit);
       }
       countUnit(counters, unit);
     }
@@ -489,6 +584,7 @@ export var Document = React.createClass({
       children.push(gapElement(gapKey, gapHeight, counters));
       rendered.push(null);
     }
+    this.mapping = mapping;
     this.rendered = rendered;
     this.shown = shown;
     return h("div", { className: this.navigationMode ? "editor navigation" : "editor" }, children);
@@ -496,21 +592,6 @@ export var Document = React.createClass({
 
   // ---------------------------------------------------------------------------------------------
   // The rendered window of a long document
-
-  // The measured height of a unit whose blocks have not changed since, else an estimate.
-  heightOf: function (unit) {
-    var measured = this.heights[unit.key];
-    if (measured !== undefined && measured.parts.length === unit.parts.length) {
-      var same = true;
-      for (var i = 0; i < unit.parts.length && same; i++) {
-        same = measured.parts[i] === unit.parts[i];
-      }
-      if (same) {
-        return measured.height;
-      }
-    }
-    return estimateHeight(unit);
-  },
 
   // The viewport in the editor element's own pixels: {top, bottom}.
   viewport: function () {
@@ -526,27 +607,19 @@ export var Document = React.createClass({
   unitsToShow: function (units, range, margin) {
     var view = this.viewport();
     var tops = new Array(units.length + 1);
-    var anchorTop = null;
-    var focusTop = null;
     var top = 0;
     for (var u = 0; u < units.length; u++) {
-      var unit = units[u];
       tops[u] = top;
-      if (range.anchor.block >= unit.first && range.anchor.block <= unit.last) {
-        anchorTop = top;
-      }
-      if (range.focus.block >= unit.first && range.focus.block <= unit.last) {
-        focusTop = top;
-      }
-      top += this.heightOf(unit);
+      top += unitHeight(units[u]);
     }
     tops[units.length] = top;
     var spans = [[view.top - margin * view.height, view.bottom + margin * view.height]];
-    if (anchorTop !== null) {
-      spans.push([anchorTop - view.height, anchorTop + view.height]);
-    }
-    if (focusTop !== null) {
-      spans.push([focusTop - view.height, focusTop + view.height]);
+    var ends = [range.anchor.block, range.focus.block];
+    for (var e = 0; e < ends.length; e++) {
+      var holder = unitIndexOf(units, ends[e]);
+      if (holder >= 0 && ends[e] <= units[holder].last) {
+        spans.push([tops[holder] - view.height, tops[holder] + view.height]);
+      }
     }
     var show = new Array(units.length);
     for (var i = 0; i < units.length; i++) {
@@ -573,7 +646,7 @@ export var Document = React.createClass({
         var child = children[i];
         var next = child.nextElementSibling;
         var height = next !== null ? next.offsetTop - child.offsetTop : child.offsetHeight;
-        this.heights[unit.key] = { parts: unit.parts, height: height };
+        unit.height = height;
       }
     }
   },
@@ -635,14 +708,11 @@ export var Document = React.createClass({
   showRange: function (range) {
     this.kept = range;
     var units = this.units;
-    var shown = this.shown;
     var missing = false;
-    for (var u = 0; u < units.length && !missing; u++) {
-      var unit = units[u];
-      var holds =
-        (range.anchor.block >= unit.first && range.anchor.block <= unit.last) ||
-        (range.focus.block >= unit.first && range.focus.block <= unit.last);
-      missing = holds && shown[unit.key] !== true;
+    var ends = [range.anchor.block, range.focus.block];
+    for (var e = 0; e < ends.length; e++) {
+      var holder = unitIndexOf(units, ends[e]);
+      missing = missing || (holder >= 0 && this.shown[units[holder].key] !== true);
     }
     if (missing) {
       this.renderAgain();
@@ -726,7 +796,9 @@ export var Document = React.createClass({
 
   // A new width or zoom changes every height: the measured ones are forgotten.
   sizeDidChange: function () {
-    this.heights = {};
+    for (var u = 0; u < this.units.length; u++) {
+      this.units[u].height = null;
+    }
     this.viewportDidChange();
   },
 
