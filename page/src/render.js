@@ -826,14 +826,21 @@ export var Document = React.createClass({
     return adjustModelSelection(this.state.blocks, this.modelSelectionFromDom());
   },
 
+  // A state equal to the one installed (as typed text prepares it, nearly always) is not rendered
+  // again: only the browser's selection is put back on its selection.
   install: function (state) {
     this.kept = state.selection;
     this.updating = true;
     var self = this;
     try {
-      this.keepingView(function () {
-        self.setState({ blocks: state.blocks, selection: state.selection, metadata: state.metadata });
-      });
+      var current = this.state;
+      if (state.blocks === current.blocks && state.metadata === current.metadata && Immutable.is(state.selection, current.selection)) {
+        this.updateDomSelection(current.selection);
+      } else {
+        this.keepingView(function () {
+          self.setState({ blocks: state.blocks, selection: state.selection, metadata: state.metadata });
+        });
+      }
     } finally {
       this.updating = false;
     }
