@@ -12,6 +12,7 @@ import ReactInputSelection from "react/lib/ReactInputSelection";
 import { Immutable, assert, BlockTraits, Point, Range, SpanTraits, State } from "./model.js";
 import { adjustModelSelection, clampRange } from "./selection.js";
 import { renderCitation } from "./counts.js";
+import { countUnit, tableRows, unitHeight, unitIndexOf, updateUnits } from "./units.js";
 
 var h = React.createElement;
 var ZWSP = "\u200b";
@@ -239,249 +240,23 @@ var Table = React.createClass({
   },
 });
 
-// The top-level pieces of a document, in order: Blocks, Images and Tables (maximal runs of Row and
-// Cell blocks; a Row starts a row). Each unit is an object the Document keeps from render to render
-// for as long as its blocks are the same records: {key, first, last, parts, keys, element, height,
-// estimate, level, numbered, table}: its React key, the indices of its first and last block, its
-// block records and their keys, its React element (so React passes over an unchanged unit without
-// any work), its measured height (null until it is measured) and estimated height (null until it is
-// needed), and what the numbering needs of it.
-function makeUnit(first, parts) {
-  var block = parts[0];
-  var key = String(block.Key);
-  var keys = new Array(parts.length);
-  for (var i = 0; i < parts.length; i++) {
-    keys[i] = String(parts[i].Key);
+// A unit's React element: its key is the unit's key, and so is its ref.
+function unitElement(unit) {
+  var block = unit.parts[0];
+  if (unit.table) {
+    return h(Table, { key: unit.key, ref: unit.key, rows: tableRows(unit.parts) });
   }
-  var type = block.Type;
-  var table = type === "Row" || type === "Cell";
-  var element;
-  if (table) {
-    element = h(Table, { key: key, ref: key, rows: tableRows(parts) });
-  } else {
-    element = h(type === "Image" ? ImageView : BlockView, { key: key, ref: key, block: block });
-  }
-  return {
-    key: key,
-    first: first,
-    last: first + parts.length - 1,
-    parts: parts,
-    keys: keys,
-    element: element,
-    height: null,
-    estimate: null,
-    level: type === "Heading" ? 0 : block.Level,
-    numbered: type === "Numbered",
-    table: table,
-  };
-}
-
-// The rows of a table's blocks: a Row starts a row, and so does a Cell without a Row before it.
-function tableRows(parts) {
-  var rows = [];
-  var row = null;
-  for (var i = 0; i < parts.length; i++) {
-    if (parts[i].Type === "Row" || row === null) {
-      row = [parts[i]];
-      rows.push(row);
-    } else {
-      row.push(parts[i]);
-    }
-  }
-  return rows;
-}
-
-function sameParts(a, b) {
-  if (a.length !== b.length) {
-    return false;
-  }
-  for (var i = 0; i < a.length; i++) {
-    if (a[i] !== b[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The units of records[from..to), which must start and end at unit boundaries. A unit of `reuse`
-// (old units by key) whose blocks are the same records is kept, moved to its new index.
-function groupUnits(records, from, to, reuse) {
-  var units = [];
-  var index = from;
-  function add(parts) {
-    var old = reuse !== null ? reuse[String(parts[0].Key)] : undefined;
-    if (old !== undefined && sameParts(old.parts, parts)) {
-      old.first = index;
-      old.last = index + parts.length - 1;
-      units.push(old);
-    } else {
-      units.push(makeUnit(index, parts));
-    }
-    index += parts.length;
-  }
-  var tableParts = null;
-  for (var b = from; b < to; b++) {
-    var block = records[b];
-    if (block.Type === "Row" || block.Type === "Cell") {
-      if (tableParts === null) {
-        tableParts = [];
-      }
-      tableParts.push(block);
-      continue;
-    }
-    if (tableParts !== null) {
-      add(tableParts);
-      tableParts = null;
-    }
-    add([block]);
-  }
-  if (tableParts !== null) {
-    add(tableParts);
-  }
-  return units;
-}
-
-// The index of the unit holding a block, by binary search over the units' first blocks; -1 when
-// there are no units.
-export function unitIndexOf(units, block) {
-  var low = 0;
-  var high = units.length - 1;
-  if (high < 0) {
-    return -1;
-  }
-  while (low < high) {
-    var middle = (low + high + 1) >> 1;
-    if (units[middle].first <= block) {
-      low = middle;
-    } else {
-      high = middle - 1;
-    }
-  }
-  return low;
-}
-
-// The units of a new block list, made from those of the previous one (`records`, the previous
-// list's records, and `units`, its units) by regrouping only the blocks between the first and the
-// last changed record (with the units around them) and moving the units after them. Immutable
-// lists share their unchanged records, so a keystroke compares records by identity, regroups one
-// unit and touches no other block. Answers {records, units}.
-export function updateUnits(previous, blocks) {
-  var records = blocks.toArray();
-  var old = previous.records;
-  var units = previous.units;
-  var n = records.length;
-  var p = old.length;
-  var start = 0;
-  while (start < n && start < p && records[start] === old[start]) {
-    start++;
-  }
-  if (start === n && n === p) {
-    return { records: records, units: units };
-  }
-  if (p === 0 || units.length === 0) {
-    return { records: records, units: groupUnits(records, 0, n, null) };
-  }
-  var endOld = p;
-  var endNew = n;
-  while (endOld > start && endNew > start && records[endNew - 1] === old[endOld - 1]) {
-    endOld--;
-    endNew--;
-  }
-  // The units around the change: from the one holding the unchanged block before it to the one
-  // holding the unchanged block after it, so that a table next to the change is regrouped too.
-  var ua = unitIndexOf(units, start > 0 ? start - 1 : 0);
-  var ub = unitIndexOf(units, endOld < p ? endOld : p - 1);
-  var delta = n - p;
-  var reuse = {};
-  for (var u = ua; u <= ub; u++) {
-    reuse[units[u].key] = units[u];
-  }
-  var middle = groupUnits(records, units[ua].first, units[ub].last + 1 + delta, reuse);
-  var after = units.slice(ub + 1);
-  if (delta !== 0) {
-    for (var a = 0; a < after.length; a++) {
-      after[a].first += delta;
-      after[a].last += delta;
-    }
-  }
-  return { records: records, units: units.slice(0, ua).concat(middle, after) };
+  return h(block.Type === "Image" ? ImageView : BlockView, { key: unit.key, ref: unit.key, block: block });
 }
 
 // ---------------------------------------------------------------------------------------------
-// Long documents: only the units in and near the viewport, the first and the last unit and the
-// units holding the selection's ends are rendered; every run of other units is one gap element,
-// not editable, as high as those units were measured (or are estimated) to be. A focused editable
-// element costs the browser time in proportion to its size at every selection change and
-// keystroke, so the editable DOM stays small whatever the length of the document. Every render
-// works on plain numbers kept in the units, so its cost for the blocks it does not show stays a
-// few operations per block.
+// Long documents: only the units (units.js) in and near the viewport, the first and the last unit
+// and the units holding the selection's ends are rendered; every run of other units is one gap
+// element, not editable, as high as those units were measured (or are estimated) to be. A focused
+// editable element costs the browser time in proportion to its size at every selection change and
+// keystroke, so the editable DOM stays small whatever the length of the document. A render works on
+// plain numbers kept in the units, so the blocks it does not show cost it a few operations each.
 
-// The height of a unit in CSS pixels: measured, else estimated once from its text: lines of about
-// 95 characters (Verdana 14px in the editor's 818px), 18px each, and the margin between
-// paragraphs. A table counts one line per row.
-function unitHeight(unit) {
-  if (unit.height !== null) {
-    return unit.height;
-  }
-  if (unit.estimate === null) {
-    unit.estimate = estimateHeight(unit);
-  }
-  return unit.estimate;
-}
-
-function estimateHeight(unit) {
-  var block = unit.parts[0];
-  if (unit.table) {
-    var rows = 0;
-    for (var r = 0; r < unit.parts.length; r++) {
-      if (unit.parts[r].Type === "Row") {
-        rows++;
-      }
-    }
-    return 30 * Math.max(rows, 1) + 7;
-  }
-  if (block.Type === "Image") {
-    return 120;
-  }
-  var lines = 1;
-  var column = 0;
-  block.Spans.forEach(function (span) {
-    var text = span.Text;
-    var from = 0;
-    for (;;) {
-      var newline = text.indexOf("\n", from);
-      var length = (newline < 0 ? text.length : newline) - from;
-      column += length;
-      if (newline < 0) {
-        break;
-      }
-      lines += Math.floor(column / 95) + 1;
-      column = 0;
-      from = newline + 1;
-    }
-  });
-  lines += Math.floor(column / 95);
-  var lineHeight = block.Type === "Heading" ? [36, 26, 18][block.Level] || 18 : 18;
-  var padding = BlockTraits[block.Type] !== undefined && BlockTraits[block.Type].Verbatim ? 8 : 0;
-  return lines * lineHeight + padding + 7;
-}
-
-// The numbering counters Cnt1 to Cnt5 after a unit, as the default look's counter rules leave
-// them: a heading or a level 0 paragraph restarts every counter, a paragraph of level N the
-// counters of the deeper levels, and a Numbered paragraph of level N counts on CntN. Tables keep
-// their counters inside their cells.
-function countUnit(counters, unit) {
-  if (unit.table) {
-    return;
-  }
-  var level = unit.level;
-  for (var n = level + 1; n <= 5; n++) {
-    counters[n] = 0;
-  }
-  if (unit.numbered && level >= 1 && level <= 5) {
-    counters[level]++;
-  }
-}
 function counterReset(counters) {
   return "Cnt1 " + counters[1] + " Cnt2 " + counters[2] + " Cnt3 " + counters[3] + " Cnt4 " + counters[4] + " Cnt5 " + counters[5];
 }
@@ -524,7 +299,7 @@ export var Document = React.createClass({
 
   componentWillMount: function () {
     this.mapping = {};
-    this.records = [];
+    this.unitState = { blocks: null, records: [], units: [] };
     this.units = [];
     this.shown = {};
     this.rendered = [];
@@ -544,9 +319,8 @@ export var Document = React.createClass({
   // Maps the keys of the rendered blocks and of the gaps to block indices (nothing else needs
   // them: the DOM holds no other block).
   render: function () {
-    var next = updateUnits(this, this.state.blocks);
-    this.records = next.records;
-    this.units = next.units;
+    this.unitState = updateUnits(this.unitState, this.state.blocks, unitElement);
+    this.units = this.unitState.units;
     var units = this.units;
     var show = this.printing ? null : this.unitsToShow(units, this.kept || this.state.selection, 1.5);
     var mapping = {};
