@@ -180,3 +180,70 @@ test("the view stays on the same text while scrolling and editing far into a lon
   await frames();
   assert.deepEqual(await topOfView(), [top, at]);
 });
+
+// What every rendered block shows against the model: [index, text shown, model text] for each
+// block div whose text is not its block's, and the markers against the numbering of the model's
+// kinds (a Numbered item counts since the last Plain paragraph, a Bulleted item shows a bullet).
+async function renderedAgainstModel() {
+  const shown = await page.evaluate(() => {
+    const blocks = editor.getState().blocks;
+    const wrong = [];
+    const rendered = [];
+    for (const div of document.querySelectorAll(".editor > [data-key]")) {
+      const b = editor.doc.blockIndexOf(div);
+      const text = div.textContent.replace(/\u200b/g, "");
+      const model = blocks.get(b).Spans.map((s) => s.Text).join("");
+      if (text !== model) wrong.push([b, text, model]);
+      rendered.push(b);
+    }
+    const kinds = blocks.map((b) => b.Type).toArray();
+    return { wrong, rendered, kinds };
+  });
+  const numbers = [];
+  let n = 0;
+  for (const kind of shown.kinds) {
+    if (kind === "Plain" || kind === "Final") n = 0;
+    else if (kind === "Numbered") n++;
+    numbers.push(kind === "Numbered" ? String(n) : kind === "Bulleted" ? "•" : null);
+  }
+  const markers = (await prefixMarkers(page)).slice(0, shown.rendered.length);
+  return { wrong: shown.wrong, markers, expected: shown.rendered.map((b) => numbers[b]) };
+}
+
+test("blocks inserted and removed far above the viewport move the blocks, numbers and gaps below with them", async () => {
+  await load(page, longDocument());
+  await page.evaluate(() => window.setScrolling("50"));
+  await frames();
+  // Two numbered items go in at the top of the document; then one of them goes, then both.
+  const edits = [
+    () => {
+      const state = editor.getState();
+      const blocks = state.blocks.insert(3, Block.Numbered(2, [Span.Plain("new 1")])).insert(7, Block.Numbered(2, [Span.Plain("new 2")]));
+      editor.setState(state.set("blocks", blocks));
+    },
+    () => {
+      const state = editor.getState();
+      editor.setState(state.set("blocks", state.blocks.remove(3)));
+    },
+    () => window.undo(),
+    () => window.undo(),
+  ];
+  const moves = [2, -1, 1, -2];
+  for (let e = 0; e < edits.length; e++) {
+    const [top, at] = await topOfView();
+    await page.evaluate(edits[e]);
+    await frames();
+    assert.deepEqual(await topOfView(), [top + moves[e], at], `edit ${e}: the view moved`);
+    const { wrong, markers, expected } = await renderedAgainstModel();
+    assert.deepEqual(wrong, [], `edit ${e}`);
+    assert.deepEqual(markers, expected, `edit ${e}`);
+    // Further down, past blocks not rendered before the edit, the gaps still hold the right numbers.
+    await page.mouse.wheel(0, 3000);
+    await frames();
+    const below = await renderedAgainstModel();
+    assert.deepEqual(below.wrong, [], `edit ${e}, below`);
+    assert.deepEqual(below.markers, below.expected, `edit ${e}, below`);
+    await page.mouse.wheel(0, -3000);
+    await frames();
+  }
+});
