@@ -301,6 +301,7 @@ export var Document = React.createClass({
     this.mapping = {};
     this.unitState = { blocks: null, records: [], units: [] };
     this.units = [];
+    this.tops = null;
     this.shown = {};
     this.rendered = [];
     this.kept = null;
@@ -320,21 +321,25 @@ export var Document = React.createClass({
   // them: the DOM holds no other block).
   render: function () {
     this.unitState = updateUnits(this.unitState, this.state.blocks, unitElement);
-    this.units = this.unitState.units;
+    if (this.units !== this.unitState.units) {
+      this.units = this.unitState.units;
+      this.tops = null;
+    }
     var units = this.units;
-    var show = this.printing ? null : this.unitsToShow(units, this.kept || this.state.selection, 1.5);
+    var tops = this.unitTops();
+    var show = this.printing ? null : this.unitsToShow(this.kept || this.state.selection, 1.5);
     var mapping = {};
     var children = [];
     var rendered = [];
     var shown = {};
     var counters = [0, 0, 0, 0, 0, 0];
     var gapKey = null;
-    var gapHeight = 0;
+    var gapStart = 0;
     for (var u = 0; u < units.length; u++) {
       var unit = units[u];
-      if (show === null || show[u]) {
+      if (show === null || show[u] === 1) {
         if (gapKey !== null) {
-          children.push(gapElement(gapKey, gapHeight, counters));
+          children.push(gapElement(gapKey, tops[u] - tops[gapStart], counters));
           rendered.push(null);
           gapKey = null;
         }
@@ -347,15 +352,14 @@ export var Document = React.createClass({
       } else {
         if (gapKey === null) {
           gapKey = unit.key;
-          gapHeight = 0;
+          gapStart = u;
           mapping[gapKey] = unit.first;
         }
-        gapHeight += unitHeight(unit);
       }
       countUnit(counters, unit);
     }
     if (gapKey !== null) {
-      children.push(gapElement(gapKey, gapHeight, counters));
+      children.push(gapElement(gapKey, tops[units.length] - tops[gapStart], counters));
       rendered.push(null);
     }
     this.mapping = mapping;
@@ -375,18 +379,39 @@ export var Document = React.createClass({
     return { top: top, bottom: top + window.innerHeight / zoom, height: window.innerHeight / zoom };
   },
 
-  // For each unit, whether it is rendered: the units within `margin` viewport heights of the
-  // viewport, the first and the last unit, and the units within a viewport height of the range's
-  // ends (so that the keys move and extend the selection from there as in a whole document).
-  unitsToShow: function (units, range, margin) {
-    var view = this.viewport();
-    var tops = new Array(units.length + 1);
-    var top = 0;
-    for (var u = 0; u < units.length; u++) {
-      tops[u] = top;
-      top += unitHeight(units[u]);
+  // The top of each unit in the editor's pixels, and the height of all of them at the end: kept
+  // until the units or a height change.
+  unitTops: function () {
+    if (this.tops === null) {
+      var units = this.units;
+      var tops = new Array(units.length + 1);
+      var top = 0;
+      for (var u = 0; u < units.length; u++) {
+        tops[u] = top;
+        top += unitHeight(units[u]);
+      }
+      tops[units.length] = top;
+      this.tops = tops;
     }
-    tops[units.length] = top;
+    return this.tops;
+  },
+
+  // The index ranges [from, to] of the units to render: the units within `margin` viewport
+  // heights of the viewport, the first and the last unit, and the units within a viewport height
+  // of the range's ends (so that the keys move and extend the selection from there as in a whole
+  // document). Found by binary search over the units' tops.
+  windowRanges: function (range, margin) {
+    var units = this.units;
+    var tops = this.unitTops();
+    var view = this.viewport();
+    var last = units.length - 1;
+    if (last < 0) {
+      return [];
+    }
+    var ranges = [
+      [0, 0],
+      [last, last],
+    ];
     var spans = [[view.top - margin * view.height, view.bottom + margin * view.height]];
     var ends = [range.anchor.block, range.focus.block];
     for (var e = 0; e < ends.length; e++) {
@@ -395,13 +420,45 @@ export var Document = React.createClass({
         spans.push([tops[holder] - view.height, tops[holder] + view.height]);
       }
     }
-    var show = new Array(units.length);
-    for (var i = 0; i < units.length; i++) {
-      var near = i === 0 || i === units.length - 1;
-      for (var s = 0; s < spans.length && !near; s++) {
-        near = tops[i + 1] >= spans[s][0] && tops[i] <= spans[s][1];
+    for (var s = 0; s < spans.length; s++) {
+      // The first unit ending at or below the span's top, and the last one starting at or above
+      // its bottom.
+      var low = 0;
+      var high = units.length;
+      while (low < high) {
+        var middle = (low + high) >> 1;
+        if (tops[middle + 1] >= spans[s][0]) {
+          high = middle;
+        } else {
+          low = middle + 1;
+        }
       }
-      show[i] = near;
+      var from = low;
+      low = -1;
+      high = last;
+      while (low < high) {
+        var m = (low + high + 1) >> 1;
+        if (tops[m] <= spans[s][1]) {
+          low = m;
+        } else {
+          high = m - 1;
+        }
+      }
+      if (from <= low) {
+        ranges.push([from, low]);
+      }
+    }
+    return ranges;
+  },
+
+  // For each unit, 1 when it is rendered (see windowRanges).
+  unitsToShow: function (range, margin) {
+    var show = new Uint8Array(this.units.length);
+    var ranges = this.windowRanges(range, margin);
+    for (var r = 0; r < ranges.length; r++) {
+      for (var u = ranges[r][0]; u <= ranges[r][1]; u++) {
+        show[u] = 1;
+      }
     }
     return show;
   },
@@ -420,17 +477,22 @@ export var Document = React.createClass({
         var child = children[i];
         var next = child.nextElementSibling;
         var height = next !== null ? next.offsetTop - child.offsetTop : child.offsetHeight;
-        unit.height = height;
+        if (unit.height !== height) {
+          unit.height = height;
+          this.tops = null;
+        }
       }
     }
   },
 
   // True when every unit within half a viewport height of the viewport is rendered.
   windowCoversViewport: function () {
-    var show = this.unitsToShow(this.units, this.kept || this.state.selection, 0.5);
-    for (var u = 0; u < show.length; u++) {
-      if (show[u] && this.shown[this.units[u].key] !== true) {
-        return false;
+    var ranges = this.windowRanges(this.kept || this.state.selection, 0.5);
+    for (var r = 0; r < ranges.length; r++) {
+      for (var u = ranges[r][0]; u <= ranges[r][1]; u++) {
+        if (this.shown[this.units[u].key] !== true) {
+          return false;
+        }
       }
     }
     return true;
@@ -573,6 +635,7 @@ export var Document = React.createClass({
     for (var u = 0; u < this.units.length; u++) {
       this.units[u].height = null;
     }
+    this.tops = null;
     this.viewportDidChange();
   },
 
