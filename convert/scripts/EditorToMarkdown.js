@@ -292,6 +292,22 @@ function citationGroup(spans) {
   return pieces.join("").split("][").join("; ");
 }
 
+// A bracketed citation directly followed by "[", "(" or "{" (a note reference, a link, text) would
+// read back as a link, a reference link or a span with the citation inside: an empty comment,
+// which reading drops, keeps them apart.
+function separateCitation(pieces, at) {
+  if (pieces[at].charAt(pieces[at].length - 1) !== "]") {
+    return;
+  }
+  var next = at + 1;
+  while (next < pieces.length && pieces[next] === "") {
+    next++;
+  }
+  if (next < pieces.length && "[({".indexOf(pieces[next].charAt(0)) >= 0) {
+    pieces[at] += unbreakable("<!-- -->");
+  }
+}
+
 // The inline text of a list of spans. In table cells a line break is written as "<br>", since a
 // cell is one line of its row.
 function unescaped(text) {
@@ -351,6 +367,8 @@ function writeInline(spans, options, inCell) {
   }
   var loneMath = !options.mathSingleDollar && isLoneMath(spans);
   var trail = "";
+  // The positions in pieces of citation groups, checked against what follows them once all is written.
+  var cited = [];
   for (var i = 0; i < spans.length; i++) {
     var span = spans[i];
     var kind = span[0];
@@ -360,6 +378,7 @@ function writeInline(spans, options, inCell) {
       while (i + 1 < spans.length && spans[i + 1][0] === "citation") {
         group.push(spans[++i]);
       }
+      cited.push(pieces.length);
       pieces.push(citationGroup(group));
     } else if (kind === "emph") {
       pieces.push(delimit(escape(text, specials), "*"));
@@ -409,6 +428,9 @@ function writeInline(spans, options, inCell) {
       pieces.push(trail);
       trail = "";
     }
+  }
+  for (var c = 0; c < cited.length; c++) {
+    separateCitation(pieces, cited[c]);
   }
   var result = pieces.join("");
   if (result === "") {

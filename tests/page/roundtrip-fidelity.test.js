@@ -51,6 +51,12 @@ const FIXTURES = [
   ["two blanks kept as a reference", "a&#32; b"],
   ["link text with blanks at its ends", "x [ a b ](http://u.org) y"],
   ["emphasis beside a link", "*see* [the site](http://u.org) *now*"],
+  // A citation directly followed by a note reference, a link or a parenthesis stays a citation.
+  ["citation before a note reference", "see [@key6, p. 1]<!-- -->[^9] end\n\n[^9]: The note."],
+  ["citations before a note reference", "see [-@a; @b]<!-- -->[^1]\n\n[^1]: n"],
+  ["textual citation before a note reference", "@key6 [p. 1]<!-- -->[^9]\n\n[^9]: n"],
+  ["citation before a link", "[@doe]<!-- -->[site](http://u.org) and [@doe]<!-- -->(1999)"],
+  ["citation before a note reference in a list item", `- ${x72} [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n`],
 ];
 
 for (const [name, options] of SETTINGS) {
@@ -74,6 +80,7 @@ test("what the faults looked like is what now opens", { skip: noPandoc }, () => 
     ["local <literal> in", /\["plain","local in"\]/],
     ["| a | b |\n|---|---|\n| ![Chrome](c.png) | x |", /\["para",\{"level":0\},\["plain","Chrome"\]\]\]$/],
     ["$Id$", /^\[\["para",\{"level":0\},\["math","Id"\]\]\]$/],
+    ["see [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n", /\["citation","key6",\{"prefix":"","suffix":"p. 1","mode":"NormalCitation"\}\],\["noteref","1"\]/],
   ];
   for (const [markdown, pattern] of cases) {
     const reopened = open(save(open(markdown), {}));
@@ -84,4 +91,5 @@ test("what the faults looked like is what now opens", { skip: noPandoc }, () => 
   assert.equal(save(open("$Id$ and $$x$$"), {}), "$$Id$$ and $$x$$\n");
   assert.equal(save(open(`- ${x72} \`a b\``), {}), `-   ${x72}\n    \`a b\`\n`);
   assert.equal(save(open("Title <!-- note -->\n====="), {}), "Title\n=====\n");
+  assert.equal(save(open("see [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n"), {}), "see [@key6, p. 1]<!-- -->[^1]\n\n[^1]: n\n");
 });
