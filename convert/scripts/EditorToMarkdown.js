@@ -872,7 +872,9 @@ function frontMatter(metadata) {
 }
 
 // No block is deeper than one level below the list item or note before it, nor deeper than the
-// paragraph before it.
+// paragraph before it. A definition directly after an image is the image's caption, written inside
+// its line: it leaves the limit as the image set it (a list item one level deeper would follow the
+// image itself and read back as a code block).
 function limitLevels(blocks) {
   var limit = 0;
   for (var i = 0; i < blocks.length; i++) {
@@ -881,6 +883,9 @@ function limitLevels(blocks) {
       block.level = limit;
     }
     var kind = block.kind;
+    if (kind === "definition" && i > 0 && blocks[i - 1].kind === "image") {
+      continue;
+    }
     if (kind === "bulleted" || kind === "numbered" || kind === "definition" || kind === "note") {
       limit = block.level + 1;
     } else if (kind === "heading") {

@@ -217,3 +217,20 @@ test("emphasis with blanks at its ends, and an empty formula", { skip }, () => {
   const formula = roundTrip([B("formula", 0)]);
   assert.equal(formula.blocks[0].c[0].t, "Math", formula.markdown);
 });
+
+test("a list item after an image's caption is a list item, not a code block", { skip }, () => {
+  const image = (level) => B("image", level, ["url", "i.png"]);
+  const cases = [
+    [[image(0), B("definition", 0, "cap"), B("bulleted", 1, "b"), P("after")], ["Para", "BulletList", "Para"]],
+    [[image(0), B("definition", 0, "cap"), B("numbered", 1, "b"), B("bulleted", 2, "c")], ["Para", "OrderedList"]],
+    [[B("bulleted", 0, "a"), image(1), B("definition", 1, "cap"), B("bulleted", 2, "b")], ["BulletList"]],
+  ];
+  for (const options of OPTION_SETS) {
+    for (const [blocks, kinds] of cases) {
+      const result = roundTrip(blocks, options);
+      assert.deepEqual(result.blocks.map((b) => b.t), kinds, result.markdown);
+      assert.ok(!JSON.stringify(result.blocks).includes("CodeBlock"), result.markdown);
+      assert.ok(JSON.stringify(result.blocks).includes('"cap"'), result.markdown);
+    }
+  }
+});

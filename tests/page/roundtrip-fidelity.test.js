@@ -57,6 +57,9 @@ const FIXTURES = [
   ["textual citation before a note reference", "@key6 [p. 1]<!-- -->[^9]\n\n[^9]: n"],
   ["citation before a link", "[@doe]<!-- -->[site](http://u.org) and [@doe]<!-- -->(1999)"],
   ["citation before a note reference in a list item", `- ${x72} [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n`],
+  // Notes of list items stay with their items.
+  ["note of a list item", "- a[^1]\n\n[^1]: The note.\n\nafter"],
+  ["two-paragraph note of a nested list item", "1. x\n\n    - b[^1]\n\n[^1]: n\n\n    more\n\nafter"],
 ];
 
 for (const [name, options] of SETTINGS) {
