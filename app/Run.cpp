@@ -4,14 +4,34 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
+#include <memory>
 
+#include "app/DocumentFile.h"
 #include "app/Files.h"
 #include "app/Settings.h"
+#include "convert/Pandoc.h"
 #include "frame/AboutDialog.h"
 #include "frame/DownloadPandocDialog.h"
 #include "frame/DpiScale.h"
 #include "frame/MainFrame.h"
 #include "frame/Seams.h"
+
+namespace {
+
+// The text of the Markdown document that the command line names, for Pandoc to read while the window
+// starts; empty when it names none or the file is not a readable text document (opening it then
+// reports why).
+QByteArray CommandLineDocumentText(const QString& tail) {
+  const QString argument = CommandLineArgument(tail);
+  if (argument.isEmpty() || argument == QStringLiteral("--new") || argument == QStringLiteral("--welcome"))
+    return QByteArray();
+  const DocumentFile file = ReadDocumentFile(QDir::cleanPath(QDir::current().absoluteFilePath(argument)));
+  if (file.status != DocumentFile::Status::Read || file.text.binary)
+    return QByteArray();
+  return file.text.utf8;
+}
+
+}  // namespace
 
 QString CommandLineTail(const QStringList& arguments) {
   return arguments.join(QLatin1Char(' '));
@@ -57,6 +77,8 @@ int Run(const QString& tail) {
   QApplication::setWindowIcon(AppIcon());  // every window and dialog of the program
   if (!CDownloadPandocDialog::EnsurePandoc())
     return kExitNoPandoc;
+  // Pandoc reads the document while the window and its editor page start; opening it takes the result.
+  auto ahead = std::make_unique<PandocAhead>(CommandLineDocumentText(tail), QStringLiteral("markdown-smart"));
 
   CMainFrame frame;
   const CDpiScale dpi;
@@ -68,6 +90,7 @@ int Run(const QString& tail) {
   }
   frame.Document().New();
   ApplyCommandLine(frame.Document(), &frame, tail);
+  ahead.reset();
 
   // Centred on the work area of its screen.
   if (const QScreen* screen = frame.screen()) {

@@ -86,13 +86,56 @@ bool IsPandocVersionSupported() {
   return IsPandocVersionTextSupported(GetPandocVersion());
 }
 
-bool PandocToJson(const QByteArray& input, const QString& reader, QByteArray& output) {
+namespace {
+
+PandocAhead* g_ahead = nullptr;
+
+bool RunPandocToJson(const QByteArray& input, const QString& reader, QByteArray& output) {
   QStringList arguments{QStringLiteral("--from=") + reader, QStringLiteral("--to=json")};
   if (ReaderNeedsSandbox(reader))
     arguments << QStringLiteral("--sandbox");
   ProcessOutput result;
   const bool ran = RunPandoc(arguments, input, QString(), result);
   return JsonFromRun(ran, result, output);
+}
+
+}  // namespace
+
+bool PandocToJson(const QByteArray& input, const QString& reader, QByteArray& output) {
+  bool converted = false;
+  if (PandocAhead::Take(input, reader, converted, output))
+    return converted;
+  return RunPandocToJson(input, reader, output);
+}
+
+PandocAhead::PandocAhead(const QByteArray& input, const QString& reader) : m_input(input), m_reader(reader) {
+  if (input.isEmpty())
+    return;
+  m_outcome = std::async(std::launch::async, [input, reader] {
+    Outcome outcome;
+    outcome.converted = RunPandocToJson(input, reader, outcome.output);
+    return outcome;
+  });
+  Q_ASSERT(!g_ahead);
+  g_ahead = this;
+}
+
+PandocAhead::~PandocAhead() {
+  if (g_ahead == this)
+    g_ahead = nullptr;
+  if (m_outcome.valid())
+    m_outcome.wait();
+}
+
+bool PandocAhead::Take(const QByteArray& input, const QString& reader, bool& converted, QByteArray& output) {
+  PandocAhead* ahead = g_ahead;
+  if (!ahead || !ahead->m_outcome.valid() || ahead->m_reader != reader || ahead->m_input != input)
+    return false;
+  Outcome outcome = ahead->m_outcome.get();
+  ahead->m_input.clear();
+  converted = outcome.converted;
+  output = std::move(outcome.output);
+  return true;
 }
 
 bool PandocFileToJson(const QString& path, const QString& reader, QByteArray& output) {

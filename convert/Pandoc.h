@@ -11,10 +11,12 @@
 // including, 3.0). Every tree crossing the boundary goes through PandocJsonAdapter: down after each
 // "--to json" run, up before each "--from json" run.
 //
-// All calls run on the UI thread and wait for Pandoc to end.
+// All calls run on the UI thread and wait for Pandoc to end; only PandocAhead runs one on a thread
+// of its own.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <future>
 
 // The supported Pandoc versions: from the first (inclusive) up to the second (exclusive).
 constexpr const char* kFirstSupportedPandocVersion = "2.15";
@@ -45,7 +47,37 @@ bool IsPandocVersionSupported();
 // and writes Pandoc JSON. On success `output` holds the JSON in API 1.17; on failure Pandoc's message.
 // Every reader except LaTeX runs with "--sandbox" (no file or network access: Markdown and HTML may
 // come from the clipboard, HTML from any file); LaTeX keeps its \input and \include.
+// When a PandocAhead of the same input and reader is alive and not yet taken, its outcome is the
+// answer (waited for) and Pandoc is not run again.
 bool PandocToJson(const QByteArray& input, const QString& reader, QByteArray& output);
+
+// A PandocToJson begun before it is needed: the constructor starts it on a worker thread, so that it
+// overlaps what the UI thread does meanwhile (the program reads the document named on its command line
+// while the window and the editor page start). The first PandocToJson of exactly the same input and
+// reader takes its outcome; every other call runs Pandoc as usual. Only one may be alive at a time.
+// The destructor waits for the worker to end and drops an outcome that nobody took. An empty input
+// starts nothing. Created and destroyed on the UI thread.
+class PandocAhead {
+public:
+  PandocAhead(const QByteArray& input, const QString& reader);
+  ~PandocAhead();
+  PandocAhead(const PandocAhead&) = delete;
+  PandocAhead& operator=(const PandocAhead&) = delete;
+
+  // When the live PandocAhead converts `input` with `reader` and its outcome was not taken: waits for
+  // it, hands it over as PandocToJson gives it (`converted` and `output`) and answers true. Otherwise
+  // false, with nothing changed.
+  static bool Take(const QByteArray& input, const QString& reader, bool& converted, QByteArray& output);
+
+private:
+  struct Outcome {
+    bool converted = false;
+    QByteArray output;
+  };
+  QByteArray m_input;
+  QString m_reader;
+  std::future<Outcome> m_outcome;
+};
 
 // As PandocToJson, Pandoc reading the file at `path` itself (DOCX import); any path, one that starts
 // with "-" included, is taken as a file name.

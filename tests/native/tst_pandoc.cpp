@@ -70,6 +70,7 @@ class TestPandoc : public QObject {
   void warningsStayOutOfJson();
   void warningsStayOutOfWrittenText();
   void failuresShowPandocsMessage();
+  void conversionAheadIsTakenOnce();
   void oddFileNames_data();
   void oddFileNames();
   void wordDocumentRoundTrip();
@@ -190,6 +191,51 @@ void TestPandoc::failuresShowPandocsMessage() {
   error.clear();
   QCOMPARE(PandocFromJson("{\"blocks\":", QStringLiteral("html5"), error), QByteArray());
   QVERIFY2(error.contains("not valid JSON"), error.constData());
+}
+
+// A conversion started ahead gives exactly what PandocToJson gives, once, to the call with the same
+// input and reader; other calls run Pandoc themselves. A logging wrapper counts Pandoc's runs.
+void TestPandoc::conversionAheadIsTakenOnce() {
+  const QString log = folder_.filePath(QStringLiteral("runs.log"));
+  const QString wrapper = folder_.filePath(QStringLiteral("pandoc-logged"));
+  QVERIFY(WriteFile(wrapper, "#!/bin/sh\necho run >> '" + QFile::encodeName(log) + "'\nexec '" +
+                                 QFile::encodeName(GetPandocPath()) + "' \"$@\"\n"));
+  QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), wrapper));
+  const auto runs = [&] { return ReadFile(log).count("run"); };
+  const QByteArray markdown = "# Title\n\nSome *text* \xF0\x9F\x98\x80.\n";
+  const QString reader = QStringLiteral("markdown-smart");
+  QByteArray expected;
+  QVERIFY(PandocToJson(markdown, reader, expected));
+  QCOMPARE(runs(), 1);
+
+  {
+    PandocAhead ahead(markdown, reader);
+    QByteArray other;
+    QVERIFY(PandocToJson("other", reader, other));       // another input: a run of its own
+    QVERIFY(!PandocToJson(markdown, QStringLiteral("no-such-reader"), other));  // another reader too
+    QByteArray json;
+    QVERIFY(PandocToJson(markdown, reader, json));
+    QCOMPARE(json, expected);
+    QCOMPARE(runs(), 4);  // the first run, the two others and the one ahead
+    QVERIFY(PandocToJson(markdown, reader, json));  // taken already: Pandoc runs again
+    QCOMPARE(json, expected);
+    QCOMPARE(runs(), 5);
+  }
+
+  {
+    PandocAhead failing(markdown, QStringLiteral("no-such-reader"));
+    QByteArray message;
+    QVERIFY(!PandocToJson(markdown, QStringLiteral("no-such-reader"), message));
+    QVERIFY2(message.contains("no-such-reader"), message.constData());
+    QCOMPARE(runs(), 6);
+  }
+
+  { PandocAhead untaken(markdown, reader); }  // dropped unused: its run ends before the scope does
+  QCOMPARE(runs(), 7);
+  QByteArray json;
+  QVERIFY(PandocToJson(markdown, reader, json));
+  QCOMPARE(runs(), 8);
 }
 
 void TestPandoc::oddFileNames_data() {
