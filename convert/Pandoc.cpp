@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <system_error>
 
 #include "app/Files.h"
 #include "app/Process.h"
@@ -111,11 +112,15 @@ bool PandocToJson(const QByteArray& input, const QString& reader, QByteArray& ou
 PandocAhead::PandocAhead(const QByteArray& input, const QString& reader) : m_input(input), m_reader(reader) {
   if (input.isEmpty())
     return;
-  m_outcome = std::async(std::launch::async, [input, reader] {
-    Outcome outcome;
-    outcome.converted = RunPandocToJson(input, reader, outcome.output);
-    return outcome;
-  });
+  try {
+    m_outcome = std::async(std::launch::async, [input, reader] {
+      Outcome outcome;
+      outcome.converted = RunPandocToJson(input, reader, outcome.output);
+      return outcome;
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread for it: the document is converted when it is opened
+  }
   Q_ASSERT(!g_ahead);
   g_ahead = this;
 }
