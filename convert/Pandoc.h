@@ -11,8 +11,8 @@
 // including, 3.0). Every tree crossing the boundary goes through PandocJsonAdapter: down after each
 // "--to json" run, up before each "--from json" run.
 //
-// All calls run on the UI thread and wait for Pandoc to end; only PandocAhead runs one on a thread
-// of its own.
+// Every call waits for Pandoc to end. Calls share nothing but PandocAhead's outcome, which only the UI
+// thread takes, so PandocFromJson may run on a worker thread (the clipboard's HTML does).
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -12,7 +12,7 @@
 // back as one four-byte UTF-8 sequence; a lone surrogate or an invalid byte sequence comes back as
 // U+FFFD. NUL bytes pass both ways unchanged.
 //
-// Called on the UI thread only; calls do not share anything and may nest.
+// Calls do not share anything: they may nest, and may run on any thread.
 #include <QByteArray>
 #include <cstddef>
 

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMimeData>
+#include <future>
 #include <json/json.h>
 
 #include "convert/Pandoc.h"
@@ -126,14 +127,19 @@ void ClipboardPasteAsPlainText(ClipboardPage& page) {
 // --- Formats
 
 QMimeData* MakeCopyMimeData(const QByteArray& editorJson) {
+  // The HTML (a script, then Pandoc) is made on a thread of its own while the Markdown is written here,
+  // so that the two conversions take the time of the longer one, not of both.
+  std::future<QByteArray> htmlMade = std::async(std::launch::async | std::launch::deferred, [editorJson] {
+    QByteArray error;
+    const QByteArray pandocJson = ConvertEditorToPandoc(editorJson);
+    return pandocJson.isEmpty() ? QByteArray() : PandocFromJson(pandocJson, QStringLiteral("html5"), error);
+  });
   auto* data = new QMimeData;
   data->setData(QString::fromLatin1(kModelMimeType), editorJson);
   const QByteArray markdown = WriteMarkdown(editorJson, WriterOptions::ForClipboard());
   if (!markdown.isEmpty())
     data->setText(QString::fromUtf8(markdown));
-  QByteArray error;
-  const QByteArray pandocJson = ConvertEditorToPandoc(editorJson);
-  const QByteArray html = pandocJson.isEmpty() ? QByteArray() : PandocFromJson(pandocJson, QStringLiteral("html5"), error);
+  const QByteArray html = htmlMade.get();
   if (!html.isEmpty())
     data->setHtml(QString::fromUtf8(MarkClipboardHtml(html)));
   return data;

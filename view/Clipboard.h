@@ -16,7 +16,8 @@
 //                              "<!--EndFragment-->" markers (Copy, Cut)
 // A format whose conversion fails is left out. Nothing is shown for any clipboard failure.
 //
-// Everything runs on the UI thread; Pandoc runs as a child process that the command waits for.
+// The commands run on the UI thread; Pandoc runs as a child process that the command waits for. Copy
+// and Cut make their HTML on a worker thread while they write the Markdown.
 #include <QByteArray>
 #include <QClipboard>
 
