@@ -247,3 +247,19 @@ test("blocks inserted and removed far above the viewport move the blocks, number
     await frames();
   }
 });
+
+test("a state equal to the one shown is not rendered again, and the browser's selection goes back onto it", async () => {
+  await load(page, 'Plain "one" / Plain "two"');
+  const after = await page.evaluate(() => {
+    editor.element.focus();
+    editor.setState(editor.getState().set("selection", Range(Point(1, 0, 2))));
+    const spans = [...document.querySelectorAll("[data-index='0']")];
+    // A click moves the browser's caret; the state shown is then installed once more.
+    window.getSelection().collapse(spans[0].firstChild, 2);
+    editor.doc.install(editor.getContent());
+    const r = editor.getState().selection;
+    const same = [...document.querySelectorAll("[data-index='0']")].every((span, i) => span === spans[i] && span.firstChild === spans[i].firstChild);
+    return [r.anchor.block, r.anchor.span, r.anchor.offset, r.collapsed, same];
+  });
+  assert.deepEqual(after, [1, 0, 2, true, true]);
+});
