@@ -171,8 +171,9 @@ function eachRowBackwards(state, t, edit) {
   return blocks;
 }
 
-// A new empty column before T's; the caret to its cell in T's row.
-export function insertTableColumnBackward(state, t) {
+// A new empty column at `offset` (0: before T's column, 1: after it) in every row; the caret to its cell
+// in T's row. Nothing happens outside a table or when T's row is already as wide as a row may be.
+function insertTableColumn(state, t, offset) {
   if (!isTableType(getBlock(state.blocks, t).Type)) {
     return state;
   }
@@ -180,30 +181,25 @@ export function insertTableColumnBackward(state, t) {
   if (rowWidth(row) >= MaxTableColumns) {
     return state;
   }
-  var column = t - row.start;
+  var column = t - row.start + offset;
   var blocks = eachRowBackwards(state, t, function (list, start) {
     if (column > 0) {
       return list.insert(start + column, Block.Cell());
     }
+    // A column before the first: the old first block becomes a cell and the new one starts the row.
     return list.set(start, asKind(list.get(start), "Cell")).insert(start, Block.Row());
   });
   return withBlocks(state, blocks, row.start + getRowIndex(state, t) + column);
 }
 
+// A new empty column before T's; the caret to its cell in T's row.
+export function insertTableColumnBackward(state, t) {
+  return insertTableColumn(state, t, 0);
+}
+
 // A new empty column after T's; the caret to its cell in T's row.
 export function insertTableColumnForward(state, t) {
-  if (!isTableType(getBlock(state.blocks, t).Type)) {
-    return state;
-  }
-  var row = getTableRow(state, t);
-  if (rowWidth(row) >= MaxTableColumns) {
-    return state;
-  }
-  var column = t - row.start;
-  var blocks = eachRowBackwards(state, t, function (list, start) {
-    return list.insert(start + column + 1, Block.Cell());
-  });
-  return withBlocks(state, blocks, row.start + getRowIndex(state, t) + column + 1);
+  return insertTableColumn(state, t, 1);
 }
 
 // T's column is removed (the whole table when it is the only one). The caret goes to the cell now in
