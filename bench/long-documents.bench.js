@@ -6,9 +6,10 @@
 // - keystroke, Enter and Backspace latency to the next frame, and the page's own work per key, in the
 //   1 MB document and in an empty one;
 // - save of the 1 MB document (Ctrl+S on the window, until the file is written);
-// - memory of all the program's processes with the 1 MB document open.
+// - memory of all the program's processes with the 1 MB document open, against ghostwriter (a peer
+//   Markdown editor with a live preview) with the same file, when it is installed
+//   (`apt-get install ghostwriter`; without it no figure of it is printed).
 // The corpus is built at run time from the Markdown documentation installed under /usr/share/doc.
-// ghostwriter is not installed here, so no figure of it is printed.
 //
 // Usage: node bench/long-documents.bench.js   (ORVEL_BUILD_DIR selects another build folder,
 // ORVEL_BENCH_RUNS the number of opens per size, 3 by default)
@@ -238,6 +239,41 @@ function memoryOf(pid) {
   return { rss: rss / 1024, pss: pss / 1024, processes };
 }
 
+function onPath(command) {
+  return (process.env.PATH ?? "").split(":").some((dir) => dir && existsSync(join(dir, command)));
+}
+
+// ghostwriter with `file`, on its own settings, editor and preview as it starts: its memory once the
+// window shows and its size has settled (two samples a second apart within 1%, or 60 s).
+async function ghostwriterMemory(display, file) {
+  const home = mkdtempSync(join(tmpdir(), "orvel-bench-ghostwriter-"));
+  const env = { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: join(home, "config"), XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") };
+  if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = "1";
+  const child = spawn("ghostwriter", [file], { env, stdio: "ignore", detached: true });
+  try {
+    await waitFor(() => {
+      try {
+        return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(child.pid)], { env, encoding: "utf8" }).trim() !== "";
+      } catch {
+        return false;
+      }
+    }, "ghostwriter's window", 120000);
+    const start = now();
+    let last = memoryOf(child.pid);
+    for (;;) {
+      await sleep(1000);
+      const next = memoryOf(child.pid);
+      if ((Math.abs(next.rss - last.rss) <= 0.01 * last.rss && now() - start >= 5000) || now() - start > 60000) return next;
+      last = next;
+    }
+  } finally {
+    try {
+      process.kill(-child.pid, "SIGKILL");
+    } catch {}
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
 // Ctrl+S on the program's window through the X server; the time until the file has changed.
 async function saveMs(display, pid, file) {
   const env = { ...process.env, DISPLAY: display };
@@ -266,7 +302,8 @@ async function main() {
   try {
     await waitFor(() => existsSync(socket), "the X display", 20000);
     console.log(`corpus: ${corpus.files} Markdown documents from /usr/share/doc, ${(corpus.text.length / 1e6).toFixed(2)} MB joined`);
-    console.log("ghostwriter: not installed on this machine (and not to be installed); no figures of it.\n");
+    if (!onPath("ghostwriter")) console.log("ghostwriter: not installed on this machine; no figures of it.");
+    console.log("");
 
     const sizes = [
       ["100 KB", 100e3],
@@ -320,7 +357,15 @@ async function main() {
     console.log("targets: 1 MB frame <= 1.5x empty; page work <= 16 ms");
 
     const memory = memoryOf(big.child.pid);
-    console.log(`\nmemory with the 1 MB document open: ${memory.processes} processes, RSS ${memory.rss.toFixed(0)} MB, PSS ${memory.pss.toFixed(0)} MB`);
+    const describe = (m) => `${m.processes} processes, RSS ${m.rss.toFixed(0)} MB, PSS ${m.pss.toFixed(0)} MB`;
+    console.log(`\nmemory with the 1 MB document open: orvel ${describe(memory)}`);
+    if (onPath("ghostwriter")) {
+      try {
+        console.log(`${" ".repeat(36)}ghostwriter ${describe(await ghostwriterMemory(display, file))}`);
+      } catch (e) {
+        console.log(`ghostwriter: not measured (${e.message})`);
+      }
+    }
 
     try {
       const ms = await saveMs(display, big.child.pid, file);
