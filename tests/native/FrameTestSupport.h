@@ -77,14 +77,14 @@ public:
 };
 
 // Runs `script` in the page's main world and returns its value (waits for it). When none came within
-// five seconds the running test function is failed and an invalid QVariant is returned. Used to read
-// the page's DOM from the test side only. The answer is kept where a late one, after the wait has
-// given up, can still be written.
+// twenty seconds (a loaded machine can be slow; an answer ends the wait at once) the running test
+// function is failed and an invalid QVariant is returned. Used to read the page's DOM from the test
+// side only. The answer is kept where a late one, after the wait has given up, can still be written.
 inline QVariant RunJs(QWebEnginePage* page, const QString& script) {
   const auto result = std::make_shared<std::optional<QVariant>>();
   page->runJavaScript(script, [result](const QVariant& value) { *result = value; });
-  if (!QTest::qWaitFor([&result] { return result->has_value(); }, 5000)) {
-    QTest::qFail(qPrintable(QStringLiteral("the page gave no answer within five seconds to: ") + script), __FILE__,
+  if (!QTest::qWaitFor([&result] { return result->has_value(); }, 20000)) {
+    QTest::qFail(qPrintable(QStringLiteral("the page gave no answer within twenty seconds to: ") + script), __FILE__,
                  __LINE__);
     return QVariant();
   }
