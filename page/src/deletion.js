@@ -9,7 +9,7 @@
 // that reaches into a table removes whole rows only. A link's text and its hidden address are one:
 // a deletion next to a link edits the text the user sees, and a link whose text is emptied goes
 // with its address.
-import { assert, Block, Point, Range, comparePoints, getBlock, getSpan, isTableType } from "./model.js";
+import { assert, Block, Point, Range, comparePoints, getBlock, getSpan, isTableType, spliceList } from "./model.js";
 import { getBlockEnd, getTableRow, isBlockEmpty, splitSpans } from "./operations.js";
 import {
   SpanEdit,
@@ -65,7 +65,7 @@ function joinRange(blocks, S, E) {
   }
   var settled = settleBlock(block, before.concat(after), caretSpan, caretOffset);
   var result =
-    S.block === E.block ? blocks.set(S.block, settled.block) : blocks.splice(S.block, E.block - S.block + 1, settled.block);
+    S.block === E.block ? blocks.set(S.block, settled.block) : spliceList(blocks, S.block, E.block - S.block + 1, [settled.block]);
   return { blocks: result, caret: Point(S.block, settled.span, settled.offset) };
 }
 
@@ -105,7 +105,7 @@ function removeAcrossTable(state, S, E) {
     }
   }
   if (F <= L) {
-    blocks = blocks.splice(F, L - F + 1);
+    blocks = spliceList(blocks, F, L - F + 1, []);
     if (F > 0 && F < blocks.size && blocks.get(F).Type === "Row" && isTableType(blocks.get(F - 1).Type)) {
       var evened = evenOutTables(blocks, F, caret);
       blocks = evened.blocks;
@@ -237,7 +237,7 @@ export function joinBlocks(state, first, last) {
   }
   var settled = settleBlock(firstBlock, gathered, 0, 0);
   var caret = caretAtOffset(settled.block.Spans, oldEnd);
-  blocks = blocks.splice(first, last - first + 1, settled.block);
+  blocks = spliceList(blocks, first, last - first + 1, [settled.block]);
   return state.set("blocks", blocks).set("selection", Range(Point(first, caret.span, caret.offset)));
 }
 

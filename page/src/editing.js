@@ -4,7 +4,7 @@
 //
 // A link is a LinkText span directly followed by its Url span; the page hides that Url (the
 // address), so the caret never rests in it and the editing keys treat text and address as one.
-import { Immutable, Block, BlockTraits, Point, Range, SeparateSpanTypes, Span, getBlock, getSpan, isTableType } from "./model.js";
+import { Immutable, Block, BlockTraits, Point, Range, SeparateSpanTypes, Span, getBlock, getSpan, isTableType, spliceList } from "./model.js";
 import { getBlockEnd } from "./operations.js";
 
 var List = Immutable.List;
@@ -337,7 +337,7 @@ export function withCaret(state, point) {
 }
 
 export function insertBlock(state, index, block, caret) {
-  return state.set("blocks", state.blocks.insert(index, block)).set("selection", Range(caret));
+  return state.set("blocks", spliceList(state.blocks, index, 0, [block])).set("selection", Range(caret));
 }
 
 // Removes block `index`. A block standing between two tables leaves an empty paragraph in its
@@ -348,7 +348,7 @@ export function removeBlock(state, index, caret) {
   if (index > 0 && index + 1 < blocks.size && isTableType(blocks.get(index - 1).Type) && isTableType(blocks.get(index + 1).Type)) {
     return state.set("blocks", blocks.set(index, Block("Plain", 0))).set("selection", Range(Point(index, 0, 0)));
   }
-  return state.set("blocks", blocks.remove(index)).set("selection", Range(caret));
+  return state.set("blocks", spliceList(blocks, index, 1, [])).set("selection", Range(caret));
 }
 
 export function replaceBlock(state, index, block, caret) {

@@ -298,3 +298,33 @@ export function getSpan(block, s) {
   assert(isIndex(s, block.Spans.size));
   return block.Spans.get(s);
 }
+
+// The list with `count` values from `index` on replaced by the values of the array `values`, as
+// List.splice answers it. List.splice builds a whole new list; this one moves only the values after
+// the change and keeps the nodes of the list before it, so a new paragraph in a long document costs
+// a fraction of the work and the renderer finds the unchanged beginning by its shared nodes.
+export function spliceList(list, index, count, values) {
+  var size = list.size;
+  assert(isIndex(index, size + 1) && count >= 0 && index + count <= size, "ERR???");
+  var delta = values.length - count;
+  if (count === 0 && values.length === 0) {
+    return list;
+  }
+  return list.withMutations(function (edit) {
+    var i;
+    if (delta > 0) {
+      edit.setSize(size + delta);
+      for (i = size - 1; i >= index + count; i--) {
+        edit.set(i + delta, edit.get(i));
+      }
+    } else if (delta < 0) {
+      for (i = index + count; i < size; i++) {
+        edit.set(i + delta, edit.get(i));
+      }
+      edit.setSize(size + delta);
+    }
+    for (i = 0; i < values.length; i++) {
+      edit.set(index + i, values[i]);
+    }
+  });
+}

@@ -17,6 +17,7 @@ import {
   getSpan,
   isIndex,
   isTableType,
+  spliceList,
 } from "./model.js";
 
 var List = Immutable.List;
@@ -101,7 +102,7 @@ export function insertPlainBeforeFinal(state) {
   if (getSelectedBlocks(state.selection).end !== last) {
     return state;
   }
-  return state.set("blocks", state.blocks.insert(last, Block.Plain()));
+  return state.set("blocks", spliceList(state.blocks, last, 0, [Block.Plain()]));
 }
 
 // ---------------------------------------------------------------------------------------------

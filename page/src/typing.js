@@ -6,7 +6,7 @@
 // Nothing is ever put into the Final block (a plain paragraph is inserted before it first), typed
 // text never enters a citation, an image or a line break, and a link is never split: a caret in a
 // link's text counts as standing after its hidden address.
-import { assert, Block, BlockTraits, Point, Range, Span, getBlock, getSpan, isTableType } from "./model.js";
+import { assert, Block, BlockTraits, Point, Range, Span, getBlock, getSpan, isTableType, spliceList } from "./model.js";
 import { insertPlainBeforeFinal, isBlockEmpty, splitSpans } from "./operations.js";
 import { emptyPlain, insertBlock, isBlockStart, isHiddenUrl, isLinkWithAddress, settleSpans, withCaret } from "./editing.js";
 import { removeAndJoin } from "./deletion.js";
@@ -159,7 +159,7 @@ export function insertNewlineImpl(state) {
   // A note's label stays with its first part; what follows the split is a further paragraph of
   // the note.
   var added = Block(type === "Note" ? "Plain" : type, block.Level, second, block.RTL);
-  var blocks = state.blocks.set(b, block.set("Spans", first)).insert(b + 1, added);
+  var blocks = spliceList(state.blocks, b, 1, [block.set("Spans", first), added]);
   return state.set("blocks", blocks).set("selection", Range(Point(b + 1, 0, 0)));
 }
 

@@ -10,6 +10,7 @@ import {
   State,
   getBlock,
   getSpan,
+  spliceList,
 } from "../../page/src/model.js";
 import { parse, print } from "./fixture.js";
 import { checkInvariants } from "./invariants.js";
@@ -145,4 +146,37 @@ test("list indexes that Immutable would wrap around are refused", () => {
   ];
   for (const f of bad) assert.throws(f, Error, String(f));
   assert.equal(getSpan(s.blocks.get(1), 1).Text, "c");
+});
+
+test("spliceList answers the list List.splice answers, and the list goes on working as a list", () => {
+  let seed = 5;
+  const pick = (n) => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff), seed % n);
+  // Sizes at the edges of the tail and of each trie level.
+  for (const size of [0, 1, 31, 32, 33, 64, 1024, 1056, 1057, 2000, 33824]) {
+    const values = Array.from({ length: size }, (_, i) => i);
+    const list = Immutable.List(values);
+    for (let round = 0; round < 12; round++) {
+      const index = pick(size + 1);
+      const count = pick(Math.min(size - index, 40) + 1);
+      const added = Array.from({ length: pick(40) }, (_, i) => -1 - i);
+      const label = `size ${size}, splice(${index}, ${count}, ${added.length} values)`;
+      const made = spliceList(list, index, count, added);
+      const expected = list.splice(index, count, ...added);
+      assert.deepEqual(made.toArray(), expected.toArray(), label);
+      assert.ok(Immutable.is(made, expected), label);
+      assert.deepEqual(list.toArray(), values, `${label}: the list given is unchanged`);
+      // Reading, changing and growing the list made, from both ends.
+      const last = made.size - 1;
+      if (last >= 0) {
+        assert.equal(made.get(last), expected.get(last), label);
+        assert.deepEqual(made.set(last, "x").pop().push("y").toArray(), expected.set(last, "x").pop().push("y").toArray(), label);
+      }
+      assert.deepEqual(made.push("z").shift().toArray(), expected.push("z").shift().toArray(), label);
+      assert.deepEqual(spliceList(made, 0, 0, ["w"]).toArray(), ["w", ...expected.toArray()], label);
+    }
+  }
+  const list = Immutable.List([1, 2]);
+  assert.equal(spliceList(list, 1, 0, []), list);
+  assert.throws(() => spliceList(list, 2, 1, []));
+  assert.throws(() => spliceList(list, -1, 0, [3]));
 });
