@@ -300,16 +300,119 @@ export function getSpan(block, s) {
 }
 
 // The list with `count` values from `index` on replaced by the values of the array `values`, as
-// List.splice answers it. List.splice builds a whole new list; this one moves only the values after
-// the change and keeps the nodes of the list before it, so a new paragraph in a long document costs
-// a fraction of the work and the renderer finds the unchanged beginning by its shared nodes.
+// List.splice answers it. List.splice builds the whole list anew, value by value; this keeps the
+// trie nodes of the list before the change and builds only the nodes after it, from arrays, so a
+// new paragraph in a long document costs a fraction of the work, and the renderer passes over the
+// unchanged beginning by its shared nodes. Relies on the layout of Immutable 3.8's List (the one
+// List itself keeps: _origin, _capacity, _level, _root, _tail, nodes holding `array`); a list laid
+// out otherwise, or a short one, is changed through List's own operations.
 export function spliceList(list, index, count, values) {
   var size = list.size;
   assert(isIndex(index, size + 1) && count >= 0 && index + count <= size, "ERR???");
-  var delta = values.length - count;
   if (count === 0 && values.length === 0) {
     return list;
   }
+  var newSize = size - count + values.length;
+  if (newSize < LIST_BUILD_MIN || !isPlainList(list)) {
+    return spliceByMoving(list, index, count, values);
+  }
+  var newTailOffset = tailOffset(newSize);
+  var kept = Math.min(index, tailOffset(size), newTailOffset) >>> LIST_SHIFT;
+  var from = kept << LIST_SHIFT;
+  var rest = [];
+  copyValues(list, from, index, rest);
+  for (var v = 0; v < values.length; v++) {
+    rest.push(values[v]);
+  }
+  copyValues(list, index + count, size, rest);
+  var Node = list._root.constructor;
+  var nodes = new Array(newTailOffset >>> LIST_SHIFT);
+  for (var k = 0; k < kept; k++) {
+    nodes[k] = leafNode(list, k << LIST_SHIFT);
+  }
+  for (var n = kept; n < nodes.length; n++) {
+    nodes[n] = new Node(rest.slice((n << LIST_SHIFT) - from, ((n + 1) << LIST_SHIFT) - from));
+  }
+  var level = LIST_SHIFT;
+  while (newTailOffset >= 1 << (level + LIST_SHIFT)) {
+    level += LIST_SHIFT;
+  }
+  for (var l = 0; l < level; l += LIST_SHIFT) {
+    var parents = [];
+    for (var p = 0; p < nodes.length; p += LIST_WIDTH) {
+      parents.push(new Node(nodes.slice(p, p + LIST_WIDTH)));
+    }
+    nodes = parents;
+  }
+  var made = Object.create(Object.getPrototypeOf(list));
+  made.size = newSize;
+  made._origin = 0;
+  made._capacity = newSize;
+  made._level = level;
+  made._root = nodes[0];
+  made._tail = new Node(rest.slice(newTailOffset - from));
+  made.__ownerID = undefined;
+  made.__hash = undefined;
+  made.__altered = false;
+  return made;
+}
+
+var LIST_SHIFT = 5;
+var LIST_WIDTH = 1 << LIST_SHIFT;
+var LIST_BUILD_MIN = 1 << (2 * LIST_SHIFT);
+
+// The index of a list's first value kept in its tail node.
+function tailOffset(size) {
+  return size < LIST_WIDTH ? 0 : ((size - 1) >>> LIST_SHIFT) << LIST_SHIFT;
+}
+
+// An immutable list that starts at the start of its trie, with a root node and a tail node.
+function isPlainList(list) {
+  return (
+    list.__ownerID === undefined &&
+    list._origin === 0 &&
+    list._capacity === list.size &&
+    typeof list._level === "number" &&
+    list._level >= LIST_SHIFT &&
+    list._level % LIST_SHIFT === 0 &&
+    list._root !== null &&
+    typeof list._root === "object" &&
+    Array.isArray(list._root.array) &&
+    list._tail !== null &&
+    typeof list._tail === "object" &&
+    list._tail.constructor === list._root.constructor &&
+    Array.isArray(list._tail.array)
+  );
+}
+
+// The node holding the value at `index` of a plain list.
+function leafNode(list, index) {
+  if (index >= tailOffset(list.size)) {
+    return list._tail;
+  }
+  var node = list._root;
+  for (var level = list._level; level > 0; level -= LIST_SHIFT) {
+    node = node.array[(index >>> level) & (LIST_WIDTH - 1)];
+  }
+  return node;
+}
+
+// Appends the values from..to-1 of a plain list to `out`, a node at a time.
+function copyValues(list, from, to, out) {
+  var i = from;
+  while (i < to) {
+    var array = leafNode(list, i).array;
+    var end = Math.min(to, ((i >>> LIST_SHIFT) + 1) << LIST_SHIFT);
+    for (var at = i & (LIST_WIDTH - 1); i < end; i++, at++) {
+      out.push(array[at]);
+    }
+  }
+}
+
+// spliceList through List's own operations: the values after the change move one by one.
+function spliceByMoving(list, index, count, values) {
+  var size = list.size;
+  var delta = values.length - count;
   return list.withMutations(function (edit) {
     var i;
     if (delta > 0) {

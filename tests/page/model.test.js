@@ -171,9 +171,62 @@ test("spliceList answers the list List.splice answers, and the list goes on work
         assert.equal(made.get(last), expected.get(last), label);
         assert.deepEqual(made.set(last, "x").pop().push("y").toArray(), expected.set(last, "x").pop().push("y").toArray(), label);
       }
-      assert.deepEqual(made.push("z").shift().toArray(), expected.push("z").shift().toArray(), label);
-      assert.deepEqual(spliceList(made, 0, 0, ["w"]).toArray(), ["w", ...expected.toArray()], label);
+      assert.equal(made.hashCode(), expected.hashCode(), label);
+      // A run of further changes, by List's own operations and by spliceList, on both.
+      let x = made;
+      let y = expected;
+      for (let step = 0; step < 25; step++) {
+        const at = pick(y.size + 1);
+        switch (pick(6)) {
+          case 0:
+            if (at < y.size) [x, y] = [x.set(at, "s"), y.set(at, "s")];
+            break;
+          case 1:
+            [x, y] = [x.push("p", "q"), y.push("p", "q")];
+            break;
+          case 2:
+            [x, y] = [x.pop(), y.pop()];
+            break;
+          case 3:
+            [x, y] = [x.insert(at, "i"), y.insert(at, "i")];
+            break;
+          case 4:
+            [x, y] = [x.shift().unshift("u"), y.shift().unshift("u")];
+            break;
+          case 5: {
+            const n = pick(Math.min(y.size - at, 3) + 1);
+            [x, y] = [spliceList(x, at, n, ["t"]), y.splice(at, n, "t")];
+            break;
+          }
+        }
+        assert.equal(x.size, y.size, `${label}, step ${step}`);
+      }
+      assert.deepEqual(x.toArray(), y.toArray(), label);
+      assert.deepEqual(x.slice(3, -3).toArray(), y.slice(3, -3).toArray(), label);
     }
+  }
+  // Changes at the edges of the tail and of the levels: the tail moves into the trie or out of it,
+  // and the trie gains or loses a level.
+  const edges = [
+    [1100, 1050, 50, 0],
+    [1100, 1024, 76, 0],
+    [1056, 1056, 0, 1],
+    [1057, 1056, 1, 0],
+    [2000, 1000, 40, 0],
+    [1060, 0, 36, 0],
+    [1030, 1030, 0, 40],
+    [32800, 32768, 32, 0],
+    [32790, 100, 0, 40],
+  ];
+  for (const [size, index, count, added] of edges) {
+    const list = Immutable.List(Array.from({ length: size }, (_, i) => i));
+    const values = Array.from({ length: added }, (_, i) => -1 - i);
+    const made = spliceList(list, index, count, values);
+    const expected = list.splice(index, count, ...values);
+    const label = `size ${size}, splice(${index}, ${count}, ${added} values)`;
+    assert.deepEqual(made.toArray(), expected.toArray(), label);
+    assert.deepEqual(made.push(1, 2).toArray(), expected.push(1, 2).toArray(), label);
+    assert.deepEqual(made.pop().pop().toArray(), expected.pop().pop().toArray(), label);
   }
   const list = Immutable.List([1, 2]);
   assert.equal(spliceList(list, 1, 0, []), list);
