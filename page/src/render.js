@@ -12,7 +12,7 @@ import ReactInputSelection from "react/lib/ReactInputSelection";
 import { Immutable, assert, BlockTraits, Point, Range, SpanTraits, State } from "./model.js";
 import { adjustModelSelection, clampRange } from "./selection.js";
 import { renderCitation } from "./counts.js";
-import { countUnit, tableRows, unitHeight, unitIndexOf, updateUnits } from "./units.js";
+import { countersAfter, tableRows, unitHeight, unitIndexOf, updateUnits } from "./units.js";
 
 var h = React.createElement;
 var ZWSP = "\u200b";
@@ -271,6 +271,23 @@ function gapElement(firstKey, height, counters) {
   });
 }
 
+// Index ranges [from, to] sorted, with those that overlap or touch made one.
+function mergeRanges(ranges) {
+  ranges.sort(function (a, b) {
+    return a[0] - b[0];
+  });
+  var merged = [];
+  for (var r = 0; r < ranges.length; r++) {
+    var last = merged.length > 0 ? merged[merged.length - 1] : null;
+    if (last !== null && ranges[r][0] <= last[1] + 1) {
+      last[1] = Math.max(last[1], ranges[r][1]);
+    } else {
+      merged.push([ranges[r][0], ranges[r][1]]);
+    }
+  }
+  return merged;
+}
+
 function pageZoom() {
   var zoom = parseFloat(document.body.style.zoom);
   return zoom > 0 ? zoom / 100 : 1;
@@ -301,7 +318,8 @@ export var Document = React.createClass({
     this.mapping = {};
     this.unitState = { blocks: null, records: [], units: [] };
     this.units = [];
-    this.tops = null;
+    this.tops = [0];
+    this.topsKnown = 0;
     this.shown = {};
     this.rendered = [];
     this.kept = null;
@@ -318,49 +336,46 @@ export var Document = React.createClass({
   },
 
   // Maps the keys of the rendered blocks and of the gaps to block indices (nothing else needs
-  // them: the DOM holds no other block).
+  // them: the DOM holds no other block). The work of a render grows with the number of units it
+  // shows and of units that changed, not with the length of the document.
   render: function () {
-    this.unitState = updateUnits(this.unitState, this.state.blocks, unitElement);
-    if (this.units !== this.unitState.units) {
-      this.units = this.unitState.units;
-      this.tops = null;
+    var update = updateUnits(this.unitState, this.state.blocks, unitElement);
+    if (update !== this.unitState) {
+      this.unitState = update;
+      this.units = update.units;
+      this.forgetTops(update.changed);
     }
     var units = this.units;
     var tops = this.unitTops();
-    var show = this.printing ? null : this.unitsToShow(this.kept || this.state.selection, 1.5);
+    var ranges = this.printing ? [[0, units.length - 1]] : this.windowRanges(this.kept || this.state.selection, 1.5);
     var mapping = {};
     var children = [];
     var rendered = [];
     var shown = {};
-    var counters = [0, 0, 0, 0, 0, 0];
-    var gapKey = null;
-    var gapStart = 0;
-    for (var u = 0; u < units.length; u++) {
-      var unit = units[u];
-      if (show === null || show[u] === 1) {
-        if (gapKey !== null) {
-          children.push(gapElement(gapKey, tops[u] - tops[gapStart], counters));
-          rendered.push(null);
-          gapKey = null;
-        }
+    var next = 0;
+    for (var r = 0; r < ranges.length; r++) {
+      var from = ranges[r][0];
+      if (from > next) {
+        var gapKey = units[next].key;
+        children.push(gapElement(gapKey, tops[from] - tops[next], countersAfter(units, from - 1)));
+        rendered.push(null);
+        mapping[gapKey] = units[next].first;
+      }
+      for (var u = from; u <= ranges[r][1]; u++) {
+        var unit = units[u];
         children.push(unit.element);
         rendered.push(unit);
         shown[unit.key] = true;
         for (var k = 0; k < unit.keys.length; k++) {
           mapping[unit.keys[k]] = unit.first + k;
         }
-      } else {
-        if (gapKey === null) {
-          gapKey = unit.key;
-          gapStart = u;
-          mapping[gapKey] = unit.first;
-        }
       }
-      countUnit(counters, unit);
+      next = ranges[r][1] + 1;
     }
-    if (gapKey !== null) {
-      children.push(gapElement(gapKey, tops[units.length] - tops[gapStart], counters));
+    if (next < units.length) {
+      children.push(gapElement(units[next].key, tops[units.length] - tops[next], countersAfter(units, units.length - 1)));
       rendered.push(null);
+      mapping[units[next].key] = units[next].first;
     }
     this.mapping = mapping;
     this.rendered = rendered;
@@ -379,24 +394,34 @@ export var Document = React.createClass({
     return { top: top, bottom: top + window.innerHeight / zoom, height: window.innerHeight / zoom };
   },
 
-  // The top of each unit in the editor's pixels, and the height of all of them at the end: kept
-  // until the units or a height change.
+  // The top of each unit in the editor's pixels, and the height of all of them at the end. The
+  // tops up to the first unit that changed, moved or was measured anew are kept.
   unitTops: function () {
-    if (this.tops === null) {
-      var units = this.units;
-      var tops = new Array(units.length + 1);
-      var top = 0;
-      for (var u = 0; u < units.length; u++) {
+    var units = this.units;
+    var tops = this.tops;
+    var u = Math.min(this.topsKnown, units.length);
+    if (u < units.length || tops.length !== units.length + 1) {
+      tops.length = units.length + 1;
+      var top = tops[u];
+      for (; u < units.length; u++) {
         tops[u] = top;
         top += unitHeight(units[u]);
       }
       tops[units.length] = top;
-      this.tops = tops;
+      this.topsKnown = units.length;
     }
-    return this.tops;
+    return tops;
   },
 
-  // The index ranges [from, to] of the units to render: the units within `margin` viewport
+  // The tops after units[u] are to be found again.
+  forgetTops: function (u) {
+    if (u < this.topsKnown) {
+      this.topsKnown = u;
+    }
+  },
+
+  // The index ranges [from, to] of the units to render, in order and apart from one another: the
+  // units within `margin` viewport
   // heights of the viewport, the first and the last unit, and the units within a viewport height
   // of the range's ends (so that the keys move and extend the selection from there as in a whole
   // document). Found by binary search over the units' tops.
@@ -448,19 +473,7 @@ export var Document = React.createClass({
         ranges.push([from, low]);
       }
     }
-    return ranges;
-  },
-
-  // For each unit, 1 when it is rendered (see windowRanges).
-  unitsToShow: function (range, margin) {
-    var show = new Uint8Array(this.units.length);
-    var ranges = this.windowRanges(range, margin);
-    for (var r = 0; r < ranges.length; r++) {
-      for (var u = ranges[r][0]; u <= ranges[r][1]; u++) {
-        show[u] = 1;
-      }
-    }
-    return show;
+    return mergeRanges(ranges);
   },
 
   // Records the height of every rendered unit: the distance to the next element, which takes in
@@ -479,7 +492,7 @@ export var Document = React.createClass({
         var height = next !== null ? next.offsetTop - child.offsetTop : child.offsetHeight;
         if (unit.height !== height) {
           unit.height = height;
-          this.tops = null;
+          this.forgetTops(unitIndexOf(this.units, unit.first));
         }
       }
     }
@@ -635,7 +648,7 @@ export var Document = React.createClass({
     for (var u = 0; u < this.units.length; u++) {
       this.units[u].height = null;
     }
-    this.tops = null;
+    this.forgetTops(0);
     this.viewportDidChange();
   },
 

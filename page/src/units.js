@@ -124,145 +124,129 @@ export function unitIndexOf(units, block) {
 
 var SHIFT = 5;
 var WIDTH = 1 << SHIFT;
+var MASK = WIDTH - 1;
 
-// The first and the last index at which two Immutable lists of the same size hold different
-// values, found by walking their tries side by side and passing over the nodes they share: a list
-// made by setting one value shares all but one path of nodes with the list before it. Answers
-// {first, last} (first -1 when they hold the same values), or null when the lists are not laid out
-// alike (then the caller compares them value by value). Relies on the layout of Immutable 3.8's
-// List: _origin, _capacity, _level, _root and _tail, nodes holding their entries in `array`.
+// The node of an Immutable 3.8 List's trie that holds the value at `index`, and the value's place
+// in the node's array, as the list itself finds it (its _origin, _capacity, _level, _root and
+// _tail); null when the list is not laid out that way. Values at the same place of the same node are
+// the same values in every list that holds the node: a list never changes a node it shares.
+function leafOf(list, index) {
+  var raw = list._origin + index;
+  var capacity = list._capacity;
+  var level = list._level;
+  if (typeof raw !== "number" || typeof capacity !== "number" || typeof level !== "number") {
+    return null;
+  }
+  var node;
+  if (raw >= (capacity < WIDTH ? 0 : ((capacity - 1) >>> SHIFT) << SHIFT)) {
+    node = list._tail;
+  } else if (raw < 1 << (level + SHIFT)) {
+    node = list._root;
+    for (; node && level > 0; level -= SHIFT) {
+      node = node.array[(raw >>> level) & MASK];
+    }
+  }
+  return node && node.array ? { node: node, at: raw & MASK } : null;
+}
+
+// How many values from `index` on (towards the end, or towards the start when `back`) two lists
+// hold alike, stopping at `limit` values: whole runs of a node that both lists share are passed
+// over at once, so a list made from the other by changing a few values is compared in a number of
+// steps that grows with the number of nodes, not of values.
+function sameRun(a, indexA, b, indexB, back, limit) {
+  var step = back ? -1 : 1;
+  var done = 0;
+  while (done < limit) {
+    var x = leafOf(a, indexA + step * done);
+    var y = leafOf(b, indexB + step * done);
+    if (x === null || y === null) {
+      while (done < limit && a.get(indexA + step * done) === b.get(indexB + step * done)) {
+        done++;
+      }
+      return done;
+    }
+    var run = back ? Math.min(x.at, y.at) + 1 : WIDTH - Math.max(x.at, y.at);
+    run = Math.min(run, limit - done);
+    if (x.node !== y.node || x.at !== y.at) {
+      var ax = x.node.array;
+      var ay = y.node.array;
+      for (var k = 0; k < run; k++) {
+        if (ax[x.at + step * k] !== ay[y.at + step * k]) {
+          return done + k;
+        }
+      }
+    }
+    done += run;
+  }
+  return done;
+}
+
+// Where two lists differ: {start, endA, endB}, such that they hold the same values before `start`,
+// and a from endA on holds the same values as b from endB on (start <= endA, start <= endB; all
+// three are the sizes when the lists hold the same values).
 export function changedRange(a, b) {
-  var size = a.size;
-  if (
-    b.size !== size ||
-    a._origin !== 0 ||
-    b._origin !== 0 ||
-    a._capacity !== size ||
-    b._capacity !== size ||
-    a._level !== b._level ||
-    typeof a._level !== "number"
-  ) {
-    return null;
+  var start = sameRun(a, 0, b, 0, false, Math.min(a.size, b.size));
+  var tail = sameRun(a, a.size - 1, b, b.size - 1, true, Math.min(a.size, b.size) - start);
+  return { start: start, endA: a.size - tail, endB: b.size - tail };
+}
+
+// Calls Array.prototype.splice without passing a long list of arguments.
+function spliceArray(array, start, count, values) {
+  if (values.length < 1000) {
+    array.splice.apply(array, [start, count].concat(values));
+    return array;
   }
-  var tailOffset = size < WIDTH ? 0 : ((size - 1) >>> SHIFT) << SHIFT;
-  var first = -1;
-  var last = -1;
-  var laidOutAlike = true;
-  function mark(index) {
-    if (index < tailOffset) {
-      if (first < 0) {
-        first = index;
-      }
-      last = index;
-    }
-  }
-  function visit(x, y, level, offset) {
-    if (x === y || offset >= tailOffset || !laidOutAlike) {
-      return;
-    }
-    if (!x || !y || !x.array || !y.array) {
-      laidOutAlike = false;
-      return;
-    }
-    var ax = x.array;
-    var ay = y.array;
-    var count = Math.max(ax.length, ay.length);
-    for (var i = 0; i < count; i++) {
-      if (level === 0) {
-        if (ax[i] !== ay[i]) {
-          mark(offset + i);
-        }
-      } else {
-        visit(ax[i], ay[i], level - SHIFT, offset + (i << level));
-      }
-    }
-  }
-  visit(a._root, b._root, a._level, 0);
-  if (!laidOutAlike) {
-    return null;
-  }
-  if (size > tailOffset) {
-    if (!a._tail || !b._tail || !a._tail.array || !b._tail.array) {
-      return null;
-    }
-    for (var t = 0; t < size - tailOffset; t++) {
-      if (a._tail.array[t] !== b._tail.array[t]) {
-        if (first < 0) {
-          first = tailOffset + t;
-        }
-        last = tailOffset + t;
-      }
-    }
-  }
-  return { first: first, last: last };
+  return array.slice(0, start).concat(values, array.slice(start + count));
 }
 
 // The units of a new block list, made from the previous ones: `previous` is {blocks, records,
 // units} of the previous render (its list, the list's records as an array, its units). Only the
 // blocks between the first and the last changed record are regrouped, with the units around them;
 // the units after them move. elementOf(unit) makes a new unit's React element. Answers {blocks,
-// records, units}; the previous records array is reused when the size is the same.
+// records, units, changed}: changed is the index of the first unit that is new or has moved (the
+// number of units when none has). The previous records and units arrays are changed in place and
+// answered, so the work grows with the size of the change, not with the length of the document.
 export function updateUnits(previous, blocks, elementOf) {
-  var old = previous.records;
+  var records = previous.records;
   var units = previous.units;
   if (blocks === previous.blocks) {
     return previous;
   }
-  var records;
-  var start;
-  var endOld;
-  var endNew;
-  var range = previous.blocks ? changedRange(previous.blocks, blocks) : null;
-  if (range !== null && old.length === blocks.size) {
-    if (range.first < 0) {
-      return { blocks: blocks, records: old, units: units };
-    }
-    records = old;
-    for (var r = range.first; r <= range.last; r++) {
-      records[r] = blocks.get(r);
-    }
-    start = range.first;
-    endOld = endNew = range.last + 1;
-  } else {
+  if (previous.blocks === null || units.length === 0) {
     records = blocks.toArray();
-    var n = records.length;
-    var p = old.length;
-    start = 0;
-    while (start < n && start < p && records[start] === old[start]) {
-      start++;
-    }
-    if (start === n && n === p) {
-      return { blocks: blocks, records: records, units: units };
-    }
-    endOld = p;
-    endNew = n;
-    while (endOld > start && endNew > start && records[endNew - 1] === old[endOld - 1]) {
-      endOld--;
-      endNew--;
-    }
+    return { blocks: blocks, records: records, units: groupUnits(records, 0, records.length, {}, elementOf), changed: 0 };
   }
-  if (old.length === 0 || units.length === 0) {
-    return { blocks: blocks, records: records, units: groupUnits(records, 0, records.length, {}, elementOf) };
+  var range = changedRange(previous.blocks, blocks);
+  var start = range.start;
+  var endOld = range.endA;
+  var endNew = range.endB;
+  if (start === endOld && start === endNew) {
+    return { blocks: blocks, records: records, units: units, changed: units.length };
+  }
+  var added = new Array(endNew - start);
+  for (var r = start; r < endNew; r++) {
+    added[r - start] = blocks.get(r);
   }
   // The units around the change: from the one holding the unchanged block before it to the one
   // holding the unchanged block after it, so that a table beside the change is regrouped too.
-  var p0 = old.length;
+  var p0 = records.length;
   var ua = unitIndexOf(units, start > 0 ? start - 1 : 0);
   var ub = unitIndexOf(units, endOld < p0 ? endOld : p0 - 1);
   var delta = endNew - endOld;
+  records = spliceArray(records, start, endOld - start, added);
   var reuse = {};
   for (var u = ua; u <= ub; u++) {
     reuse[units[u].key] = units[u];
   }
   var middle = groupUnits(records, units[ua].first, units[ub].last + 1 + delta, reuse, elementOf);
-  var after = units.slice(ub + 1);
+  units = spliceArray(units, ua, ub - ua + 1, middle);
   if (delta !== 0) {
-    for (var a = 0; a < after.length; a++) {
-      after[a].first += delta;
-      after[a].last += delta;
+    for (var a = ua + middle.length; a < units.length; a++) {
+      units[a].first += delta;
+      units[a].last += delta;
     }
   }
-  return { blocks: blocks, records: records, units: units.slice(0, ua).concat(middle, after) };
+  return { blocks: blocks, records: records, units: units, changed: ua };
 }
 
 // The height of a unit in CSS pixels: measured, else estimated once from its text.
@@ -330,4 +314,25 @@ export function countUnit(counters, unit) {
   if (unit.numbered && level >= 1 && level <= 5) {
     counters[level]++;
   }
+}
+
+// The counters after units[u] (indices 1 to 5 of the answer), as countUnit leaves them after all
+// the units up to it: found by looking back from it only as far as the last paragraph that
+// restarted each counter, so a paragraph of level 0 ends the search.
+export function countersAfter(units, u) {
+  var counters = [0, 0, 0, 0, 0, 0];
+  var settled = 6;
+  for (var i = u; i >= 0 && settled > 1; i--) {
+    var unit = units[i];
+    if (!unit.table) {
+      var level = unit.level;
+      if (unit.numbered && level >= 1 && level < settled) {
+        counters[level]++;
+      }
+      if (level + 1 < settled) {
+        settled = level + 1;
+      }
+    }
+  }
+  return counters;
 }

@@ -4,8 +4,8 @@
 // and measured height kept), or a keystroke would cost work for the whole document.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { Block, Immutable, Span } from "../../page/src/model.js";
-import { changedRange, countUnit, updateUnits } from "../../page/src/units.js";
+import { Block, Immutable, Span, spliceList } from "../../page/src/model.js";
+import { changedRange, countUnit, countersAfter, updateUnits } from "../../page/src/units.js";
 import { parse } from "./fixture.js";
 
 const { List } = Immutable;
@@ -34,18 +34,26 @@ function shape(units) {
   return units.map((u) => [u.first, u.last, u.key, ...u.parts.map((p) => p.Key)].join(" "));
 }
 
-// Checks the units of `next` made from `previous` against a whole regrouping, and that every unit
-// whose blocks are the same records as in the previous units is the same object.
+// Checks the units of `next` made from `previous` against a whole regrouping, that every unit
+// whose blocks are the same records as in the previous units is the same object, and that the
+// units before the first one named changed are those before it.
 function checkUpdate(previous, blocks, label) {
+  const before = new Map(previous.units.map((u) => [u.key, { unit: u, parts: u.parts, first: u.first }]));
+  const previousOrder = previous.units.slice();
   const next = updateUnits(previous, blocks, elementOf);
   const whole = updateUnits(noUnits, blocks, elementOf);
   assert.deepEqual(shape(next.units), shape(whole.units), label);
   assert.deepEqual(next.records, blocks.toArray(), label);
-  const before = new Map(previous.units.map((u) => [u.key, u]));
   for (const unit of next.units) {
     const old = before.get(unit.key);
     if (old && old.parts.length === unit.parts.length && old.parts.every((p, i) => p === unit.parts[i])) {
-      assert.equal(unit, old, `${label}: unit ${unit.key} was made anew`);
+      assert.equal(unit, old.unit, `${label}: unit ${unit.key} was made anew`);
+    }
+  }
+  if (next !== previous) {
+    for (let u = 0; u < Math.min(next.changed, next.units.length); u++) {
+      assert.equal(next.units[u], previousOrder[u], `${label}: unit ${u} before the change`);
+      assert.equal(next.units[u].first, before.get(next.units[u].key).first, `${label}: unit ${u} did not move`);
     }
   }
   return next;
@@ -64,11 +72,11 @@ test("units stay those of a whole regrouping, and unchanged units stay the same 
         case 1:
           blocks = blocks.set(at, blocks.get(at).setIn(["Spans", 0, "Text"], "typed " + step));
           break;
-        case 2: // a new paragraph
-          blocks = blocks.insert(at, randomBlock(pick));
+        case 2: // a new paragraph, made by the page's own splice or by Immutable's
+          blocks = pick(2) === 0 ? blocks.insert(at, randomBlock(pick)) : spliceList(blocks, at, 0, [randomBlock(pick)]);
           break;
         case 3: // joining: one block fewer
-          if (blocks.size > 2) blocks = blocks.remove(at);
+          if (blocks.size > 2) blocks = pick(2) === 0 ? blocks.remove(at) : spliceList(blocks, at, 1, [randomBlock(pick)]);
           break;
         case 4: // a block turned into another kind (a paragraph into a table cell, or back)
           blocks = blocks.set(at, blocks.get(at).set("Type", kinds[pick(kinds.length)]));
@@ -101,24 +109,38 @@ test("a keystroke makes one new unit and no new table when it changes a block be
   assert.deepEqual(joined.units.map((u) => u.parts.length), [6, 1, 1]);
 });
 
-test("changedRange finds the changed indices of lists of every depth, and declines lists laid out differently", () => {
+test("changedRange finds where lists differ, at every depth, however they were made", () => {
+  const expect = (a, b, label) => {
+    const x = a.toArray();
+    const y = b.toArray();
+    let start = 0;
+    while (start < Math.min(x.length, y.length) && x[start] === y[start]) start++;
+    let tail = 0;
+    while (tail < Math.min(x.length, y.length) - start && x[x.length - 1 - tail] === y[y.length - 1 - tail]) tail++;
+    assert.deepEqual(changedRange(a, b), { start, endA: x.length - tail, endB: y.length - tail }, label);
+  };
   for (const size of [1, 31, 32, 33, 1000, 1057, 40000]) {
     const list = List(Array.from({ length: size }, (_, i) => i));
-    assert.deepEqual(changedRange(list, list), { first: -1, last: -1 }, `${size}: same list`);
-    const picks = [0, size >> 1, size - 1];
-    for (const i of picks) {
-      assert.deepEqual(changedRange(list, list.set(i, -1)), { first: i, last: i }, `${size}: set ${i}`);
+    assert.deepEqual(changedRange(list, list), { start: size, endA: size, endB: size }, `${size}: same list`);
+    const middle = size >> 1;
+    const cases = [
+      ["set first", list.set(0, -1)],
+      ["set middle", list.set(middle, -1)],
+      ["set last", list.set(size - 1, -1)],
+      ["two sets", list.set(1, -1).set(size - 2, -1)],
+      ["the same values in another trie", List(list.toArray())],
+      ["inserted", spliceList(list, middle, 0, [-1, -2])],
+      ["inserted by Immutable", list.insert(middle, -1)],
+      ["removed", spliceList(list, middle, 1, [])],
+      ["joined", spliceList(list, middle, Math.min(2, size - middle), [-1])],
+      ["pushed", list.push(-1)],
+      ["another origin", list.shift().push(0)],
+      ["emptied", List()],
+    ];
+    for (const [label, changed] of cases) {
+      expect(list, changed, `${size}: ${label}`);
+      expect(changed, list, `${size}: ${label}, backwards`);
     }
-    if (size > 2) {
-      const two = list.set(1, -1).set(size - 2, -1);
-      assert.deepEqual(changedRange(list, two), { first: 1, last: size - 2 }, `${size}: two sets`);
-      // The same values in another trie: nothing changed, however it was made.
-      const rebuilt = List(list.toArray());
-      const range = changedRange(list, rebuilt);
-      assert.ok(range === null || range.first === -1, `${size}: rebuilt`);
-    }
-    assert.equal(changedRange(list, list.push(1)), null, `${size}: another size`);
-    if (size > 1) assert.equal(changedRange(list.shift().push(0), list), null, `${size}: another origin`);
   }
 });
 
@@ -130,4 +152,23 @@ test("numbering counters after units: headings and shallower paragraphs restart 
     return counters.slice(1, 3).join(".");
   });
   assert.deepEqual(after, ["1.0", "2.0", "2.1", "3.0", "3.1", "3.1", "3.2", "0.0", "1.0", "0.0"]);
+});
+
+test("the counters after a unit, found by looking back, are those of counting every unit from the start", () => {
+  let seed = 3;
+  const pick = (n) => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff), seed % n);
+  const kinds = ["Numbered", "Numbered", "Bulleted", "Plain", "Heading", "Row", "Cell"];
+  const blocks = List(
+    Array.from({ length: 400 }, () => {
+      const type = kinds[pick(kinds.length)];
+      // Level 0 paragraphs are rare, so the counters run on over long stretches.
+      return Block(type, type === "Cell" ? 1 : pick(9) === 0 ? 0 : 1 + pick(5), [Span.Plain("x")]);
+    })
+  );
+  const units = updateUnits(noUnits, blocks, elementOf).units;
+  const counters = [0, 0, 0, 0, 0, 0];
+  units.forEach((unit, u) => {
+    countUnit(counters, unit);
+    assert.deepEqual(countersAfter(units, u), counters, `after unit ${u}`);
+  });
 });
