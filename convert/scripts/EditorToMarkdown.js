@@ -675,20 +675,42 @@ function writeImage(block, options) {
   return [line(indent(block.level), "![" + caption + "](" + first[1] + ")", false)];
 }
 
+// The inline text of a list item, definition or paragraph; a term's on one line, its line breaks
+// written as HTML breaks, which read back as line breaks.
+function itemText(block, options) {
+  var text = writeInline(block.spans, options);
+  return block.term === true ? text.split("\n").join("<br>") : text;
+}
+
+// The options with wrapping off.
+function unwrapped(options) {
+  var copy = {};
+  for (var key in options) {
+    if (hasOwn(options, key)) {
+      copy[key] = options[key];
+    }
+  }
+  copy.wrap = false;
+  return copy;
+}
+
 function writeBlock(block, counter, options) {
   var level = block.level;
   var kind = block.kind;
   var spans = block.spans;
+  if (block.term === true) {
+    options = unwrapped(options);
+  }
   switch (kind) {
     case "heading":
       return writeHeading(block, options);
     case "bulleted":
-      return fill(writeInline(spans, options), indent(level + 1), indent(level) + "-   ", options);
+      return fill(itemText(block, options), indent(level + 1), indent(level) + "-   ", options);
     case "numbered":
       var marker = counter + ". ";
-      return fill(writeInline(spans, options), indent(level + 1), indent(level) + (marker.length < 4 ? marker + " " : marker), options);
+      return fill(itemText(block, options), indent(level + 1), indent(level) + (marker.length < 4 ? marker + " " : marker), options);
     case "definition":
-      return fill(writeInline(spans, options), indent(level + 1), indent(level) + "~   ", options);
+      return fill(itemText(block, options), indent(level + 1), indent(level) + "~   ", options);
     case "quote":
       return fill(writeInline(spans, options), indent(level) + ">   ", indent(level) + ">   ", options);
     case "note":
@@ -710,8 +732,10 @@ function writeBlock(block, counter, options) {
       return prefixedLines(verbatimLines(spans), indent(level), false);
     case "yaml":
       return [line("", "---", false)].concat(prefixedLines(verbatimLines(spans), "", false), [line("", "---", false)]);
+    case "emptyterm":
+      return [line(indent(level), "<span></span>", false)];
     default:
-      return fill(writeInline(spans, options), indent(level), indent(level), options);
+      return fill(itemText(block, options), indent(level), indent(level), options);
   }
 }
 
@@ -946,6 +970,74 @@ function makeReferenceLinks(blocks) {
   return result;
 }
 
+// Pandoc reads a definition only directly after its term. Notes and link definitions (with the
+// blocks of a note) that stand between a paragraph and a definition after it are written before the
+// paragraph: they may stand anywhere, and reading puts the notes back after their paragraph.
+// Returns null when nothing moved.
+function moveNotesBeforeTerms(blocks) {
+  var result = [];
+  var moved = false;
+  for (var i = 0; i < blocks.length; i++) {
+    var block = blocks[i];
+    var end = i + 1;
+    if (block.kind === "para") {
+      while (end < blocks.length && (blocks[end].kind === "note" || blocks[end].kind === "link")) {
+        var owner = blocks[end++];
+        while (owner.kind === "note" && end < blocks.length && isNoteBlock(blocks[end], owner.level)) {
+          end++;
+        }
+      }
+    }
+    if (end > i + 1 && end < blocks.length && blocks[end].kind === "definition" && blocks[end].level === block.level) {
+      for (var k = i + 1; k < end; k++) {
+        result.push(blocks[k]);
+      }
+      moved = true;
+      i = end - 1;
+    }
+    result.push(block);
+  }
+  return moved ? result : null;
+}
+
+// Whether a block after a note of the given level is part of that note.
+function isNoteBlock(block, noteLevel) {
+  return block.kind !== "note" && block.kind !== "link" && block.kind !== "row" && block.level > noteLevel;
+}
+
+var ITEM_KINDS = { "bulleted": true, "numbered": true, "definition": true };
+
+// Blocks of a definition's level after which the definition reads back as one: its term (a
+// paragraph, or an image with its caption, written on one line) or a definition before it.
+var TERM_KINDS = { "para": true, "image": true, "definition": true };
+
+// A definition's term is the line before it: a paragraph of its level, or the first line of the
+// list item one level up that holds it (after another definition the entry goes on). A term must be
+// one line, so it is written unwrapped, its line breaks as HTML breaks. A definition without a term
+// gets an empty one, which reads back as none; without it the definition would read back as text
+// with its mark.
+function markTerms(blocks) {
+  var result = [];
+  for (var i = 0; i < blocks.length; i++) {
+    var block = blocks[i];
+    if (block.kind === "definition") {
+      var previous = result[result.length - 1];
+      var level = block.level;
+      if (previous !== undefined && TERM_KINDS[previous.kind] && previous.level === level) {
+        if (previous.kind === "para") {
+          previous.term = true;
+        }
+      } else if (previous !== undefined && ITEM_KINDS[previous.kind] && previous.level === level - 1) {
+        previous.term = true;
+      } else {
+        result.push(makeBlock("emptyterm", level, []));
+      }
+    }
+    result.push(block);
+  }
+  return result;
+}
+
 // An image takes the definition that directly follows it as its caption.
 function pairCaptions(blocks) {
   var result = [];
@@ -1029,7 +1121,12 @@ export default function editorToMarkdown(input, optionsText) {
   if (options.referenceLinks) {
     blocks = makeReferenceLinks(blocks);
   }
-  blocks = pairCaptions(blocks);
+  var reordered = moveNotesBeforeTerms(blocks);
+  if (reordered !== null) {
+    blocks = reordered;
+    limitLevels(blocks);
+  }
+  blocks = markTerms(pairCaptions(blocks));
 
   var written = [];
   var counters = { deepest: 0 };

@@ -432,7 +432,16 @@ Converter.prototype.note = function (c, n, spans, notes) {
     return;
   }
   notes.push(["note", { level: n }, ["noteref", label]].concat(blocks[0].slice(2)));
-  for (var i = 1; i < blocks.length; i++) {
+  // A list item that became the note's first paragraph leaves the blocks of its item (deeper than
+  // it) where they are: one level below the note already.
+  var i = 1;
+  if (ITEM[blocks[0][0]]) {
+    while (i < blocks.length && blocks[i][1].level > n) {
+      notes.push(blocks[i]);
+      i++;
+    }
+  }
+  for (; i < blocks.length; i++) {
     var block = blocks[i];
     var kind = block[0];
     // Headings and table blocks have levels of their own kind; nested notes are placed already.
@@ -515,13 +524,25 @@ function pushAll(out, blocks) {
 }
 
 // A block quote's blocks, converted one level deeper, become "quote" blocks at level n; images and
-// notes keep their kind, quotes already made by an inner quote stay as they are.
+// notes keep their kind, quotes already made by an inner quote stay as they are. A note's further
+// blocks (those after it that are deeper than it, up to the next note) are the note's, not the
+// quotation's: they keep their kind and move out with the note.
 Converter.prototype.quote = function (list, n, out) {
   var blocks = [];
   this.blocks(list, n + 1, blocks);
+  var noteLevel = null;
   for (var i = 0; i < blocks.length; i++) {
     var block = blocks[i];
     var kind = block[0];
+    if (kind === "note") {
+      noteLevel = block[1].level;
+    } else if (noteLevel !== null && kind !== "row" && kind !== "col" && block[1].level > noteLevel) {
+      block[1].level--;
+      out.push(block);
+      continue;
+    } else {
+      noteLevel = null;
+    }
     if (kind === "heading") {
       // A heading's level is its heading level: inside the quote it takes a paragraph's level.
       block[0] = "quote";
@@ -537,6 +558,21 @@ Converter.prototype.quote = function (list, n, out) {
   }
 };
 
+var ITEM = { "bulleted": true, "numbered": true, "definition": true };
+
+// When a list item is a nested list item's first block, the two items become one, a level higher
+// than the nested one was: the blocks that belonged to the nested item (those after it that are
+// deeper than it: its further paragraphs, its notes and their blocks) come up with it. A block two
+// levels below its item would not be saved there.
+function raiseNestedItem(blocks, was) {
+  for (var i = 1; i < blocks.length && blocks[i][1].level > was; i++) {
+    var kind = blocks[i][0];
+    if (kind !== "heading" && kind !== "row" && kind !== "col") {
+      blocks[i][1].level--;
+    }
+  }
+}
+
 // List items of kind K at level n: each item's blocks one level deeper, its first block then at
 // level n and, unless an image, of kind K.
 Converter.prototype.listItems = function (items, kind, n, out) {
@@ -548,6 +584,9 @@ Converter.prototype.listItems = function (items, kind, n, out) {
     this.blocks(items[i], n + 1, blocks);
     if (blocks.length > 0) {
       var first = blocks[0];
+      if (ITEM[first[0]] && first[1].level > n) {
+        raiseNestedItem(blocks, first[1].level);
+      }
       if (first[0] !== "image") {
         first[0] = kind;
       }

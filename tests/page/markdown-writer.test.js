@@ -74,6 +74,29 @@ test("filling: width 80 by display width, markers, continuation indents, line br
   ]);
 });
 
+test("definitions: the term is one line before them; without one they get an empty term", () => {
+  const letters = Array(100).fill("a").join(" ");
+  const note = (level, ...spans) => B("note", level, ["noteref", "1"], ...spans);
+  check([
+    ["a long term stays on its line", [P(letters), B("definition", 0, "d")], {}, `${letters}\n\n~   d\n`],
+    ["a term's line break is an HTML break", [P("a", BR, "b"), B("definition", 0, "d")], { wrap: false }, "a<br>b\n\n~   d\n"],
+    ["a list item holding a definition is its term", [B("bulleted", 0, letters), B("definition", 1, "d")], {}, `-   ${letters}\n\n    ~   d\n`],
+    ["further definitions need no term", [P("t"), B("definition", 0, "d"), B("definition", 0, "e")], {}, "t\n\n~   d\n\n~   e\n"],
+    ["after a heading", [B("heading", -6, "H"), B("definition", 0, "d")], { atx: true }, "# H\n\n<span></span>\n\n~   d\n"],
+    ["opening the document", [B("definition", 0, "d")], {}, "<span></span>\n\n~   d\n"],
+    ["after a list item of its own level", [B("bulleted", 0, "i"), B("definition", 0, "d")], {}, "-   i\n\n<span></span>\n\n~   d\n"],
+    ["after a deeper paragraph", [B("bulleted", 0, "i"), B("para", 1, "t"), B("definition", 0, "d")], {},
+      "-   i\n\n    t\n\n<span></span>\n\n~   d\n"],
+    ["inside a list item, indented with it", [B("bulleted", 0, "i"), B("quote", 1, "q"), B("definition", 1, "d")], {},
+      "-   i\n\n    >   q\n\n    <span></span>\n\n    ~   d\n"],
+    // A note of the term, with its further paragraph, and a link definition go before the term.
+    ["a term's note", [P("t", ["noteref", "1"]), note(0, "n"), B("para", 1, "n2"), B("definition", 0, "d"), P("z")], {},
+      "[^1]: n\n\n    n2\n\nt[^1]\n\n~   d\n\nz\n"],
+    ["a term's reference link", [P(["linktext", "a"], ["url", "u"]), B("definition", 0, "d")], { referenceLinks: true }, "[1]: u\n\n[a][1]\n\n~   d\n"],
+    ["a note before a paragraph that is no term stays after it", [P("t", ["noteref", "1"]), note(0, "n"), P("d")], {}, "t[^1]\n\n[^1]: n\n\nd\n"],
+  ]);
+});
+
 test("numbering, headings, levels", () => {
   const items = (n) => Array.from({ length: n }, (_, i) => B("numbered", 0, `i${i + 1}`));
   check([

@@ -44,6 +44,23 @@ test("Markdown read by Pandoc converts by the block and span tables", { skip: no
       ],
     ],
     ["- x^[n]", [["bulleted", at(0), plain("x"), ["noteref", "1"]], ["note", at(1), ["noteref", "1"], plain("n")]]],
+    // An item that opens a nested list is one item with it: what the nested item held (its note, the
+    // note's paragraph, its own further paragraph) comes up one level with it.
+    [
+      "- - b[^1]\n\n      more\n\n[^1]: n\n\n    body",
+      [["bulleted", at(0), plain("b"), ["noteref", "1"]], ["note", at(1), ["noteref", "1"], plain("n")], ["para", at(2), plain("body")], ["para", at(1), plain("more")]],
+    ],
+    // A quotation's note keeps its further blocks as they are, out of the quotation.
+    [
+      "> q[^1]\n\n[^1]: n\n\n    - i\n\n    p",
+      [["quote", at(0), plain("q"), ["noteref", "1"]], ["note", at(0), ["noteref", "1"], plain("n")], ["bulleted", at(1), plain("i")], ["para", at(1), plain("p")]],
+    ],
+    // A note that opens with a list item: the item's further paragraph is one level below the note.
+    [
+      "x[^1]\n\n[^1]:\n    - a\n\n        more\n\n    - b",
+      [para(plain("x"), ["noteref", "1"]), ["note", at(0), ["noteref", "1"], plain("a")], ["para", at(1), plain("more")], ["bulleted", at(1), plain("b")]],
+    ],
+    ["# H\n\n<span></span>\n\n:   t", [["heading", at(-6), plain("H")], ["definition", at(0), plain("t")]]],
     ["[@a] [@b]", [para(cite("a"), plain(" "), cite("b"))]],
     ["[see @a, p. 3; -@b]", [para(cite("a", "see", "p. 3"), cite("b", "", "", "SuppressAuthor"))]],
     ["@a says", [para(cite("a", "", "", "AuthorInText"), plain(" says"))]],

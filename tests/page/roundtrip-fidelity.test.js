@@ -60,6 +60,25 @@ const FIXTURES = [
   // Notes of list items stay with their items.
   ["note of a list item", "- a[^1]\n\n[^1]: The note.\n\nafter"],
   ["two-paragraph note of a nested list item", "1. x\n\n    - b[^1]\n\n[^1]: n\n\n    more\n\nafter"],
+  // A list item whose first block is a nested list item: its notes and paragraphs stay with it.
+  ["note of an item that opens a nested list", "- - b[^1]\n\n      more\n\n[^1]: n\n\n    body\n\nend"],
+  ["note of an item three lists deep", "- - - b[^1]\n\n        more\n\n[^1]: n\n\nend"],
+  ["note of a definition that opens a list", "x\n\n:   -   w1[^1]\n\n[^1]: w2\n\n    w3\n\nend"],
+  // What a note holds besides its first paragraph stays in the note.
+  ["note of a quotation with a paragraph, a list and a quotation", "> q[^1]\n\n[^1]: first\n\n    second\n\n    - item\n\n    > qq\n\nafter"],
+  ["note of a quotation in a list item", "- item\n\n    > q[^1]\n\n[^1]: first\n\n    1. one\n\n    two\n\nafter"],
+  ["note that opens with a nested list", "x[^1]\n\n[^1]:\n    - a\n        - deep\n    - b"],
+  ["note that opens with a list item of two paragraphs", "x[^1]\n\n[^1]:\n    - a\n\n        more\n\n    - b\n\nend"],
+  // Definitions stay definitions: after a note of the term, a long term, a term with a line break,
+  // a term with a link (a reference link under the alternative settings), and without a term.
+  ["note of a term", "term[^1]\n\n:   d\n\n[^1]: n\n\n    n2\n\nafter"],
+  ["note of a term inside a list item", "- item\n\n    term[^1]\n\n    :   d\n\n[^1]: n"],
+  ["long term", `${"word ".repeat(20)}end\n\n:   d`],
+  ["term with a line break", "a<br>b\n\n:   d"],
+  ["term with a link", "see [site](http://u.org)\n\n:   d"],
+  ["definition without a term after a heading", "# H\n\n<span></span>\n\n:   t\n\n    more"],
+  ["definition without a term after a list item", "- item\n\n<span></span>\n\n:   t"],
+  ["definition without a term opening the document", "<span></span>\n\n:   t\n\n:   u"],
 ];
 
 for (const [name, options] of SETTINGS) {
