@@ -18,11 +18,6 @@ WriterOptions WriterOptions::ForClipboard() {
   return {false, false, false, false, false, false};
 }
 
-namespace {
-
-// The options text the EditorToMarkdown script is given for `options`, "escape" always true:
-// {"wrap":W, "escape": true, "atx":A, "referenceLinks":R, "pipetables":P, "backticks":B, "mathSingleDollar":M}
-// with each letter "true" or "false".
 QByteArray MarkdownWriterOptions(const WriterOptions& options) {
   auto flag = [](bool value) { return value ? QByteArrayLiteral("true") : QByteArrayLiteral("false"); };
   return QByteArrayLiteral("{\"wrap\":") + flag(options.wrap) + QByteArrayLiteral(", \"escape\": true, \"atx\":") +
@@ -31,8 +26,6 @@ QByteArray MarkdownWriterOptions(const WriterOptions& options) {
          flag(options.backticks) + QByteArrayLiteral(", \"mathSingleDollar\":") + flag(options.mathSingleDollar) +
          QByteArrayLiteral("}");
 }
-
-}  // namespace
 
 QByteArray WriteMarkdown(const QByteArray& editorJson, const WriterOptions& options, QByteArray* error) {
   return RunScript(kEditorToMarkdownScript, editorJson, MarkdownWriterOptions(options), error);

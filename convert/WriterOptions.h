@@ -20,3 +20,9 @@ struct WriterOptions {
 // Editor JSON to Markdown written with `options` (the EditorToMarkdown script); on failure empty, with
 // the script's message in `error` when given.
 QByteArray WriteMarkdown(const QByteArray& editorJson, const WriterOptions& options, QByteArray* error = nullptr);
+
+// The options text the EditorToMarkdown script is given for `options` (the editor page's writer takes
+// the same text), "escape" always true:
+// {"wrap":W, "escape": true, "atx":A, "referenceLinks":R, "pipetables":P, "backticks":B, "mathSingleDollar":M}
+// with each letter "true" or "false".
+QByteArray MarkdownWriterOptions(const WriterOptions& options);

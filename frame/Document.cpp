@@ -280,14 +280,21 @@ bool CDocument::Save(const QString& path) {
 bool CDocument::Write(const QString& path, bool reportFormattingError) {
   Operation operation(m_busy);
   m_saveError.clear();
-  // An empty answer is no document: the page is gone or failed, and nothing may be written from it.
-  const QByteArray editorJson = m_view->Execute("getTextJson");
-  if (editorJson.isEmpty() || !m_view->IsPageAlive()) {
-    m_saveError = QStringLiteral("The editor did not give the document; the file was not written.");
-    return false;
-  }
+  const WriterOptions options = WriterOptions::FromSettings();
+  // The page runs the same Markdown writer on its document, much faster than the script engine here.
+  // When it answers nothing (an empty document, a writer error, a page that is gone), the editor JSON
+  // is written here, which tells a writer's error from a missing document.
+  QByteArray markdown = m_view->Execute("getText", MarkdownWriterOptions(options));
   QByteArray error;
-  QByteArray markdown = WriteMarkdown(editorJson, WriterOptions::FromSettings(), &error);
+  if (markdown.isEmpty() || !m_view->IsPageAlive()) {
+    // An empty answer is no document: the page is gone or failed, and nothing may be written from it.
+    const QByteArray editorJson = m_view->Execute("getTextJson");
+    if (editorJson.isEmpty() || !m_view->IsPageAlive()) {
+      m_saveError = QStringLiteral("The editor did not give the document; the file was not written.");
+      return false;
+    }
+    markdown = WriteMarkdown(editorJson, options, &error);
+  }
   if (!error.isEmpty()) {
     m_saveError = QStringLiteral("The document could not be written as Markdown (%1).").arg(MessageText(error));
     if (reportFormattingError &&

@@ -50,8 +50,10 @@ export var documentApi = {
   getPandocJson: function (editor, options) {
     return editorToPandoc(getTextJson(editor), typeof options === "string" && options !== "" ? options : "{}");
   },
-  getText: function (editor) {
-    return editorToMarkdown(getTextJson(editor), "{}");
+  // options: EditorToMarkdown's options as JSON text ("{}" when not given). Saving writes the file
+  // from this answer: the same writer, far faster here than in the native script engine.
+  getText: function (editor, options) {
+    return editorToMarkdown(getTextJson(editor), typeof options === "string" && options !== "" ? options : "{}");
   },
   getMetadata: function (editor) {
     return JSON.stringify(editor.getContent().metadata);

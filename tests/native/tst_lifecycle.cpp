@@ -27,6 +27,8 @@
 #include "frame/RecentDocuments.h"
 #include "view/CommandIds.h"
 
+Q_DECLARE_METATYPE(WriterOptions)
+
 namespace {
 
 QSettings Store() {
@@ -175,6 +177,9 @@ private slots:
 
   void saveFollowsTheSettings_data();
   void saveFollowsTheSettings();
+  void pageWritesWhatTheScriptWrites_data();
+  void pageWritesWhatTheScriptWrites();
+  void saveWithoutThePagesWriter();
   void failedOpenChangesNothing_data();
   void failedOpenChangesNothing();
   void openShowsTheWaitCursor();
@@ -323,6 +328,52 @@ void TestLifecycle::saveFollowsTheSettings() {
   QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
   QCOMPARE(m_boxes.shown, QStringList{});
   QCOMPARE(m_dialogs.calls, QStringList{});
+}
+
+// Saving takes the Markdown that the page's writer gives; it must be, byte for byte, what the
+// converter script gives for the page's editor JSON, under every writer option.
+void TestLifecycle::pageWritesWhatTheScriptWrites_data() {
+  QTest::addColumn<QString>("source");
+  QTest::addColumn<WriterOptions>("options");
+  const struct {
+    const char* name;
+    WriterOptions options;
+  } sets[] = {
+      {"defaults", WriterOptions()},
+      {"clipboard", WriterOptions::ForClipboard()},
+      {"all flipped", {false, true, true, false, true, true}},
+  };
+  for (const char* source : {"pandoc/constructs.md", "pandoc/tables.md", "pandoc/unicode.md", "markdown/escaping.md",
+                             "lifecycle/sample.md"})
+    for (const auto& set : sets)
+      QTest::addRow("%s, %s", source, set.name) << QString::fromLatin1(source) << set.options;
+}
+
+void TestLifecycle::pageWritesWhatTheScriptWrites() {
+  QFETCH(QString, source);
+  QFETCH(WriterOptions, options);
+  QByteArray pandocJson;
+  QVERIFY(PandocToJson(Read(QStringLiteral(ORVEL_TEST_FIXTURES "/") + source), QStringLiteral("markdown-smart"),
+                       pandocJson));
+  QCOMPARE(View()->Execute("setPandocJson", pandocJson), QByteArray("true"));
+  QByteArray error;
+  const QByteArray expected = WriteMarkdown(Document(), options, &error);
+  QVERIFY2(!expected.isEmpty(), error.constData());
+  QCOMPARE(View()->Execute("getText", MarkdownWriterOptions(options)), expected);
+}
+
+// When the page's writer gives nothing (here: it throws), the native writer writes the file.
+void TestLifecycle::saveWithoutThePagesWriter() {
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("fallback.md"));
+  QVERIFY(Frame()->Document().Open(path));
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  RunJs(View()->Page(), QStringLiteral("window.savedGetText = window.getText;"
+                                       " window.getText = function () { throw new Error('no writer'); }; true"));
+  Frame()->OnCommand(ID_FILE_SAVE);
+  RunJs(View()->Page(), QStringLiteral("window.getText = window.savedGetText; true"));
+  QCOMPARE(QString::fromUtf8(Read(path)), QString::fromUtf8(kEditedSample));
+  QCOMPARE(int(View()->IsModified()), 0);
+  QCOMPARE(m_boxes.shown, QStringList{});
 }
 
 void TestLifecycle::failedOpenChangesNothing_data() {
