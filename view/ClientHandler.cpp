@@ -74,10 +74,39 @@ void ClientHandler::Attach(QWebEnginePage* page) {
   script.setSourceCode(BridgeScriptSource());
   page->scripts().insert(script);
 
+  // Qt WebEngine hands a page's scripts to a new renderer on a channel that is not ordered with the
+  // navigation, so now and then (a loaded machine, a renderer started after one was ended) the document
+  // is created before the bridge script arrives and the bridge never comes up. A page that finished
+  // loading without the bridge gets it then; the script installs itself once per document.
+  connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    CallbackScope scope(this);
+    if (ok)
+      InstallMissingBridge();
+  });
   connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
     CallbackScope scope(this);
     OnRenderProcessTerminated();
   });
+}
+
+void ClientHandler::InstallMissingBridge() {
+  if (!m_browser)
+    return;
+  const QPointer<ClientHandler> self(this);
+  m_browser->runJavaScript(
+      QStringLiteral("Object.prototype.hasOwnProperty.call(window, 'orvelBridge')"), QWebEngineScript::MainWorld,
+      [self](const QVariant& installed) {
+        if (!self || installed.toBool())
+          return;
+        // Not from inside this callback: the page may be going away.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+              if (self && self->m_browser)
+                self->m_browser->runJavaScript(BridgeScriptSource(), QWebEngineScript::MainWorld);
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 bool ClientHandler::WaitForBrowser() {

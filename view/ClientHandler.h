@@ -70,8 +70,9 @@ public:
   ~ClientHandler() override;
 
   // Connects the handler to `page` (the "browser"): publishes the bridge on a new web channel of the
-  // page, adds the bridge's page end to the page's scripts and follows the page's render-process
-  // signal. Call once, before the page loads anything.
+  // page, adds the bridge's page end to the page's scripts (and runs it in a page that finished
+  // loading without it) and follows the page's render-process signal. Call once, before the page
+  // loads anything.
   void Attach(QWebEnginePage* page);
 
   // To be called whenever the page accepts a main-frame navigation to a new document. The first is
@@ -142,6 +143,8 @@ private:
   void OnResult(int id, const QByteArray& text);
   void OnInitialized();
   void OnRenderProcessTerminated();
+  // Runs the bridge script in the page when its document lacks the bridge (see Attach).
+  void InstallMissingBridge();
   // Answers every outstanding call with "" and sets the pending count to 0.
   void AbandonOutstandingCalls();
 

@@ -8,9 +8,13 @@
 // own scripts run; they take no arguments and return undefined. Events raised before the channel is
 // up are kept and sent, in order, once it is.
 // "initialized" is reported once the channel is up and the page's own scripts have run.
+// The host injects it at document creation and, when a new renderer missed that injection, runs it once
+// more after the load; it installs itself only once per document.
 (function () {
   "use strict";
-  if (window.top !== window) return;
+  // Once per document: the host runs this script again on a page that finished loading without it.
+  if (window.top !== window || Object.prototype.hasOwnProperty.call(window, "orvelBridge")) return;
+  Object.defineProperty(window, "orvelBridge", { value: true });
 
   var bridge = null;
   var waiting = [];

@@ -1,6 +1,7 @@
 // A page that stops answering or whose renderer ends: page calls run out of time instead of freezing
 // the window, the loss is reported once, nothing is sent to a lost page, and the page can be restarted.
 #include <QElapsedTimer>
+#include <QWebEngineScriptCollection>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -19,6 +20,7 @@ private slots:
   void unansweredCallRunsOut_data();
   void unansweredCallRunsOut();
   void endedRendererIsReportedAndThePageRestarts();
+  void pageThatMissedTheBridgeScriptStillComesUp();
 };
 
 void TestPageFailure::unansweredCallRunsOut_data() {
@@ -98,6 +100,34 @@ void TestPageFailure::endedRendererIsReportedAndThePageRestarts() {
   QTRY_COMPARE(lost.count(), 2);
   QVERIFY(view->RestartPage());
   QCOMPARE(view->Execute("answer42"), QByteArray("42"));
+}
+
+// A new renderer can create the document before the page's injected scripts reach it; the bridge is
+// then installed after the load, once.
+void TestPageFailure::pageThatMissedTheBridgeScriptStillComesUp() {
+  RecordingCallback callback;
+  std::unique_ptr<CEditorView> view = ShowBridgeTestView(&callback);
+  QVERIFY(view->Create());
+  const QWebEngineScript bridge = view->Page()->scripts().find(QStringLiteral("orvel-bridge")).value(0);
+  QCOMPARE(bridge.name(), QStringLiteral("orvel-bridge"));
+  QVERIFY(view->Page()->scripts().remove(bridge));
+  QCOMPARE(::kill(pid_t(view->Page()->renderProcessPid()), SIGKILL), 0);
+  QTRY_VERIFY(view->IsPageLost());
+
+  QVERIFY(view->RestartPage());
+  QCOMPARE(view->Execute("answer42"), QByteArray("42"));
+  // One bridge: each call ran once, and events still reach the view.
+  QCOMPARE(view->Execute("getCalls"), QByteArray(R"([["setZoomFactor","1.0"]])"));
+  view->SetModified(false);
+  QCOMPARE(view->Execute("changeDuring"), QByteArray("changed"));
+  QVERIFY(view->IsModified());
+  // A later load of the same page (its script is back) has one bridge as well.
+  view->Page()->scripts().insert(bridge);
+  QCOMPARE(::kill(pid_t(view->Page()->renderProcessPid()), SIGKILL), 0);
+  QTRY_VERIFY(view->IsPageLost());
+  QVERIFY(view->RestartPage());
+  QCOMPARE(view->Execute("getCalls"), QByteArray(R"([["setZoomFactor","1.0"]])"));
+  QCOMPARE(view->Execute("echoFirst", "x"), QByteArray("x"));
 }
 
 ORVEL_VIEW_TEST_MAIN(TestPageFailure)
