@@ -280,30 +280,25 @@ bool CDocument::Save(const QString& path) {
 bool CDocument::Write(const QString& path, bool reportFormattingError) {
   Operation operation(m_busy);
   m_saveError.clear();
-  const WriterOptions options = WriterOptions::FromSettings();
-  // The page runs the same Markdown writer on its document, much faster than the script engine here.
-  // When it answers nothing (an empty document, a writer error, a page that is gone), the editor JSON
-  // is written here, which tells a writer's error from a missing document.
-  QByteArray markdown = m_view->Execute("getText", MarkdownWriterOptions(options));
-  QByteArray error;
-  if (markdown.isEmpty() || !m_view->IsPageAlive()) {
-    // An empty answer is no document: the page is gone or failed, and nothing may be written from it.
-    const QByteArray editorJson = m_view->Execute("getTextJson");
-    if (editorJson.isEmpty() || !m_view->IsPageAlive()) {
-      m_saveError = QStringLiteral("The editor did not give the document; the file was not written.");
-      return false;
-    }
-    markdown = WriteMarkdown(editorJson, options, &error);
+  // The page runs the Markdown writer on its own document, much faster than the script engine here,
+  // and tells in one answer the Markdown ("M...") from the writer's error ("E..."). An empty answer is
+  // no document: the page is gone or failed, and nothing may be written from it.
+  const QByteArray answer = m_view->Execute("getTextToSave", MarkdownWriterOptions(WriterOptions::FromSettings()));
+  if (answer.isEmpty() || !m_view->IsPageAlive() || (answer[0] != 'M' && answer[0] != 'E')) {
+    m_saveError = QStringLiteral("The editor did not give the document; the file was not written.");
+    return false;
   }
-  if (!error.isEmpty()) {
-    m_saveError = QStringLiteral("The document could not be written as Markdown (%1).").arg(MessageText(error));
+  if (answer[0] == 'E') {
+    const QString error = answer.size() > 1 ? MessageText(answer.mid(1)) : QStringLiteral("Error");
+    m_saveError = QStringLiteral("The document could not be written as Markdown (%1).").arg(error);
     if (reportFormattingError &&
-        ShowMessage(QStringLiteral("Formatting Error. Please report this to Orvel support.\n\n") + MessageText(error),
+        ShowMessage(QStringLiteral("Formatting Error. Please report this to Orvel support.\n\n") + error,
                     QStringLiteral("Orvel"), QMessageBox::Warning,
                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
       Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kSupport)));
     return false;
   }
+  QByteArray markdown = answer.mid(1);
   if (Settings::GetNewlines() == QStringLiteral("Windows"))
     markdown = ConvertLfToCrLf(markdown);
   try {

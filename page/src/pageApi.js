@@ -55,6 +55,17 @@ export var documentApi = {
   getText: function (editor, options) {
     return editorToMarkdown(getTextJson(editor), typeof options === "string" && options !== "" ? options : "{}");
   },
+  // Saving's one call, so that the empty answer only ever means that no document came: "M" and the
+  // Markdown (getText with `options`), or "E" and the writer's error as the script runner gives it
+  // ("Error: ERR099"). A document the page cannot give throws, as getTextJson does.
+  getTextToSave: function (editor, options) {
+    var json = getTextJson(editor);
+    try {
+      return "M" + editorToMarkdown(json, typeof options === "string" && options !== "" ? options : "{}");
+    } catch (e) {
+      return "E" + String(e);
+    }
+  },
   getMetadata: function (editor) {
     return JSON.stringify(editor.getContent().metadata);
   },

@@ -179,7 +179,7 @@ private slots:
   void saveFollowsTheSettings();
   void pageWritesWhatTheScriptWrites_data();
   void pageWritesWhatTheScriptWrites();
-  void saveWithoutThePagesWriter();
+  void writerErrorWritesNothing();
   void failedOpenChangesNothing_data();
   void failedOpenChangesNothing();
   void openShowsTheWaitCursor();
@@ -359,21 +359,32 @@ void TestLifecycle::pageWritesWhatTheScriptWrites() {
   QByteArray error;
   const QByteArray expected = WriteMarkdown(Document(), options, &error);
   QVERIFY2(!expected.isEmpty(), error.constData());
-  QCOMPARE(View()->Execute("getText", MarkdownWriterOptions(options)), expected);
+  QCOMPARE(View()->Execute("getTextToSave", MarkdownWriterOptions(options)), "M" + expected);
 }
 
-// When the page's writer gives nothing (here: it throws), the native writer writes the file.
-void TestLifecycle::saveWithoutThePagesWriter() {
-  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("fallback.md"));
+// A writer that fails is reported as a formatting error with its message; nothing is written and the
+// document stays modified. (The page's writer is made to fail here; its own error answers are covered
+// by the page tests.)
+void TestLifecycle::writerErrorWritesNothing() {
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("writer-error.md"));
   QVERIFY(Frame()->Document().Open(path));
   QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
-  RunJs(View()->Page(), QStringLiteral("window.savedGetText = window.getText;"
-                                       " window.getText = function () { throw new Error('no writer'); }; true"));
+  RunJs(View()->Page(), QStringLiteral("window.savedGetTextToSave = window.getTextToSave;"
+                                       " window.getTextToSave = function () { return 'EError: ERR099\\n'; }; true"));
+  m_boxes.answers = {QMessageBox::Ok};
   Frame()->OnCommand(ID_FILE_SAVE);
-  RunJs(View()->Page(), QStringLiteral("window.getText = window.savedGetText; true"));
+  RunJs(View()->Page(), QStringLiteral("window.getTextToSave = window.savedGetTextToSave; true"));
+  QCOMPARE(Read(path), Read(Fixture(QStringLiteral("sample.md"))));
+  QCOMPARE(int(View()->IsModified()), 1);
+  QCOMPARE(m_boxes.shown,
+           (QStringList{QStringLiteral("Orvel: Formatting Error. Please report this to Orvel support.\n\nError: ERR099"),
+                        QStringLiteral("Orvel: Error writing file!\nThe document could not be written as Markdown "
+                                       "(Error: ERR099).")}));
+  QCOMPARE(m_shell.urls, QStringList{kSupport});
+  // The page's own writer saves again.
+  Frame()->OnCommand(ID_FILE_SAVE);
   QCOMPARE(QString::fromUtf8(Read(path)), QString::fromUtf8(kEditedSample));
   QCOMPARE(int(View()->IsModified()), 0);
-  QCOMPARE(m_boxes.shown, QStringList{});
 }
 
 void TestLifecycle::failedOpenChangesNothing_data() {

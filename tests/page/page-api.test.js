@@ -41,6 +41,22 @@ test("Pandoc JSON and Markdown go through the converters", () => {
   assert.match(page.getText(), /^Title\n=+\n\n- {1,3}item\n$/);
 });
 
+test("saving's one answer: Markdown, a writer error, or no document at all", () => {
+  const { page, view } = makePage('Heading1 "Ti|tle" / Plain "a *b*"');
+  for (const options of [undefined, "", '{"atx":true,"wrap":false}']) {
+    const markdown = page.getText(options);
+    assert.ok(markdown.length > 0);
+    assert.equal(page.getTextToSave(options), "M" + markdown);
+  }
+  // An empty document is "M" alone, never the empty answer of a missing document.
+  assert.equal(makePage().page.getTextToSave("{}"), "M");
+  // The writer's error, as the script runner would give it.
+  assert.match(page.getTextToSave("not json"), /^ESyntaxError: ./);
+  // A document the page cannot give throws (the bridge answers nothing).
+  view.state = view.state.set("blocks", view.state.blocks.pop());
+  assert.throws(() => page.getTextToSave("{}"), /ERR108/);
+});
+
 test("metadata: read as JSON text, replaced as a change", () => {
   const { page, events, shown } = makePage('{"csl":"a.csl"} Plain "|x"');
   assert.equal(page.getMetadata(), '{"csl":"a.csl"}');
