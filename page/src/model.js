@@ -319,12 +319,14 @@ export function spliceList(list, index, count, values) {
   var newTailOffset = tailOffset(newSize);
   var kept = Math.min(index, tailOffset(size), newTailOffset) >>> LIST_SHIFT;
   var from = kept << LIST_SHIFT;
+  var pieces = [];
+  copyValues(list, from, index, pieces);
+  pieces.push(values);
+  copyValues(list, index + count, size, pieces);
   var rest = [];
-  copyValues(list, from, index, rest);
-  for (var v = 0; v < values.length; v++) {
-    rest.push(values[v]);
+  for (var c = 0; c < pieces.length; c += 1000) {
+    rest = rest.concat.apply(rest, pieces.slice(c, c + 1000));
   }
-  copyValues(list, index + count, size, rest);
   var Node = list._root.constructor;
   var nodes = new Array(newTailOffset >>> LIST_SHIFT);
   for (var k = 0; k < kept; k++) {
@@ -354,6 +356,7 @@ export function spliceList(list, index, count, values) {
   made.__ownerID = undefined;
   made.__hash = undefined;
   made.__altered = false;
+  noteSplice(list, made, index, count, values.length);
   return made;
 }
 
@@ -397,16 +400,46 @@ function leafNode(list, index) {
   return node;
 }
 
-// Appends the values from..to-1 of a plain list to `out`, a node at a time.
-function copyValues(list, from, to, out) {
-  var i = from;
-  while (i < to) {
-    var array = leafNode(list, i).array;
+// Appends the values from..to-1 of a plain list to `pieces` as arrays, one per node.
+function copyValues(list, from, to, pieces) {
+  for (var i = from; i < to; ) {
     var end = Math.min(to, ((i >>> LIST_SHIFT) + 1) << LIST_SHIFT);
-    for (var at = i & (LIST_WIDTH - 1); i < end; i++, at++) {
-      out.push(array[at]);
-    }
+    var at = i & (LIST_WIDTH - 1);
+    pieces.push(leafNode(list, i).array.slice(at, at + end - i));
+    i = end;
   }
+}
+
+// What spliceList made each list from, so that the renderer can tell what changed without comparing
+// the values after the change: for a list made, the number of the list it was made from (lists are
+// numbered as they are first spliced) and the splice. Held weakly: no list is kept alive by them.
+var listNumbers = typeof WeakMap === "function" ? new WeakMap() : null;
+var splices = typeof WeakMap === "function" ? new WeakMap() : null;
+var lastListNumber = 0;
+
+function noteSplice(source, made, index, count, added) {
+  if (listNumbers === null) {
+    return;
+  }
+  var number = listNumbers.get(source);
+  if (number === undefined) {
+    number = ++lastListNumber;
+    listNumbers.set(source, number);
+  }
+  splices.set(made, { source: number, index: index, count: count, added: added });
+}
+
+// When `made` was made from `source` by one spliceList: {index, count, added}, the values at
+// index..index+count-1 of source having been replaced by `added` values; otherwise null.
+export function spliceOf(source, made) {
+  if (splices === null) {
+    return null;
+  }
+  var splice = splices.get(made);
+  if (splice === undefined || listNumbers.get(source) !== splice.source) {
+    return null;
+  }
+  return { index: splice.index, count: splice.count, added: splice.added };
 }
 
 // spliceList through List's own operations: the values after the change move one by one.

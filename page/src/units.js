@@ -9,7 +9,7 @@
 // work), its measured height (null until the page measures it) and estimated height (null until it
 // is needed), and what the numbering needs of it. A unit lives as long as its blocks are the same
 // records; only its indices move.
-import { BlockTraits } from "./model.js";
+import { BlockTraits, spliceOf } from "./model.js";
 
 function isTablePart(block) {
   return block.Type === "Row" || block.Type === "Cell";
@@ -183,8 +183,13 @@ function sameRun(a, indexA, b, indexB, back, limit) {
 
 // Where two lists differ: {start, endA, endB}, such that they hold the same values before `start`,
 // and a from endA on holds the same values as b from endB on (start <= endA, start <= endB; all
-// three are the sizes when the lists hold the same values).
+// three are the sizes when the lists hold the same values). A list that spliceList made from the
+// other answers its splice, which may take in values that did not change.
 export function changedRange(a, b) {
+  var splice = spliceOf(a, b);
+  if (splice !== null) {
+    return { start: splice.index, endA: splice.index + splice.count, endB: splice.index + splice.added };
+  }
   var start = sameRun(a, 0, b, 0, false, Math.min(a.size, b.size));
   var tail = sameRun(a, a.size - 1, b, b.size - 1, true, Math.min(a.size, b.size) - start);
   return { start: start, endA: a.size - tail, endB: b.size - tail };

@@ -11,6 +11,7 @@ import {
   getBlock,
   getSpan,
   spliceList,
+  spliceOf,
 } from "../../page/src/model.js";
 import { parse, print } from "./fixture.js";
 import { checkInvariants } from "./invariants.js";
@@ -232,4 +233,16 @@ test("spliceList answers the list List.splice answers, and the list goes on work
   assert.equal(spliceList(list, 1, 0, []), list);
   assert.throws(() => spliceList(list, 2, 1, []));
   assert.throws(() => spliceList(list, -1, 0, [3]));
+});
+
+test("spliceOf tells the splice that made a list from another, and nothing for other pairs", () => {
+  const list = Immutable.List(Array.from({ length: 5000 }, (_, i) => i));
+  const made = spliceList(list, 2500, 1, ["a", "b"]);
+  assert.deepEqual(spliceOf(list, made), { index: 2500, count: 1, added: 2 });
+  const again = spliceList(made, 10, 0, ["c"]);
+  assert.deepEqual(spliceOf(made, again), { index: 10, count: 0, added: 1 });
+  assert.equal(spliceOf(list, again), null);
+  assert.equal(spliceOf(made, list), null);
+  assert.equal(spliceOf(list, made.set(0, "x")), null);
+  assert.equal(spliceOf(Immutable.List(list.toArray()), made), null);
 });
