@@ -253,7 +253,7 @@ async function ghostwriterMemory(display, file) {
   try {
     await waitFor(() => {
       try {
-        return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(child.pid)], { env, encoding: "utf8" }).trim() !== "";
+        return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(child.pid)], { env, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim() !== "";
       } catch {
         return false;
       }
