@@ -8,6 +8,7 @@ import {
   Immutable,
   assert,
   Block,
+  BlockTraits,
   Point,
   Range,
   Span,
@@ -265,7 +266,7 @@ export function generateUniqueReference(state) {
 }
 
 // Where the note block for a reference in block b goes: after b (after the rest of b's table when b
-// is a table block), then after the Note blocks that directly follow.
+// is a table block), then after the Note blocks that directly follow, each with its further blocks.
 export function indexForNewNote(blocks, b) {
   var index = b + 1;
   if (isTableType(getBlock(blocks, b).Type)) {
@@ -274,9 +275,24 @@ export function indexForNewNote(blocks, b) {
     }
   }
   while (index < blocks.size && blocks.get(index).Type === "Note") {
+    var noteLevel = blocks.get(index).Level;
     index++;
+    while (index < blocks.size && isInNote(blocks.get(index), noteLevel)) {
+      index++;
+    }
   }
   return index;
+}
+
+// Whether a block after a note of level noteLevel (and after that note's other blocks) is one of
+// the note's blocks: its text is at least as deep as the note's text (a prefixed kind's level counts
+// its marker), and it is no note, table, heading, title or author.
+export function isInNote(block, noteLevel) {
+  var type = block.Type;
+  if (type === "Note" || type === "Heading" || type === "Title" || type === "Author" || type === "Final" || isTableType(type)) {
+    return false;
+  }
+  return block.Level - (BlockTraits[type].Prefixed ? 1 : 0) >= noteLevel;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -113,8 +113,20 @@ function gatherSelectedSpans(state) {
   return spans;
 }
 
-function newNote(label) {
-  return Block.Note(1, [Span.NoteRef(label), emptyPlain()]);
+// A new note for a reference in block b, at the level opening the saved document gives it: one
+// below the text of the paragraph or list item that refers to it, so that it stays inside the list
+// item and the item's further paragraphs stay the item's; beside a quotation (its blocks are not
+// quoted), another note or an image's caption; at the top for a heading, title or table.
+function newNote(blocks, b, label) {
+  var block = getBlock(blocks, b);
+  var level = 1;
+  if (block.Type === "Quotation" || block.Type === "Note" || (block.Type === "Definition" && b > 0 && blocks.get(b - 1).Type === "Image")) {
+    level = block.Level;
+  } else if (block.Type === "Plain" || block.Type === "Bulleted" || block.Type === "Numbered" || block.Type === "Definition") {
+    level = block.Level + 1;
+  }
+  var traits = BlockTraits.Note;
+  return Block.Note(Math.max(traits.MinLevel, Math.min(level, traits.MaxLevel)), [Span.NoteRef(label), emptyPlain()]);
 }
 
 // Inserts a note reference at the caret and its note after the caret's paragraph (after its table,
@@ -153,7 +165,7 @@ export function insertFootnoteImpl(state) {
   var spans = parts.Before.push(Span.NoteRef(label)).concat(parts.After.size > 0 ? parts.After : [emptyPlain()]);
   state = state.set("blocks", state.blocks.set(b, block.set("Spans", spans)));
   var index = indexForNewNote(state.blocks, b);
-  state = insertBlock(state, index, newNote(label), Point(index, 1, 0));
+  state = insertBlock(state, index, newNote(state.blocks, b, label), Point(index, 1, 0));
   if (gathered === null) {
     return state;
   }
@@ -180,8 +192,9 @@ export function followTargetImpl(state, text) {
     }
   }
   // The Final block stays last.
-  var index = Math.min(indexForNewNote(blocks, state.selection.start.block), blocks.size - 1);
-  return insertBlock(state, index, newNote(label), Point(index, 1, 0));
+  var b = state.selection.start.block;
+  var index = Math.min(indexForNewNote(blocks, b), blocks.size - 1);
+  return insertBlock(state, index, newNote(blocks, b, label), Point(index, 1, 0));
 }
 
 // After the note's label: the start of its text, or the end of the label when a line break or

@@ -279,6 +279,11 @@ test("indexForNewNote", () => {
     ['Plain "a" / Row "x" / Cell "y" / Row "z" / Cell "w" / Note ref"1" "n" / Note ref"2" "m" / Plain "b"', 2, 7],
     ['Row "x" / Cell "y" / Row "z" / Cell "w" / Plain "b"', 2, 4],
     ['Plain "a" / Plain "b" / Note ref"1" "n"', 0, 1], // only notes directly after the block
+    // A note's further blocks go with it: those whose text is at least as deep as the note's.
+    ['Plain "a" / Note ref"1" "x" / Plain1 "y" / Bulleted2 "z" / Code1 "c" / Bulleted "w"', 0, 5],
+    ['Bulleted "a" / Note2 ref"1" "x" / Plain1 "cont"', 0, 2],
+    ['Plain "a" / Note ref"1" "x" / Heading "h"', 0, 2],
+    ['Plain "a" / Note ref"1" "x" / Plain1 "y" / Note ref"2" "z" / Plain "b"', 0, 4],
     ['Plain "a"', 0, 1], // before the Final block
   ];
   for (const [fixture, b, expected] of cases) assert.equal(indexForNewNote(state(fixture).blocks, b), expected, fixture);

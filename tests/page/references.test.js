@@ -34,6 +34,18 @@ test("insertFootnote", () => {
     ['Plain "a" ref"1" "b|" ref"2" / Note ref"1" "x" / Note ref"2" "y" / Plain "z"',
       'Plain "a" ref"1" "b" ref"3" ref"2" / Note ref"1" "x" / Note ref"2" "y" / Note ref"3" "|" / Plain "z"'],
     ['Plain "a" ref" 2 " "b|"', 'Plain "a" ref" 2 " "b" ref"1" "" / Note ref"1" "|"'],
+    // The note is one level below its paragraph's or list item's text, so that it stays in the item
+    // and the item's further paragraph stays the item's; beside a quotation; at the top after a
+    // heading; never deeper than a note can be.
+    ['Bulleted "a|" / Plain1 "more"', 'Bulleted "a" ref"1" "" / Note2 ref"1" "|" / Plain1 "more"'],
+    ['Numbered "a" / Numbered2 "b|"', 'Numbered "a" / Numbered2 "b" ref"1" "" / Note3 ref"1" "|"'],
+    ['Bulleted "a" / Plain1 "b|"', 'Bulleted "a" / Plain1 "b" ref"1" "" / Note2 ref"1" "|"'],
+    ['Quotation2 "q|"', 'Quotation2 "q" ref"1" "" / Note2 ref"1" "|"'],
+    ['Heading2 "h|"', 'Heading2 "h" ref"1" "" / Note ref"1" "|"'],
+    ['Bulleted5 "a|"', 'Bulleted5 "a" ref"1" "" / Note5 ref"1" "|"'],
+    // It goes after the notes that follow, with their further blocks.
+    ['Plain "a" ref"1" "b|" / Note ref"1" "x" / Plain1 "x2" / Bulleted2 "x3" / Plain "z"',
+      'Plain "a" ref"1" "b" ref"2" "" / Note ref"1" "x" / Plain1 "x2" / Bulleted2 "x3" / Note ref"2" "|" / Plain "z"'],
     // In a table cell the note goes after the table.
     ['Row "a|" / Cell "b" / Row "c" / Cell "d" / Plain "e"', 'Row "a" ref"1" "" / Cell "b" / Row "c" / Cell "d" / Note ref"1" "|" / Plain "e"'],
     // The Final block gets a paragraph before it.
@@ -73,6 +85,7 @@ test("followTarget", () => {
     ['Plain "a" ref"|2" "b" / Note ref" 2" "x" / Plain "c"', 'Plain "a" ref"2" "b" / Note ref" 2" "x" / Note ref"2" "|" / Plain "c"'],
     ['Plain "a" ref"|2" / Plain "c"', 'Plain "a" ref"2" / Note ref"2" "|" / Plain "c"'],
     ['Row "a" ref"|2" / Cell "b" / Plain "c"', 'Row "a" ref"2" / Cell "b" / Note ref"2" "|" / Plain "c"'],
+    ['Bulleted "a" ref"|2" / Plain1 "c"', 'Bulleted "a" ref"2" / Note2 ref"2" "|" / Plain1 "c"'],
     // The Final block stays last.
     ['Plain "a" / Final "|"', 'Plain "a" / Note ref"2" "|"'],
   ], "followTarget note");

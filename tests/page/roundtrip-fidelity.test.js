@@ -7,6 +7,9 @@ import assert from "node:assert/strict";
 import { pandocToEditor } from "../../convert/scripts/PandocToEditor.js";
 import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
 import { hasPandoc, read } from "./pandoc-api.js";
+import { parse, print } from "./fixture.js";
+import { followTargetImpl, insertFootnoteImpl } from "../../page/src/references.js";
+import { getTextJsonImpl } from "../../page/src/document.js";
 
 const noPandoc = !hasPandoc && "pandoc 2.11 to 2.19 is not installed";
 
@@ -114,4 +117,32 @@ test("what the faults looked like is what now opens", { skip: noPandoc }, () => 
   assert.equal(save(open(`- ${x72} \`a b\``), {}), `-   ${x72}\n    \`a b\`\n`);
   assert.equal(save(open("Title <!-- note -->\n====="), {}), "Title\n=====\n");
   assert.equal(save(open("see [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n"), {}), "see [@key6, p. 1]<!-- -->[^1]\n\n[^1]: n\n");
+});
+
+// Notes as the editor makes them: saved and opened again, each comes back at its place, with the
+// blocks after it staying where they were (a list item's paragraph the item's, a note's paragraph
+// the note's), and a definition after its term stays a definition.
+test("a note the editor inserts comes back where it was inserted", { skip: noPandoc }, () => {
+  const follow = (state) => followTargetImpl(state, JSON.stringify({ Type: "note", Target: "1" }));
+  // [command, before, after the command]
+  const cases = [
+    [insertFootnoteImpl, 'Bulleted "a|" / Bulleted "b"', 'Bulleted "a" ref"1" "" / Note2 ref"1" "|" / Bulleted "b"'],
+    [insertFootnoteImpl, 'Bulleted "a|" / Plain1 "more" / Bulleted "b"', 'Bulleted "a" ref"1" "" / Note2 ref"1" "|" / Plain1 "more" / Bulleted "b"'],
+    [insertFootnoteImpl, 'Numbered "a" / Numbered2 "b|" / Numbered "c"', 'Numbered "a" / Numbered2 "b" ref"1" "" / Note3 ref"1" "|" / Numbered "c"'],
+    [insertFootnoteImpl, 'Bulleted "x" / Quotation2 "q|" / Plain1 "p"', 'Bulleted "x" / Quotation2 "q" ref"1" "" / Note2 ref"1" "|" / Plain1 "p"'],
+    [insertFootnoteImpl, 'Plain "term|" / Definition "d"', 'Plain "term" ref"1" "" / Note ref"1" "|" / Definition "d"'],
+    [insertFootnoteImpl, 'Plain "a" ref"1" "b|" / Note ref"1" "n" / Plain1 "n2" / Plain "z"',
+      'Plain "a" ref"1" "b" ref"2" "" / Note ref"1" "n" / Plain1 "n2" / Note ref"2" "|" / Plain "z"'],
+    [insertFootnoteImpl, 'Heading "H|" / Bulleted "i"', 'Heading "H" ref"1" "" / Note ref"1" "|" / Bulleted "i"'],
+    [follow, 'Bulleted "a" ref"|1" / Plain1 "more"', 'Bulleted "a" ref"1" / Note2 ref"1" "|" / Plain1 "more"'],
+  ];
+  for (const [command, before, after] of cases) {
+    const state = command(parse(before));
+    assert.equal(print(state), after, before);
+    const json = JSON.parse(getTextJsonImpl(state));
+    for (const [name, options] of SETTINGS) {
+      const saved = save(json, options);
+      assert.deepEqual(open(saved), json, `${before} (${name})\n--- saved:\n${saved}`);
+    }
+  }
 });
