@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/Settings.h"
+#include "convert/Pandoc.h"
 #include "view/ClientApp.h"
 #include "view/Clipboard.h"
 #include "view/CommandIds.h"
@@ -118,6 +119,8 @@ private slots:
   void phrasesPasteIntoTheParagraph_data();
   void phrasesPasteIntoTheParagraph();
   void copyInOneProcessPasteInAnother();
+  void copyOfARichDocument_data();
+  void copyOfARichDocument();
 
 private:
   QByteArray DocumentJson() { return m_view->Execute("getTextJson"); }
@@ -518,6 +521,60 @@ void TestClipboard::copyInOneProcessPasteInAnother() {
   QVERIFY(other.waitForFinished(30000));
   QCOMPARE(other.exitStatus(), QProcess::NormalExit);
   QCOMPARE(other.exitCode(), 0);
+}
+
+void TestClipboard::copyOfARichDocument_data() {
+  // The selection as a script over the block count n; the stem of the recorded files beside the fixture.
+  QTest::addColumn<QString>("selection");
+  QTest::addColumn<QString>("recorded");
+  QTest::newRow("the whole document") << "Range(Point(0, 0, 0), Point(n - 1, 0, 0))" << "rich.all";
+  QTest::newRow("from a heading's middle into a note") << "Range(Point(1, 0, 6), Point(5, 1, 3))" << "rich.part";
+  QTest::newRow("inside one paragraph") << "Range(Point(2, 0, 3), Point(2, 5, 2))" << "rich.inline";
+}
+
+// Copy of a document with notes, citations, tables, code, math, images and raw TeX through the editor
+// page: the Markdown and the HTML on the clipboard are exactly the recorded ones, and Copy as HTML
+// gives the same HTML as source. On a difference the text written is left in the build folder.
+void TestClipboard::copyOfARichDocument() {
+  QFETCH(QString, selection);
+  QFETCH(QString, recorded);
+  const QString folder = QStringLiteral(ORVEL_TEST_FIXTURES "/clipboard/");
+  QFile markdownFile(folder + QStringLiteral("rich.md"));
+  QVERIFY(markdownFile.open(QIODevice::ReadOnly));
+  QByteArray pandocJson;
+  QVERIFY(PandocToJson(markdownFile.readAll(), QStringLiteral("markdown-smart"), pandocJson));
+  QCOMPARE(m_view->Execute("setPandocJson", pandocJson), QByteArray("true"));
+  QVariant selected;
+  m_view->Page()->runJavaScript(
+      QStringLiteral("(function () { var s = editor.getState(); var n = s.blocks.size;"
+                     " editor.setState(s.set('selection', %1)); return true; })()")
+          .arg(selection),
+      [&selected](const QVariant& value) { selected = value; });
+  QTRY_VERIFY(selected.isValid());
+  QCOMPARE(selected.toBool(), true);
+
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  m_view->RunClipboardCommand(ClipboardCopy);
+  const QByteArray markdown = clipboard->text().toUtf8();
+  const QByteArray html = clipboard->mimeData()->html().toUtf8();
+  m_view->RunClipboardCommand(ClipboardCopyAsHtml);
+  const QByteArray htmlSource = clipboard->text().toUtf8();
+  const auto check = [&](const QByteArray& actual, const QString& name) {
+    QFile expected(folder + name);
+    if (expected.open(QIODevice::ReadOnly) && expected.readAll() == actual)
+      return true;
+    QFile written(QDir::current().absoluteFilePath(name));
+    if (written.open(QIODevice::WriteOnly))
+      written.write(actual);
+    qWarning("%s differs from the recorded text; what was written is in %s", qPrintable(name),
+             qPrintable(written.fileName()));
+    return false;
+  };
+  const bool sameMarkdown = check(markdown, recorded + QStringLiteral(".md.txt"));
+  const bool sameHtml = check(html, recorded + QStringLiteral(".html"));
+  QVERIFY(sameMarkdown);
+  QVERIFY(sameHtml);
+  QCOMPARE(htmlSource, GetHtmlFragment(html));
 }
 
 int main(int argc, char* argv[]) {
