@@ -29,7 +29,25 @@ QString AppendPathFolder(const QString& path, const QString& folder) {
 bool RunProcess(const QString& program, const QStringList& arguments, const QString& workingFolder,
                 const QString& extraPathFolder, const QByteArray& input, ProcessOutput& output,
                 const QStringList& extraEnvironment) {
+  ChildProcess child;
+  return child.Start(program, arguments, workingFolder, extraPathFolder, output, extraEnvironment) &&
+         child.Finish(input, output);
+}
+
+ChildProcess::ChildProcess() = default;
+
+ChildProcess::~ChildProcess() {
+  if (m_process && m_process->state() != QProcess::NotRunning) {
+    m_process->kill();
+    m_process->waitForFinished(-1);
+  }
+}
+
+bool ChildProcess::Start(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                         const QString& extraPathFolder, ProcessOutput& output,
+                         const QStringList& extraEnvironment) {
   output = ProcessOutput();
+  m_process.reset();
 
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   const QString path = AppendPathFolder(environment.value(QStringLiteral("PATH")), extraPathFolder);
@@ -53,43 +71,59 @@ bool RunProcess(const QString& program, const QStringList& arguments, const QStr
     }
   }
 
-  QProcess process;
-  process.setProgram(executable);
-  process.setArguments(arguments);
-  process.setProcessEnvironment(environment);
+  auto process = std::make_unique<QProcess>();
+  process->setProgram(executable);
+  process->setArguments(arguments);
+  process->setProcessEnvironment(environment);
   if (!workingFolder.isEmpty())
-    process.setWorkingDirectory(workingFolder);
-  process.setProcessChannelMode(QProcess::SeparateChannels);
+    process->setWorkingDirectory(workingFolder);
+  process->setProcessChannelMode(QProcess::SeparateChannels);
 
-  process.start(QIODevice::ReadWrite);
-  if (!process.waitForStarted(-1)) {
-    output.startError = process.errorString();
+  process->start(QIODevice::ReadWrite);
+  if (!process->waitForStarted(-1)) {
+    output.startError = process->errorString();
     return false;
   }
   output.started = true;
+  m_process = std::move(process);
+  return true;
+}
+
+bool ChildProcess::IsRunning() const {
+  return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+bool ChildProcess::Finish(const QByteArray& input, ProcessOutput& output) {
+  output = ProcessOutput();
+  if (!m_process) {
+    output.startError = QStringLiteral("No program was started.");
+    return false;
+  }
+  output.started = true;
+  const std::unique_ptr<QProcess> process = std::move(m_process);
 
   // QProcess writes the buffered input whenever the child's standard input can take more and reads
   // both output pipes whenever they hold data, all inside waitForFinished, so neither transfer can
   // block the other. The write channel closes once its last byte is written.
-  if (!input.isEmpty())
-    process.write(input);
-  process.closeWriteChannel();
-  process.waitForFinished(-1);
+  if (!input.isEmpty() && process->state() != QProcess::NotRunning)
+    process->write(input);
+  process->closeWriteChannel();
+  process->waitForFinished(-1);
 
-  output.standardOutput = process.readAllStandardOutput();
-  output.standardError = process.readAllStandardError();
-  if (process.state() != QProcess::NotRunning) {
+  output.standardOutput = process->readAllStandardOutput();
+  output.standardError = process->readAllStandardError();
+  if (process->state() != QProcess::NotRunning) {
     // waitForFinished gives up only on an error of its own; make sure no child outlives the call.
-    process.kill();
-    process.waitForFinished(-1);
+    process->kill();
+    process->waitForFinished(-1);
     output.crashed = true;
     return false;
   }
-  if (process.exitStatus() == QProcess::CrashExit) {
+  if (process->exitStatus() == QProcess::CrashExit) {
     output.crashed = true;
     return false;
   }
-  output.exitCode = process.exitCode();
+  output.exitCode = process->exitCode();
   return output.exitCode == 0;
 }
 

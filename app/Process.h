@@ -4,10 +4,14 @@
 // RunProcess is the one way the program starts another program (Pandoc, XeLaTeX): an argument list,
 // never a shell string; the child's standard input is fed from a byte string while its standard
 // output and standard error are gathered apart, so a child that writes much before it has read all of
-// its input never stalls; it waits without a time-out.
+// its input never stalls; it waits without a time-out. ChildProcess is the same run in two steps, for a
+// child started before its input is known.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class QProcess;
 
 struct ProcessOutput {
   QByteArray standardOutput;  // every byte the child wrote to standard output
@@ -33,6 +37,32 @@ struct ProcessOutput {
 bool RunProcess(const QString& program, const QStringList& arguments, const QString& workingFolder,
                 const QString& extraPathFolder, const QByteArray& input, ProcessOutput& output,
                 const QStringList& environment = {});
+
+// RunProcess in two steps: Start starts the child, whose standard input stays open, and Finish later
+// gives it its input and waits for its end. One object runs one child.
+class ChildProcess {
+public:
+  ChildProcess();
+  // Ends a child that was started and not finished (killed, and waited for).
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts the child as RunProcess does (same arguments). False when it could not be started, with the
+  // reason in `output` (reset first, as RunProcess fills it).
+  bool Start(const QString& program, const QStringList& arguments, const QString& workingFolder,
+             const QString& extraPathFolder, ProcessOutput& output, const QStringList& environment = {});
+  // True while a started child has not ended (it may still be waiting for its input).
+  bool IsRunning() const;
+  // Writes all of `input` to the started child, closes its standard input and waits without a time-out
+  // for its end; `output` and the result as RunProcess gives them (a child that has ended already
+  // gives what it wrote, and its input is dropped). False, with the reason in `output`, when no child
+  // was started. A child is finished once.
+  bool Finish(const QByteArray& input, ProcessOutput& output);
+
+private:
+  std::unique_ptr<QProcess> m_process;
+};
 
 // The PATH value for a child: `path` with `folder` appended after a ':' separator; an empty `path`
 // gives `folder` alone and an empty `folder` gives `path` unchanged.

@@ -69,6 +69,7 @@ class TestProcess : public QObject {
   void muchOutputOnBothStreamsAtOnce();
   void childThatReadsNoInput();
   void emptyInputIsEndOfFile();
+  void childStartedBeforeItsInput();
   void results_data();
   void results();
   void startFailures_data();
@@ -120,6 +121,64 @@ void TestProcess::emptyInputIsEndOfFile() {
   ProcessOutput output;
   QVERIFY(RunProcess(QStringLiteral("wc"), {QStringLiteral("-c")}, QString(), QString(), QByteArray(), output));
   QCOMPARE(output.standardOutput.trimmed(), QByteArray("0"));
+}
+
+// The processes whose arguments after the program are exactly `arguments`.
+int ProcessesRunning(const QStringList& arguments) {
+  const QByteArray tail = '\0' + arguments.join(QLatin1Char('\0')).toUtf8() + '\0';
+  int count = 0;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    QFile file(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+    if (!file.open(QIODevice::ReadOnly))
+      continue;
+    const QByteArray commandLine = file.readAll();
+    if (commandLine.endsWith(tail) && commandLine.indexOf('\0') == commandLine.size() - tail.size())
+      ++count;
+  }
+  return count;
+}
+
+// ChildProcess: the child starts first and waits for its input, which Finish gives it; what it writes
+// and its exit code come back as RunProcess gives them. A child that ended before Finish gives what it
+// wrote; one that is never finished ends with its ChildProcess; one that cannot start gives nothing.
+void TestProcess::childStartedBeforeItsInput() {
+  ProcessOutput output;
+  {
+    ChildProcess cat;
+    QVERIFY(cat.Start(QStringLiteral("cat"), {}, QString(), QString(), output));
+    QVERIFY(output.started);
+    QVERIFY(cat.IsRunning());
+    const QByteArray input = Noise(4 * 1024 * 1024);
+    QVERIFY(cat.Finish(input, output));
+    QVERIFY(output.standardOutput == input);
+    QCOMPARE(output.exitCode, 0);
+    QVERIFY(!cat.IsRunning());
+    QVERIFY(!cat.Finish("again", output));  // a child is finished once
+    QVERIFY(!output.started);
+    QVERIFY(!output.startError.isEmpty());
+  }
+  {
+    ChildProcess early;
+    QVERIFY(early.Start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo early; exit 3")}, QString(),
+                        QString(), output));
+    QTRY_VERIFY(!early.IsRunning());
+    QVERIFY(!early.Finish(Noise(1024 * 1024), output));
+    QCOMPARE(output.standardOutput, QByteArray("early\n"));
+    QCOMPARE(output.exitCode, 3);
+  }
+  const QStringList waiting{QStringLiteral("1234.5")};
+  {
+    ChildProcess unfinished;
+    QVERIFY(unfinished.Start(QStringLiteral("sleep"), waiting, QString(), QString(), output));
+    QCOMPARE(ProcessesRunning(waiting), 1);
+  }
+  QCOMPARE(ProcessesRunning(waiting), 0);
+  ChildProcess missing;
+  QVERIFY(!missing.Start(QStringLiteral("no-such-program-anywhere"), {}, QString(), QString(), output));
+  QVERIFY(!output.started);
+  QVERIFY(!output.startError.isEmpty());
+  QVERIFY(!missing.IsRunning());
+  QVERIFY(!missing.Finish("x", output));
 }
 
 void TestProcess::results_data() {
