@@ -1,8 +1,12 @@
 #include "convert/Pandoc.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <memory>
 #include <system_error>
 
 #include "app/Files.h"
@@ -164,6 +168,116 @@ QByteArray PandocFromJson(const QByteArray& pandocJson, const QString& writer, Q
     return QByteArray();
   }
   return result.standardOutput;
+}
+
+namespace {
+
+QStringList HtmlArguments() {
+  return {QStringLiteral("--from=json"), QStringLiteral("--to=html5"), QStringLiteral("--reference-links")};
+}
+
+// The filters of the started HTML writer. Pandoc runs one once it has read its input file, an empty
+// document; the filter answers the document on standard input in place of the empty one, and Pandoc
+// writes that as it writes any input. The second first has Pandoc load highlighting: a code block whose
+// class names no syntax makes Pandoc look through every syntax definition, the slowest part of a run
+// that highlights code; and the process then writes the JSON it is given about twice as fast as a fresh
+// one, code or not (measured with Pandoc 2.17). Pandoc before 2.17 has no pandoc.write and skips that.
+constexpr char kReadInputFilter[] = R"(function Pandoc(doc)
+  return pandoc.read(io.read("a"), "json")
+end
+)";
+constexpr char kLoadHighlightingFilter[] = R"(if pandoc.write then
+  pandoc.write(pandoc.Pandoc({pandoc.CodeBlock("", pandoc.Attr("", {"orvel-none"}))}), "html5")
+end
+function Pandoc(doc)
+  return pandoc.read(io.read("a"), "json")
+end
+)";
+constexpr char kEmptyDocument[] = R"({"pandoc-api-version":[1,22],"meta":{},"blocks":[]})";
+const QString kReadInputFile = QStringLiteral("read-input.lua");
+const QString kLoadHighlightingFile = QStringLiteral("load-highlighting.lua");
+const QString kEmptyDocumentFile = QStringLiteral("empty.json");
+
+struct HtmlAhead {
+  QString program;
+  ChildProcess process;
+};
+
+// The started writer, and the private folder with its filters and empty input, made on first use; both
+// go when the application ends.
+std::unique_ptr<HtmlAhead> g_htmlAhead;
+std::unique_ptr<QTemporaryDir> g_htmlAheadFolder;
+
+void EndHtmlAhead() {
+  g_htmlAhead.reset();
+  g_htmlAheadFolder.reset();
+}
+
+bool WriteAheadFile(const QTemporaryDir& folder, const QString& name, const char* text) {
+  QFile file(folder.filePath(name));
+  return file.open(QIODevice::WriteOnly) && file.write(text) == qint64(qstrlen(text));
+}
+
+// The folder with the filters and the empty document; null when it cannot be made.
+const QTemporaryDir* HtmlAheadFolder() {
+  if (g_htmlAheadFolder)
+    return g_htmlAheadFolder.get();
+  auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvel-html-XXXXXX"));
+  if (!folder->isValid() || !WriteAheadFile(*folder, kReadInputFile, kReadInputFilter) ||
+      !WriteAheadFile(*folder, kLoadHighlightingFile, kLoadHighlightingFilter) ||
+      !WriteAheadFile(*folder, kEmptyDocumentFile, kEmptyDocument))
+    return nullptr;
+  g_htmlAheadFolder = std::move(folder);
+  return g_htmlAheadFolder.get();
+}
+
+// Starts the writer unless one is running for the current Pandoc; `loadHighlighting` chooses its filter.
+void StartHtmlAhead(bool loadHighlighting) {
+  if (!QCoreApplication::instance())
+    return;
+  const QString program = GetPandocPath();
+  if (g_htmlAhead && g_htmlAhead->program == program && g_htmlAhead->process.IsRunning())
+    return;
+  g_htmlAhead.reset();
+  const QTemporaryDir* folder = HtmlAheadFolder();
+  if (!folder)
+    return;
+  static bool endRegistered = false;
+  if (!endRegistered) {
+    qAddPostRoutine(EndHtmlAhead);
+    endRegistered = true;
+  }
+  auto ahead = std::make_unique<HtmlAhead>();
+  ahead->program = program;
+  const QString filter = folder->filePath(loadHighlighting ? kLoadHighlightingFile : kReadInputFile);
+  const QStringList arguments = HtmlArguments() << QStringLiteral("--lua-filter=") + filter << QStringLiteral("--")
+                                                << folder->filePath(kEmptyDocumentFile);
+  ProcessOutput started;
+  if (ahead->process.Start(program, arguments, QString(), QString(), started))
+    g_htmlAhead = std::move(ahead);
+}
+
+}  // namespace
+
+void StartPandocHtml() {
+  StartHtmlAhead(false);
+}
+
+QByteArray PandocHtmlFromJson(const QByteArray& pandocJson, QByteArray& error) {
+  std::unique_ptr<HtmlAhead> ahead = std::move(g_htmlAhead);
+  if (ahead && (ahead->program != GetPandocPath() || !ahead->process.IsRunning()))
+    ahead.reset();
+  bool written = false;
+  ProcessOutput result;
+  if (ahead) {
+    QByteArray message;
+    const QByteArray json = JsonForPandoc(pandocJson, message);
+    written = !json.isEmpty() && ahead->process.Finish(json, result);
+    ahead.reset();
+  }
+  const QByteArray html = written ? result.standardOutput : PandocFromJson(pandocJson, QStringLiteral("html5"), error);
+  StartHtmlAhead(true);
+  return html;
 }
 
 QStringList PandocExportArguments(const QString& writer, const QString& templatePath, const QString& outputPath,

@@ -12,7 +12,8 @@
 // "--to json" run, up before each "--from json" run.
 //
 // Every call waits for Pandoc to end. Calls share nothing but PandocAhead's outcome, which only the UI
-// thread takes, so PandocFromJson may run on a worker thread (the clipboard's HTML does).
+// thread takes, and the HTML writer that StartPandocHtml keeps started, which only the UI thread uses;
+// so PandocFromJson may run on a worker thread.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -86,6 +87,20 @@ bool PandocFileToJson(const QString& path, const QString& reader, QByteArray& ou
 // Pandoc writes `pandocJson` (API 1.17) with `writer` and reference links. Returns the converted text;
 // on failure "" and Pandoc's message in `error`.
 QByteArray PandocFromJson(const QByteArray& pandocJson, const QString& writer, QByteArray& error);
+
+// PandocFromJson(pandocJson, "html5", error), the same text, written by the Pandoc process that was
+// started for it (StartPandocHtml, or the call before), when one is still running for the current
+// GetPandocPath; else by a run of its own. When the started process fails, a run of its own decides
+// (with its own message). Each call starts the process for the next one, which first has Pandoc load
+// highlighting's syntax definitions: so the next call finds Pandoc's start-up and that loading done,
+// and the process writes a large selection in about half the time of a fresh run. UI thread only.
+QByteArray PandocHtmlFromJson(const QByteArray& pandocJson, QByteArray& error);
+
+// Starts the Pandoc process that the next PandocHtmlFromJson hands its JSON to, unless one is running:
+// Pandoc's html5 writer as PandocFromJson runs it, with a Lua filter that waits for the JSON on standard
+// input and hands it to the writer, so that Pandoc's start-up overlaps what the caller does until then.
+// Started processes end when the application ends. UI thread only.
+void StartPandocHtml();
 
 // The arguments of an export run: standalone, MathJax, from JSON to `writer` ("latex" is given as
 // "latex-smart"), reference links, the absolute output path; then "--natbib" when `citationsFormat` is

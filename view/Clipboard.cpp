@@ -92,15 +92,21 @@ void PasteIfAny(ClipboardPage& page, const QByteArray& editorJson) {
 
 // --- Commands
 
+// The commands that write HTML start Pandoc's HTML writer before they ask the page, so that its start-up
+// overlaps the page's answer and the conversions before Pandoc.
+
 void ClipboardCopy(ClipboardPage& page) {
+  StartPandocHtml();
   CopyWith(page.Copy(), MakeCopyMimeData);
 }
 
 void ClipboardCut(ClipboardPage& page) {
+  StartPandocHtml();
   CopyWith(page.Cut(), MakeCopyMimeData);
 }
 
 void ClipboardCopyAsHtml(ClipboardPage& page) {
+  StartPandocHtml();
   CopyWith(page.Copy(), MakeHtmlSourceMimeData);
 }
 
@@ -127,19 +133,20 @@ void ClipboardPasteAsPlainText(ClipboardPage& page) {
 // --- Formats
 
 QMimeData* MakeCopyMimeData(const QByteArray& editorJson) {
-  // The HTML (a script, then Pandoc) is made on a thread of its own while the Markdown is written here,
-  // so that the two conversions take the time of the longer one, not of both.
-  std::future<QByteArray> htmlMade = std::async(std::launch::async | std::launch::deferred, [editorJson] {
-    QByteArray error;
-    const QByteArray pandocJson = ConvertEditorToPandoc(editorJson);
-    return pandocJson.isEmpty() ? QByteArray() : PandocFromJson(pandocJson, QStringLiteral("html5"), error);
+  // The Markdown is written on a thread of its own while the HTML (a script, then Pandoc, whose started
+  // process belongs to this thread) is made here, so that the two conversions take the time of the
+  // longer one, not of both.
+  std::future<QByteArray> markdownWritten = std::async(std::launch::async | std::launch::deferred, [editorJson] {
+    return WriteMarkdown(editorJson, WriterOptions::ForClipboard());
   });
+  const QByteArray pandocJson = ConvertEditorToPandoc(editorJson);
+  QByteArray error;
+  const QByteArray html = pandocJson.isEmpty() ? QByteArray() : PandocHtmlFromJson(pandocJson, error);
   auto* data = new QMimeData;
   data->setData(QString::fromLatin1(kModelMimeType), editorJson);
-  const QByteArray markdown = WriteMarkdown(editorJson, WriterOptions::ForClipboard());
+  const QByteArray markdown = markdownWritten.get();
   if (!markdown.isEmpty())
     data->setText(QString::fromUtf8(markdown));
-  const QByteArray html = htmlMade.get();
   if (!html.isEmpty())
     data->setHtml(QString::fromUtf8(MarkClipboardHtml(html)));
   return data;
@@ -151,7 +158,7 @@ QMimeData* MakeHtmlSourceMimeData(const QByteArray& editorJson) {
   const QByteArray pandocJson = ConvertEditorToPandoc(editorJson, &error);
   if (pandocJson.isEmpty())
     return data;
-  const QByteArray html = PandocFromJson(pandocJson, QStringLiteral("html5"), error);
+  const QByteArray html = PandocHtmlFromJson(pandocJson, error);
   if (!html.isEmpty())
     data->setText(QString::fromUtf8(html));
   return data;

@@ -17,7 +17,9 @@
 // A format whose conversion fails is left out. Nothing is shown for any clipboard failure.
 //
 // The commands run on the UI thread; Pandoc runs as a child process that the command waits for. Copy
-// and Cut make their HTML on a worker thread while they write the Markdown.
+// and Cut write their Markdown on a worker thread while they make the HTML. The commands that write
+// HTML start Pandoc's HTML writer (StartPandocHtml) before they ask the page, and each leaves one
+// started for the next.
 #include <QByteArray>
 #include <QClipboard>
 

@@ -71,6 +71,7 @@ class TestPandoc : public QObject {
   void warningsStayOutOfWrittenText();
   void failuresShowPandocsMessage();
   void conversionAheadIsTakenOnce();
+  void htmlWriterStartedAhead();
   void oddFileNames_data();
   void oddFileNames();
   void wordDocumentRoundTrip();
@@ -236,6 +237,74 @@ void TestPandoc::conversionAheadIsTakenOnce() {
   QByteArray json;
   QVERIFY(PandocToJson(markdown, reader, json));
   QCOMPARE(runs(), 8);
+}
+
+// The HTML writer started ahead writes exactly what PandocFromJson writes, also code whose class names
+// no syntax (whose loading the writer started by a call does ahead), notes and math; the started process
+// takes the JSON, and each call leaves one started. A writer started for another Pandoc, or one that
+// fails, gives way to a run of its own. A logging wrapper records Pandoc's runs.
+void TestPandoc::htmlWriterStartedAhead() {
+  const QString log = folder_.filePath(QStringLiteral("html-runs.log"));
+  const QByteArray pandoc = QFile::encodeName(GetPandocPath());
+  const QString wrapper = folder_.filePath(QStringLiteral("pandoc-html-logged"));
+  QVERIFY(WriteFile(wrapper, "#!/bin/sh\necho \"$*\" >> '" + QFile::encodeName(log) + "'\nexec '" + pandoc + "' \"$@\"\n"));
+  QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), wrapper));
+  // Runs of their own (R), started ones (S) and started ones that load highlighting first (H), in the
+  // order they began (a started one writes its line while the call that started it goes on).
+  const auto runs = [&] {
+    QByteArray kinds;
+    for (const QByteArray& line : ReadFile(log).split('\n')) {
+      if (!line.isEmpty())
+        kinds += line.contains("load-highlighting.lua") ? 'H' : line.contains("--lua-filter=") ? 'S' : 'R';
+    }
+    return kinds;
+  };
+  const QByteArray json =
+      "{\"pandoc-api-version\":[1,17,3],\"meta\":{},\"blocks\":["
+      "{\"t\":\"CodeBlock\",\"c\":[[\"\",[\"js\"],[]],\"var a = 1 < 2;\"]},"
+      "{\"t\":\"Para\",\"c\":[{\"t\":\"Str\",\"c\":\"note\"},{\"t\":\"Note\",\"c\":[{\"t\":\"Para\",\"c\":"
+      "[{\"t\":\"Str\",\"c\":\"n\"}]}]},{\"t\":\"Space\",\"c\":[]},{\"t\":\"Math\",\"c\":[{\"t\":\"InlineMath\",\"c\":[]},"
+      "\"x^2\"]}]}]}";
+  QByteArray error;
+  const QByteArray expected = PandocFromJson(json, QStringLiteral("html5"), error);
+  QVERIFY2(expected.contains("<code class=\"sourceCode javascript\">") && expected.contains("footnote"),
+           expected.constData());
+  QTRY_COMPARE(runs(), QByteArray("R"));
+
+  QCOMPARE(PandocHtmlFromJson(json, error), expected);  // none started yet: a run of its own
+  QTRY_COMPARE(runs(), QByteArray("RRH"));
+  StartPandocHtml();  // one is started already: nothing more starts
+  QCOMPARE(PandocHtmlFromJson(json, error), expected);
+  QTRY_COMPARE(runs(), QByteArray("RRHH"));
+  const QByteArray hello = PandocHtmlFromJson(kHelloJson, error);
+  QCOMPARE(hello, PandocFromJson(kHelloJson, QStringLiteral("html5"), error));
+  QTRY_COMPARE(runs(), QByteArray("RRHHHR"));
+
+  // With none running for the Pandoc set (the same wrapper, named another way), StartPandocHtml starts
+  // one that only waits for its JSON.
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), folder_.filePath(QStringLiteral("./pandoc-html-logged"))));
+  StartPandocHtml();
+  QCOMPARE(PandocHtmlFromJson(json, error), expected);
+  QTRY_COMPARE(runs(), QByteArray("RRHHHRSH"));
+
+  // Another Pandoc in the settings: the one started for the wrapper is not used.
+  const QString other = folder_.filePath(QStringLiteral("pandoc-other"));
+  QVERIFY(WriteFile(other, "#!/bin/sh\ncat > /dev/null\necho '<p>other</p>'\n"));
+  QVERIFY(QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), other));
+  QCOMPARE(PandocHtmlFromJson(json, error), QByteArray("<p>other</p>\n"));
+
+  // A Pandoc whose started writer fails: the run of its own decides.
+  const QString failing = folder_.filePath(QStringLiteral("pandoc-no-filters"));
+  QVERIFY(WriteFile(failing, "#!/bin/sh\ncase \"$*\" in *--lua-filter=*) exit 83;; esac\nexec '" + pandoc + "' \"$@\"\n"));
+  QVERIFY(QFile::setPermissions(failing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), failing));
+  StartPandocHtml();
+  QCOMPARE(PandocHtmlFromJson(json, error), expected);
+  error.clear();
+  QCOMPARE(PandocHtmlFromJson("{\"blocks\":", error), QByteArray());
+  QVERIFY2(error.contains("not valid JSON"), error.constData());
 }
 
 void TestPandoc::oddFileNames_data() {
