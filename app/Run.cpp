@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <memory>
+#include <system_error>
 
 #include "app/DocumentFile.h"
 #include "app/Files.h"
@@ -71,14 +72,29 @@ void ApplyCommandLine(CDocument& document, QWidget* window, const QString& tail)
                                 QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
 }
 
-int Run(const QString& tail) {
+EarlyStart BeginStartup(const QString& tail) {
+  EarlyStart early;
+  try {
+    early.pandocVersion = std::async(std::launch::async, [] { return GetPandocVersion(); });
+  } catch (const std::system_error&) {
+    early.pandocVersion = std::async(std::launch::deferred, [] { return GetPandocVersion(); });
+  }
+  early.document = std::make_unique<PandocAhead>(CommandLineDocumentText(tail), QStringLiteral("markdown-smart"));
+  return early;
+}
+
+int Run(const QString& tail, EarlyStart early) {
   // The window's closing ends the loop, not the closing of whichever window happens to be last.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(AppIcon());  // every window and dialog of the program
-  if (!CDownloadPandocDialog::EnsurePandoc())
-    return kExitNoPandoc;
-  // Pandoc reads the document while the window and its editor page start; opening it takes the result.
-  auto ahead = std::make_unique<PandocAhead>(CommandLineDocumentText(tail), QStringLiteral("markdown-smart"));
+  if (!early.pandocVersion.valid())
+    early = BeginStartup(tail);
+  const QByteArray pandocVersion = early.pandocVersion.get();
+  if (!IsPandocVersionTextSupported(pandocVersion)) {
+    early.document.reset();  // read by a Pandoc that cannot be used
+    if (!CDownloadPandocDialog::EnsurePandoc(pandocVersion))
+      return kExitNoPandoc;
+  }
 
   CMainFrame frame;
   const CDpiScale dpi;
@@ -90,7 +106,7 @@ int Run(const QString& tail) {
   }
   frame.Document().New();
   ApplyCommandLine(frame.Document(), &frame, tail);
-  ahead.reset();
+  early.document.reset();
 
   // Centred on the work area of its screen.
   if (const QScreen* screen = frame.screen()) {

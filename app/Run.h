@@ -2,8 +2,13 @@
 // The run sequence of the program's process, between the application's set-up (main) and its end:
 // make sure a usable Pandoc exists, create the main window, start a document chosen by the command
 // line, show the window and run the event loop until the window has been closed.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <future>
+#include <memory>
+
+#include "convert/Pandoc.h"
 
 class CDocument;
 class QWidget;
@@ -32,5 +37,20 @@ QString CommandLineArgument(const QString& tail);
 // OpenRecentFile set the newest recent document opens.
 void ApplyCommandLine(CDocument& document, QWidget* window, const QString& tail);
 
-// The whole sequence; needs the QApplication. Returns the process's exit code.
-int Run(const QString& tail);
+// Start-up work that needs no QApplication, begun on worker threads so that it overlaps the set-up of
+// the application, the window and its editor page: Pandoc's version check (GetPandocVersion) and
+// Pandoc's reading of the Markdown document that the command line names (a PandocAhead, which the
+// opening of that document takes).
+struct EarlyStart {
+  std::future<QByteArray> pandocVersion;
+  std::unique_ptr<PandocAhead> document;
+};
+
+// Begins the early work for `tail`. The version check always starts (it runs on the calling thread
+// when no thread can be had); the document only when the tail names a readable Markdown file. Call
+// it on the thread that later runs Run.
+EarlyStart BeginStartup(const QString& tail);
+
+// The whole sequence; needs the QApplication. `early` is what BeginStartup(tail) began; without it Run
+// begins it itself. Returns the process's exit code.
+int Run(const QString& tail, EarlyStart early = {});

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 #include "app/Run.h"
 #include "view/ClientApp.h"
@@ -24,10 +25,14 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  // Pandoc checks its version and reads the document while the application and its window start.
+  const QString tail = CommandLineTail(arguments);
+  EarlyStart early = BeginStartup(tail);
+
   ClientApp::PrepareProcess();  // before QApplication: Chromium's flags and the orvel: scheme
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvel"));
   std::setlocale(LC_NUMERIC, "C");
-  return Run(CommandLineTail(arguments));
+  return Run(tail, std::move(early));
 }

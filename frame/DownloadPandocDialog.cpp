@@ -52,7 +52,11 @@ QString CDownloadPandocDialog::Message() {
 }
 
 bool CDownloadPandocDialog::EnsurePandoc() {
-  if (IsPandocVersionSupported())
+  return EnsurePandoc(GetPandocVersion());
+}
+
+bool CDownloadPandocDialog::EnsurePandoc(const QByteArray& version) {
+  if (IsPandocVersionTextSupported(version))
     return true;
   CDownloadPandocDialog dialog;
   return dialog.exec() == QDialog::Accepted;

@@ -76,6 +76,7 @@ private slots:
   void runShowsAnUntitledWindow();
   void missingPandocShowsTheDialogAndExitGivesOne();
   void checkAgainGoesOnOncePandocIsThere();
+  void earlyStartOpensTheCommandLineDocument();
   void fileNewOpensASecondInstance();
 
 private:
@@ -237,6 +238,44 @@ void TestStartup::checkAgainGoesOnOncePandocIsThere() {
   });
   QCOMPARE(Run(QStringLiteral("--new")), int(kExitNormal));
   QCOMPARE(title, QStringLiteral("Untitled - Orvel"));
+}
+
+void TestStartup::earlyStartOpensTheCommandLineDocument() {
+  if (!IsPandocVersionSupported())
+    QSKIP("no supported Pandoc on PATH");
+  QFile file(m_folder.filePath(QStringLiteral("early.md")));
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("Read *early*.\n");
+  file.close();
+  // Pandoc is there from the start; or it is missing when start-up begins, so that what was begun
+  // early is dropped, and is installed while the Pandoc-required dialog shows.
+  for (const bool missingAtFirst : {false, true}) {
+    QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"),
+                                  missingAtFirst ? m_folder.filePath(QStringLiteral("no-pandoc")) : QString()));
+    EarlyStart early = BeginStartup(QStringLiteral("early.md"));
+    bool sawDialog = false;
+    QString title;
+    QByteArray text;
+    Poller poll([&] {
+      if (auto* dialog = qobject_cast<CDownloadPandocDialog*>(QApplication::activeModalWidget())) {
+        sawDialog = true;
+        Settings::WriteString(QStringLiteral("PandocPath"), QString());
+        dialog->findChild<QPushButton*>(QStringLiteral("1020"))->click();
+        return false;
+      }
+      CMainFrame* frame = ShownFrame();
+      if (!frame)
+        return false;
+      title = frame->windowTitle();
+      text = frame->View()->Execute("getText");
+      frame->close();
+      return true;
+    });
+    QCOMPARE(Run(QStringLiteral("early.md"), std::move(early)), int(kExitNormal));
+    QCOMPARE(sawDialog, missingAtFirst);
+    QCOMPARE(title, m_folder.filePath(QStringLiteral("early.md - Orvel")));
+    QVERIFY2(text.contains("Read *early*."), text.constData());
+  }
 }
 
 void TestStartup::fileNewOpensASecondInstance() {
