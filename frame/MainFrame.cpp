@@ -47,6 +47,8 @@ CMainFrame::CMainFrame(const QUrl& pageUrl, const CDpiScale& dpi) : m_dpi(dpi) {
   // built (Create).
   m_splitter = new QWidget(this);
   m_view = new CEditorView(m_splitter, pageUrl);
+  // The editor page starts in its renderer while the rest of the window is built.
+  m_view->StartPage();
   m_search = new CSearchView(m_splitter);
   m_search->hide();
   m_busy.SetView(m_view);

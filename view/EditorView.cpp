@@ -120,7 +120,10 @@ CEditorView::~CEditorView() {
   delete m_page;
 }
 
-bool CEditorView::Create() {
+void CEditorView::StartPage() {
+  if (m_started)
+    return;
+  m_started = true;
   m_handler = new ClientHandler(this, this);
   m_page = new EditorPage(ClientApp::Profile(), this);
   m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
@@ -143,8 +146,14 @@ bool CEditorView::Create() {
     ReportPageLoss(PageLoss::Ended);
   });
 
+  m_lossReported = true;  // a loss while the page loads is Create's to handle
+  BeginLoad();
+}
+
+bool CEditorView::Create() {
+  StartPage();
   m_handler->WaitForBrowser();
-  if (!LoadPage())
+  if (!LoadPage(true))
     return false;
   Execute("setZoomFactor", Settings::GetZoom().toUtf8());
   m_modified = false;
@@ -220,7 +229,13 @@ void CEditorView::EndRenderer() {
   disconnect(connection);
 }
 
-bool CEditorView::LoadPage() {
+void CEditorView::BeginLoad() {
+  m_rendererEnded = false;
+  m_page->AllowReload();
+  m_page->load(m_pageUrl);
+}
+
+bool CEditorView::LoadPage(bool started) {
   // A loss while the page loads is this function's to handle, not the frame's.
   m_lossReported = true;
   // Now and then, on a heavily loaded machine, a new renderer loads the page but its bridge never comes
@@ -231,9 +246,8 @@ bool CEditorView::LoadPage() {
       qWarning("CEditorView: the editor page did not report ready; it is loaded again in a new renderer");
       EndRenderer();
     }
-    m_rendererEnded = false;
-    m_page->AllowReload();
-    m_page->load(m_pageUrl);
+    if (i > 0 || !started)
+      BeginLoad();
     if (m_handler->WaitForInitialized(waits[i])) {
       m_lossReported = false;
       return true;

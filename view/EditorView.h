@@ -100,10 +100,13 @@ public:
   explicit CEditorView(QWidget* parent = nullptr, const QUrl& pageUrl = PageScheme::EditorUrl());
   ~CEditorView() override;
 
-  // Creates the page and its bridge, loads the page and waits until it reports "initialized", then
-  // applies the stored zoom and clears the modified flag. False when the page
-  // did not become ready within kStartTimeoutMs (the program then shows "The editor could not be
-  // started." and ends with exit code 2). Set m_callback before.
+  // Creates the page and its bridge and begins loading the page, without waiting: the page starts in
+  // its renderer while the caller builds the rest of the window. Does nothing after the first time.
+  void StartPage();
+  // StartPage unless it ran, then waits until the page reports "initialized", applies the stored zoom
+  // and clears the modified flag. False when the page did not become ready within kStartTimeoutMs (the
+  // program then shows "The editor could not be started." and ends with exit code 2). Set m_callback
+  // before.
   bool Create();
 
   // Calls the page's global function `name` with no, one or two arguments (UTF-8; an empty argument
@@ -173,6 +176,11 @@ public:
   // The main window's page calls, one Execute each. Text arguments go as UTF-8; the counts read the
   // answer as a decimal integer, 0 for an empty or unreadable answer.
   void SetTextJson(const QByteArray& editorJson);
+  // Installs `pandocJson` (Pandoc JSON, API 1.17) as the page's document, as the page function
+  // "setPandocJson" does; the page fetches the text from the page scheme (PageScheme::OfferDocument)
+  // rather than receiving it as a call argument. True only when the page answered that the document
+  // is in place and the page is still alive; otherwise the page keeps its document.
+  bool SetPandocJson(const QByteArray& pandocJson);
   void SetBaseUrl(const QString& url);
   void SetThemeCss(const QByteArray& css);
   void SetAutoformatting(bool on);
@@ -224,9 +232,12 @@ private:
   void ReportPageLoss(PageLoss loss);
   // Ends the page's renderer when it still runs (one that stopped answering), waiting for its end.
   void EndRenderer();
-  // Loads the page and waits until it reports "initialized"; a renderer whose page does not is ended
-  // and the page loaded once more. False when neither did within kStartTimeoutMs.
-  bool LoadPage();
+  // Loads the page (unless `started`: StartPage already did) and waits until it reports "initialized";
+  // a renderer whose page does not is ended and the page loaded once more. False when neither did
+  // within kStartTimeoutMs.
+  bool LoadPage(bool started = false);
+  // Lets the page's next load through and begins it, without waiting.
+  void BeginLoad();
 
   ClientHandler* m_handler = nullptr;
   EditorPage* m_page = nullptr;
@@ -239,4 +250,5 @@ private:
   int m_callTimeoutMs = kCallTimeoutMs;
   bool m_lossReported = false;
   bool m_rendererEnded = false;  // the renderer ended since the page was last loaded
+  bool m_started = false;        // StartPage ran
 };
