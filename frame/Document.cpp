@@ -102,7 +102,7 @@ QByteArray CDocument::ConvertWithPandoc(const QByteArray& input, const QString& 
 
 bool CDocument::InstallPandocJson(const QByteArray& pandocJson) {
   // The page answers "true" only once the document is in place; anything else leaves its document.
-  return !pandocJson.isEmpty() && m_view->Execute("setPandocJson", pandocJson) == "true" && m_view->IsPageAlive();
+  return m_view->SetPandocJson(pandocJson);
 }
 
 bool CDocument::Open(const QString& path) {

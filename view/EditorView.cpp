@@ -432,6 +432,15 @@ void CEditorView::SetTextJson(const QByteArray& editorJson) {
   Execute("setTextJson", editorJson);
 }
 
+bool CEditorView::SetPandocJson(const QByteArray& pandocJson) {
+  if (pandocJson.isEmpty() || !IsPageAlive())
+    return false;
+  PageScheme::OfferDocument(pandocJson);
+  const bool installed = Execute("loadPandocJson", PageScheme::DocumentUrl().toString().toUtf8()) == "true";
+  PageScheme::WithdrawDocument();
+  return installed && IsPageAlive();
+}
+
 void CEditorView::SetBaseUrl(const QString& url) {
   Execute("setBaseUrl", url.toUtf8());
 }

@@ -4,10 +4,39 @@
 #include <QFile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <utility>
 
 namespace PageScheme {
 
+namespace {
+
+QByteArray g_document;
+bool g_documentOffered = false;
+
+}  // namespace
+
 QUrl EditorUrl() { return QUrl(QStringLiteral("orvel://editor/")); }
+
+QUrl DocumentUrl() { return QUrl(QStringLiteral("orvel://editor/document")); }
+
+void OfferDocument(const QByteArray& json) {
+  g_document = json;
+  g_documentOffered = true;
+}
+
+void WithdrawDocument() {
+  g_document = QByteArray();
+  g_documentOffered = false;
+}
+
+// The document on offer, taken off offer; false when there is none.
+bool TakeDocument(QByteArray& json) {
+  if (!g_documentOffered)
+    return false;
+  json = std::move(g_document);
+  WithdrawDocument();
+  return true;
+}
 
 void RegisterPageScheme() {
   QWebEngineUrlScheme scheme(kScheme);
@@ -20,6 +49,18 @@ void RegisterPageScheme() {
 
 void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
+  if (url == PageScheme::DocumentUrl()) {
+    QByteArray json;
+    if (job->requestMethod() != "GET" || !PageScheme::TakeDocument(json)) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(json);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply("application/json;charset=utf-8", buffer);
+    return;
+  }
   if (url.host() != QLatin1String("editor") || (url.path() != QLatin1String("/") && !url.path().isEmpty())) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;

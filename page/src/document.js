@@ -17,7 +17,11 @@ function isPlainObject(value) {
 // object (null, a string, a number) reads as an empty object. Fails as JSON.parse and toModel fail
 // ("ERR074" for a fragment), before anything is built.
 export function setTextJsonImpl(text) {
-  var doc = JSON.parse(text);
+  return documentState(JSON.parse(text));
+}
+
+// setTextJsonImpl of the editor JSON value `doc` itself (the array that the text holds).
+export function documentState(doc) {
   assert(Array.isArray(doc), "ERR074");
   var metadata = doc.length > 1 && isPlainObject(doc[1]) ? doc[1] : {};
   var blocks = toModel(doc)

@@ -26,6 +26,7 @@ import { paragraphsApi } from "./paragraphs.js";
 import { tablesApi } from "./tables.js";
 import { indentationApi } from "./indentation.js";
 import { referencesApi } from "./references.js";
+import { loadApi } from "./load.js";
 
 function publish(names) {
   for (var name in names) {
@@ -88,6 +89,7 @@ window.editor = editor;
 
 bindPageApi(window, editor, [
   documentApi,
+  loadApi,
   viewApi,
   typingApi,
   deletionApi,

@@ -41,6 +41,7 @@ private slots:
   void stepZoomFactorRepeated();
   void stepZoomFactorUnderCommaLocale();
   void editorPageStarts();
+  void documentReachesThePageThroughItsScheme();
   void creationAppliesStoredZoom();
   void zoomCommands_data();
   void zoomCommands();
@@ -141,6 +142,33 @@ void TestEditorView::editorPageStarts() {
   QCOMPARE(view.Page()->url(), PageScheme::EditorUrl());
   QCOMPARE(int(view.IsModified()), 0);
   QCOMPARE(view.Execute("String", "page"), QByteArray("page"));  // a global function of any page
+}
+
+void TestEditorView::documentReachesThePageThroughItsScheme() {
+  CEditorView view;
+  view.resize(600, 400);
+  view.show();
+  QVERIFY(view.Create());
+  // Some 3 MB of paragraphs with characters of two, three and four bytes in UTF-8.
+  QByteArray blocks;
+  for (int i = 0; i < 30000; ++i)
+    blocks += (i ? "," : "") + QByteArray(R"({"t":"Para","c":[{"t":"Str","c":"naïve"},{"t":"Space"},)") +
+              QByteArray(R"({"t":"Str","c":"漢字😀)") + QByteArray::number(i) + R"("}]})";
+  const QByteArray tree = R"({"blocks":[)" + blocks + R"(],"pandoc-api-version":[1,17,0,4],"meta":{}})";
+  QVERIFY(view.SetPandocJson(tree));
+  const QByteArray loaded = view.Execute("getTextJson");
+  QVERIFY(loaded.startsWith(QByteArray(R"(["text",["para",{"level":0},["plain","naïve 漢字😀0"]])")));
+  QVERIFY(loaded.endsWith(QByteArray(R"(["plain","naïve 漢字😀29999"]]])")));
+  // The same document as a call argument loads the same.
+  QCOMPARE(view.Execute("setPandocJson", tree), QByteArray("true"));
+  QCOMPARE(view.Execute("getTextJson"), loaded);
+
+  // The document was served once: fetched again, or given as a tree that does not convert, nothing
+  // is installed and the page keeps its document.
+  QCOMPARE(view.Execute("loadPandocJson", PageScheme::DocumentUrl().toString().toUtf8()), QByteArray());
+  QVERIFY(!view.SetPandocJson(R"({"blocks":3})"));
+  QVERIFY(!view.SetPandocJson(QByteArray()));
+  QCOMPARE(view.Execute("getTextJson"), loaded);
 }
 
 void TestEditorView::creationAppliesStoredZoom() {

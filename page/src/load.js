@@ -1,0 +1,29 @@
+// Loading a document that the native program offers at an address of the page's own scheme: a large
+// document then reaches the page as one response body rather than as a page-call argument, and goes
+// from Pandoc JSON to the model without being written out and read back as editor JSON on the way.
+import { assert } from "./model.js";
+import { documentState } from "./document.js";
+import { pandocJsonToEditor } from "../../convert/scripts/PandocToEditor.js";
+
+// The text at `url`, fetched before this returns; fails when the address answers nothing.
+function fetchText(url) {
+  var request = new XMLHttpRequest();
+  request.open("GET", url, false);
+  request.send();
+  assert(request.status === 200 && request.responseText !== "");
+  return request.responseText;
+}
+
+// The state of the document that the Pandoc JSON text `text` holds, as setPandocJson installs it.
+export function pandocJsonStateImpl(text) {
+  return documentState(pandocJsonToEditor(text));
+}
+
+export var loadApi = {
+  // setPandocJson of the text at `url`: answers true once the document is installed; an address that
+  // answers nothing, or a tree that cannot be converted, throws and leaves the document as it was.
+  loadPandocJson: function (editor, url) {
+    editor.resetState(pandocJsonStateImpl(fetchText(url)));
+    return true;
+  },
+};
