@@ -6,6 +6,8 @@
 // - keystroke, Enter and Backspace latency to the next frame, and the page's own work per key, in the
 //   1 MB document and in an empty one;
 // - save of the 1 MB document (Ctrl+S on the window, until the file is written);
+// - copy of the whole 100 KB document (Ctrl+C on the window, until the clipboard holds something new,
+//   which a small Tk client on the same display watches: needs python3 with tkinter);
 // - memory of all the program's processes with the 1 MB document open, against ghostwriter (a peer
 //   Markdown editor with a live preview) with the same file, when it is installed
 //   (`apt-get install ghostwriter`; without it no figure of it is printed).
@@ -293,6 +295,88 @@ async function saveMs(display, pid, file) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Copy: Ctrl+C on the program's window with the whole document selected, timed until the clipboard
+// holds something new. The watcher puts a marker on the clipboard for each copy (one line on its
+// standard input), answers "marked", and answers "copied <bytes>" once the clipboard holds other text.
+
+const clipboardWatcher = `
+import sys, time, tkinter
+root = tkinter.Tk()
+root.withdraw()
+def content():
+    try:
+        return root.clipboard_get(type="UTF8_STRING")
+    except tkinter.TclError:
+        return None
+print("ready", flush=True)
+for n, line in enumerate(sys.stdin):
+    marker = "orvel-bench-marker-%d" % n
+    root.clipboard_clear()
+    root.clipboard_append(marker)
+    root.update()
+    print("marked", flush=True)
+    while True:
+        root.update()
+        text = content()
+        if text is not None and text != marker:
+            print("copied %d" % len(text.encode("utf-8")), flush=True)
+            break
+        time.sleep(0.002)
+`;
+
+// {times, bytes}: `copies` copies of the whole document `file`, a user's pause apart, in a program
+// started for them; the first is the first copy of that program.
+async function copyTimes(display, file, blocks, copies) {
+  const env = { ...process.env, DISPLAY: display };
+  const watcher = spawn("python3", ["-c", clipboardWatcher], { env, stdio: ["pipe", "pipe", "ignore"] });
+  const lines = [];
+  let pending = "";
+  watcher.stdout.on("data", (data) => {
+    pending += String(data);
+    const parts = pending.split("\n");
+    pending = parts.pop();
+    lines.push(...parts);
+  });
+  const exited = new Promise((done) => watcher.on("exit", done));
+  const nextLine = () =>
+    Promise.race([
+      waitFor(() => lines.shift(), "the clipboard watcher", 120000),
+      exited.then(() => {
+        throw new Error("the clipboard watcher ended (python3 with tkinter is needed)");
+      }),
+    ]);
+  const program = await startOrvel(display, file, blocks);
+  try {
+    if ((await nextLine()) !== "ready") throw new Error("the clipboard watcher did not start");
+    await program.page.evaluate(`(() => {
+      const state = editor.getState();
+      editor.element.focus();
+      editor.setState(state.set("selection", Range(Point(0, 0, 0), Point(state.blocks.size - 1, 0, 0))));
+    })()`);
+    const window = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(program.child.pid)], { env, encoding: "utf8" })
+      .split("\n")
+      .filter(Boolean)[0];
+    execFileSync("xdotool", ["windowfocus", "--sync", window], { env });
+    const times = [];
+    let bytes = 0;
+    for (let i = 0; i < copies; i++) {
+      await sleep(2000);  // what a user takes between two copies, at the least
+      watcher.stdin.write("\n");
+      if ((await nextLine()) !== "marked") throw new Error("the clipboard watcher did not take the clipboard");
+      const start = now();
+      execFileSync("xdotool", ["key", "--window", window, "ctrl+c"], { env });
+      const copied = await nextLine();
+      times.push(now() - start);
+      bytes = Number(copied.split(" ")[1]);
+    }
+    return { times, bytes };
+  } finally {
+    watcher.kill();
+    program.stop();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 
 async function main() {
   if (!existsSync(orvel)) throw new Error(`${orvel} is missing: build Orvel first`);
@@ -374,7 +458,16 @@ async function main() {
       console.log(`save of the 1 MB document: not measured (${e.message})`);
     }
     big.stop();
-    console.log("copy of a 100 KB selection: see bench_clipboard (bash bench/run.sh clipboard)");
+
+    try {
+      const { times, bytes } = await copyTimes(display, files["100 KB"], blockCount(files["100 KB"]), 6);
+      console.log(
+        `copy of the whole 100 KB document (${(bytes / 1000).toFixed(0)} KB of Markdown; Ctrl+C until the clipboard changed): ` +
+          `first ${times[0].toFixed(0)} ms, then median ${median(times.slice(1)).toFixed(0)} ms (${times.slice(1).map((t) => t.toFixed(0)).join(" ")})   target <= 300 ms`
+      );
+    } catch (e) {
+      console.log(`copy of the 100 KB document: not measured (${e.message})`);
+    }
   } finally {
     server.kill();
     rmSync(work, { recursive: true, force: true });

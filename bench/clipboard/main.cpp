@@ -1,12 +1,15 @@
 // Copy and paste of a 100 KB selection through the editor view with the real editor page: Copy (the
 // page's "copy", then the model, the Markdown and the HTML written to the clipboard) and Paste (the
 // model read back and handed to the page's "paste"), on the generated document of bench/documents.js.
-// Prints the median and the spread of each, and of the steps inside Copy. Needs a display (xvfb-run -a) and, as root, QTWEBENGINE_DISABLE_SANDBOX=1.
+// Prints the median and the spread of each, and of the steps inside Copy. Each copy leaves a Pandoc
+// HTML writer started for the next one; the runs that use it come two seconds after the last, as a
+// user's copies do, so that it is ready. Needs a display (xvfb-run -a) and, as root, QTWEBENGINE_DISABLE_SANDBOX=1.
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -39,6 +42,13 @@ void SelectAll(CEditorView& view) {
   RunJs(view.Page(), QStringLiteral("(function () { var s = editor.getState(); var n = s.blocks.size;"
                                     " editor.setState(s.set('selection', Range(Point(0, 0, 0), Point(n - 1, 0, 0))));"
                                     " return n; })()"));
+}
+
+// Lets the event loop run for `ms` milliseconds: the time a user takes between two copies.
+void Pause(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 class TimedPage : public ClipboardPage {
@@ -83,15 +93,16 @@ int main(int argc, char* argv[]) {
   auto select = [&] {
     view.SetTextJson(document);
     SelectAll(view);
+    Pause(2000);
   };
   PrintFigures("Copy (page, model, Markdown, HTML)", runs, Measure(runs, select, [&] { view.RunClipboardCommand(ClipboardCopy); }));
   const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
   std::printf("  formats: %s\n", qPrintable(copied->formats().join(QStringLiteral(", "))));
   PrintFigures("  the page's \"copy\"", runs, Measure(runs, select, [&] { view.Execute("copy"); }));
-  PrintFigures("  the formats (two scripts and Pandoc)", runs, Measure(runs, [] {}, [&] {
+  PrintFigures("  the formats (two scripts and Pandoc)", runs, Measure(runs, [] { Pause(2000); }, [&] {
           std::unique_ptr<QMimeData>(MakeCopyMimeData(fragment));
         }));
-  PrintFigures("  writing them to the clipboard", runs, Measure(runs, [] {}, [&] {
+  PrintFigures("  writing them to the clipboard", runs, Measure(runs, [] { Pause(2000); }, [&] {
           QGuiApplication::clipboard()->setMimeData(MakeCopyMimeData(fragment));
         }));
   PrintFigures("    EditorToMarkdown", runs, Measure(runs, [] {}, [&] {
@@ -99,9 +110,13 @@ int main(int argc, char* argv[]) {
         }));
   const QByteArray pandocJson = ConvertEditorToPandoc(fragment);
   PrintFigures("    EditorToPandoc", runs, Measure(runs, [] {}, [&] { ConvertEditorToPandoc(fragment); }));
-  PrintFigures("    Pandoc writing HTML", runs, Measure(runs, [] {}, [&] {
+  PrintFigures("    Pandoc writing HTML, a run of its own", runs, Measure(runs, [] {}, [&] {
           QByteArray error;
           PandocFromJson(pandocJson, QStringLiteral("html5"), error);
+        }));
+  PrintFigures("    Pandoc writing HTML, started ahead", runs, Measure(runs, [] { Pause(2000); }, [&] {
+          QByteArray error;
+          PandocHtmlFromJson(pandocJson, error);
         }));
 
   // Paste through the model, at the start of the document.
