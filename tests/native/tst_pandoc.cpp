@@ -278,6 +278,7 @@ void TestPandoc::htmlWriterStartedAhead() {
   QCOMPARE(PandocHtmlFromJson(json, error), expected);
   QTRY_COMPARE(runs(), QByteArray("RRHH"));
   const QByteArray hello = PandocHtmlFromJson(kHelloJson, error);
+  QTRY_COMPARE(runs(), QByteArray("RRHHH"));
   QCOMPARE(hello, PandocFromJson(kHelloJson, QStringLiteral("html5"), error));
   QTRY_COMPARE(runs(), QByteArray("RRHHHR"));
 
