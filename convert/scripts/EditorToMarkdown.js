@@ -406,6 +406,8 @@ function writeInline(spans, options, inCell) {
       pieces.push("[" + text + "]");
     } else if (kind === "noteref") {
       pieces.push("[^" + text + "]");
+    } else if (kind === "inlinenote") {
+      pieces.push(text);
     } else if (kind === "math") {
       var delimiter = options.mathSingleDollar || loneMath ? "$" : "$$";
       pieces.push(unbreakable(delimiter + trimBlanks(text) + delimiter));
@@ -1005,6 +1007,117 @@ function isNoteBlock(block, noteLevel) {
   return block.kind !== "note" && block.kind !== "link" && block.kind !== "row" && block.level > noteLevel;
 }
 
+// The label of a note block, or null for a note without one.
+function noteLabel(block) {
+  return block.spans.length > 0 && block.spans[0][0] === "noteref" ? block.spans[0][1] : null;
+}
+
+// Pandoc reads no note reference inside a note's definition: "[^2]" there would read back as text,
+// and the note it refers to would be dropped. A note referred to from within another note's blocks
+// is written inline instead, as "^[...]" at each of those references, which Pandoc nests; its
+// definition goes unless text outside notes refers to it as well. An inline note holds one
+// paragraph. The blocks after an inner note's first that directly follow the blocks of a note
+// referring to it stay where they are: they are written, and read back, as that note's further
+// blocks, as the editor shows them. Those of an inner note that stands anywhere else are joined to
+// its first paragraph with line breaks, so their text stays in the note.
+// Returns null when no note refers to another.
+function inlineInnerNotes(blocks, options) {
+  // The notes by label, each with its further blocks; for each block the note it belongs to.
+  var notes = {};
+  var owners = [];
+  var owner = null;
+  for (var i = 0; i < blocks.length; i++) {
+    var block = blocks[i];
+    if (block.kind === "note") {
+      owner = { label: noteLabel(block), start: i, end: i + 1, refers: {} };
+      if (owner.label !== null && !hasOwn(notes, "#" + owner.label)) {
+        notes["#" + owner.label] = owner;
+      }
+    } else if (owner !== null && isNoteBlock(block, blocks[owner.start].level)) {
+      owner.end = i + 1;
+    } else {
+      owner = null;
+    }
+    owners.push(owner);
+  }
+  var inner = {};
+  var outside = {};
+  var found = false;
+  for (var b = 0; b < blocks.length; b++) {
+    var spans = blocks[b].spans;
+    for (var s = blocks[b].kind === "note" ? 1 : 0; s < spans.length; s++) {
+      var key = "#" + spans[s][1];
+      if (spans[s][0] !== "noteref" || !hasOwn(notes, key)) {
+        continue;
+      }
+      if (owners[b] !== null && owners[b] !== notes[key]) {
+        inner[key] = true;
+        owners[b].refers[key] = true;
+        found = true;
+      } else {
+        outside[key] = true;
+      }
+    }
+  }
+  if (!found) {
+    return null;
+  }
+  // Whether an inner note's further blocks stay where they are.
+  function staysInPlace(key) {
+    var before = notes[key].start - 1;
+    return before >= 0 && owners[before] !== null && owners[before].refers[key] === true;
+  }
+  // The inline text of each inner note, its own inner notes written inline in turn. A note that
+  // refers back to one being written keeps that reference as it was.
+  var written = {};
+  var writing = {};
+  function inlineSpans(spans) {
+    var result = [];
+    for (var k = 0; k < spans.length; k++) {
+      var key = "#" + spans[k][1];
+      if (spans[k][0] === "noteref" && inner[key] === true && writing[key] !== true) {
+        result.push(["inlinenote", inlineNote(key)]);
+      } else {
+        result.push(spans[k]);
+      }
+    }
+    return result;
+  }
+  function inlineNote(key) {
+    if (!hasOwn(written, key)) {
+      writing[key] = true;
+      var note = notes[key];
+      var spans = blocks[note.start].spans.slice(1);
+      if (outside[key] === true || !staysInPlace(key)) {
+        for (var n = note.start + 1; n < note.end; n++) {
+          spans = spans.concat([["break", "\n"]], blocks[n].spans);
+        }
+      }
+      written[key] = "^[" + writeInline(inlineSpans(spans), options) + "]";
+      writing[key] = false;
+    }
+    return written[key];
+  }
+  var result = [];
+  for (var r = 0; r < blocks.length; r++) {
+    var current = blocks[r];
+    var label = current.kind === "note" ? noteLabel(current) : null;
+    var note = label !== null ? notes["#" + label] : undefined;
+    if (note !== undefined && note.start === r && inner["#" + label] === true && outside["#" + label] !== true) {
+      if (!staysInPlace("#" + label)) {
+        r = note.end - 1;
+      }
+      continue;
+    }
+    if (owners[r] !== null) {
+      var first = current.kind === "note" ? current.spans.slice(0, 1) : [];
+      current.spans = first.concat(inlineSpans(current.spans.slice(first.length)));
+    }
+    result.push(current);
+  }
+  return result;
+}
+
 var ITEM_KINDS = { "bulleted": true, "numbered": true, "definition": true };
 
 // Blocks of a definition's level after which the definition reads back as one: its term (a
@@ -1118,6 +1231,11 @@ export default function editorToMarkdown(input, optionsText) {
     blocks = [];
   }
   limitLevels(blocks);
+  var inlined = inlineInnerNotes(blocks, options);
+  if (inlined !== null) {
+    blocks = inlined;
+    limitLevels(blocks);
+  }
   if (options.referenceLinks) {
     blocks = makeReferenceLinks(blocks);
   }
