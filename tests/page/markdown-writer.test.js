@@ -97,6 +97,37 @@ test("definitions: the term is one line before them; without one they get an emp
   ]);
 });
 
+// Pandoc reads no note reference inside a note's definition (it stays text and the note it names is
+// dropped), but nests inline notes: a note referred to from within a note is written inline.
+test("notes in notes: the inner note is written inline at its reference", () => {
+  const ref = (label) => ["noteref", label];
+  const note = (level, label, ...spans) => B("note", level, ref(label), ...spans);
+  check([
+    ["a note in a note", [P("a", ref("1")), note(0, "1", "outer ", ref("2")), note(0, "2", "inner")], {}, "a[^1]\n\n[^1]: outer ^[inner]\n"],
+    ["three deep, beside a note of the text", [P("a", ref("1"), " b", ref("4")), note(0, "1", "x ", ref("2")), note(0, "2", "y ", ref("3")), note(0, "3", "z"), note(0, "4", "w")], {},
+      "a[^1] b[^4]\n\n[^1]: x ^[y ^[z]]\n\n[^4]: w\n"],
+    ["escapes and code inside the inner note", [P("a", ref("1")), note(0, "1", "o", ref("2")), note(0, "2", "- [x] ", ["code", "c]d"], " *")], {},
+      "a[^1]\n\n[^1]: o^[\\- \\[x\\] `c]d` \\*]\n"],
+    ["an empty inner note", [P("a", ref("1")), note(0, "1", "o", ref("2")), note(0, "2")], {}, `a[^1]\n\n[^1]: o^[${NBSP}]\n`],
+    ["referred to from the outer note's further paragraph", [P("a", ref("1")), note(0, "1", "o"), B("para", 1, "p", ref("2")), note(1, "2", "i"), P("z")], {},
+      "a[^1]\n\n[^1]: o\n\n    p^[i]\n\nz\n"],
+    ["in a list item's note", [B("bulleted", 0, "a", ref("1")), note(1, "1", "o", ref("2")), note(1, "2", "i"), B("bulleted", 0, "b")], {},
+      "-   a[^1]\n\n    [^1]: o^[i]\n\n-   b\n"],
+    // After the note that refers to it, an inner note's further blocks are that note's, as opening
+    // places them; standing elsewhere, they join the inline note with line breaks.
+    ["further blocks after the outer note stay the outer note's", [P("a", ref("1")), note(0, "1", "o", ref("2")), note(0, "2", "i"), B("para", 1, "p"), B("bulleted", 1, "item"), P("z")], {},
+      "a[^1]\n\n[^1]: o^[i]\n\n    p\n\n    -   item\n\nz\n"],
+    ["further blocks of an inner note elsewhere join it", [P("a", ref("1")), note(0, "1", "o", ref("2")), P("b"), note(0, "2", "i"), B("para", 1, "p"), B("bulleted", 1, "item"), P("z")], {},
+      "a[^1]\n\n[^1]: o^[i  \np  \nitem]\n\nb\n\nz\n"],
+    ["also referred to from the text: written inline and kept as a definition", [P("a", ref("1"), ref("2")), note(0, "1", "o", ref("2")), note(0, "2", "i")], {},
+      "a[^1][^2]\n\n[^1]: o^[i]\n\n[^2]: i\n"],
+    ["a note referring to itself is left as it is", [P("a", ref("1")), note(0, "1", "o", ref("1"))], {}, "a[^1]\n\n[^1]: o[^1]\n"],
+    ["notes referring to each other end", [P("a", ref("1")), note(0, "1", "x", ref("2")), note(0, "2", "y", ref("1"))], {}, "a[^1]\n\n[^1]: x^[y^[x[^2]]]\n"],
+    ["filled with the note", [P("a", ref("1")), note(0, "1", "o ", ref("2")), note(0, "2", Array(30).fill("word").join(" "))], {},
+      `a[^1]\n\n[^1]: o ^[${Array(14).fill("word").join(" ")}\n${Array(16).fill("word").join(" ")}]\n`],
+  ]);
+});
+
 test("numbering, headings, levels", () => {
   const items = (n) => Array.from({ length: n }, (_, i) => B("numbered", 0, `i${i + 1}`));
   check([

@@ -72,6 +72,16 @@ const FIXTURES = [
   ["note of a quotation in a list item", "- item\n\n    > q[^1]\n\n[^1]: first\n\n    1. one\n\n    two\n\nafter"],
   ["note that opens with a nested list", "x[^1]\n\n[^1]:\n    - a\n        - deep\n    - b"],
   ["note that opens with a list item of two paragraphs", "x[^1]\n\n[^1]:\n    - a\n\n        more\n\n    - b\n\nend"],
+  // A note inside a note stays a note with its text.
+  ["note in a note", "a^[outer ^[inner]]"],
+  ["notes three deep beside a note of the text", "a^[x ^[y ^[z]]] b^[w]"],
+  ["inner note with code, math, a link, raw TeX and a marker", "a^[x ^[`c]d` $y]$ [l](http://u.org) \\textbf{q} - z]]"],
+  ["inner note of a note with further blocks", "a[^1]\n\n[^1]: o ^[i]\n\n    second\n\n    - item\n\nz"],
+  ["inner note in a note's second paragraph", "a[^1]\n\n[^1]: o\n\n    p ^[i]\n\nz"],
+  ["inner note of a list item's note", "- a^[o ^[i]]\n- b"],
+  ["inner note of a quotation's note", "> q^[o ^[i]]\n\nafter"],
+  ["inner note after a citation", "[@doe]^[n ^[m]]"],
+  ["empty inner note", "a^[o ^[]]"],
   // Definitions stay definitions: after a note of the term, a long term, a term with a line break,
   // a term with a link (a reference link under the alternative settings), and without a term.
   ["note of a term", "term[^1]\n\n:   d\n\n[^1]: n\n\n    n2\n\nafter"],
@@ -134,6 +144,11 @@ test("a note the editor inserts comes back where it was inserted", { skip: noPan
     [insertFootnoteImpl, 'Plain "a" ref"1" "b|" / Note ref"1" "n" / Plain1 "n2" / Plain "z"',
       'Plain "a" ref"1" "b" ref"2" "" / Note ref"1" "n" / Plain1 "n2" / Note ref"2" "|" / Plain "z"'],
     [insertFootnoteImpl, 'Heading "H|" / Bulleted "i"', 'Heading "H" ref"1" "" / Note ref"1" "|" / Bulleted "i"'],
+    // A footnote inserted in a note.
+    [insertFootnoteImpl, 'Plain "a" ref"1" / Note ref"1" "n|" / Plain "z"', 'Plain "a" ref"1" / Note ref"1" "n" ref"2" "" / Note ref"2" "|" / Plain "z"'],
+    [insertFootnoteImpl, 'Plain "a" ref"1" / Note ref"1" "n|" / Plain1 "n2" / Plain "z"',
+      'Plain "a" ref"1" / Note ref"1" "n" ref"2" "" / Note ref"2" "|" / Plain1 "n2" / Plain "z"'],
+    [insertFootnoteImpl, 'Bulleted "a" ref"1" / Note2 ref"1" "n|" / Bulleted "b"', 'Bulleted "a" ref"1" / Note2 ref"1" "n" ref"2" "" / Note2 ref"2" "|" / Bulleted "b"'],
     [follow, 'Bulleted "a" ref"|1" / Plain1 "more"', 'Bulleted "a" ref"1" / Note2 ref"1" "|" / Plain1 "more"'],
   ];
   for (const [command, before, after] of cases) {
@@ -144,5 +159,20 @@ test("a note the editor inserts comes back where it was inserted", { skip: noPan
       const saved = save(json, options);
       assert.deepEqual(open(saved), json, `${before} (${name})\n--- saved:\n${saved}`);
     }
+  }
+});
+
+// A footnote inserted in a note's further paragraph stands one level below that paragraph; Pandoc
+// gives a note inside a note no level of its own, so it opens again at the level of the note around
+// it, with its reference and text where they were.
+test("a note inserted in a note's further paragraph comes back with its text", { skip: noPandoc }, () => {
+  const state = insertFootnoteImpl(parse('Plain "a" ref"1" / Note ref"1" "n" / Plain1 "n2|" / Plain "z"'));
+  assert.equal(print(state), 'Plain "a" ref"1" / Note ref"1" "n" / Plain1 "n2" ref"2" "" / Note2 ref"2" "|" / Plain "z"');
+  const json = JSON.parse(getTextJsonImpl(state));
+  for (const [name, options] of SETTINGS) {
+    const saved = save(json, options);
+    const expected = structuredClone(json);
+    expected[4][1].level = 0;
+    assert.deepEqual(open(saved), expected, `${name}\n--- saved:\n${saved}`);
   }
 });
