@@ -1,7 +1,8 @@
 // The Markdown writer as the program runs it (bundled, in Duktape through the program's own script
 // runner) writes byte for byte what it writes in node, for a large document that uses every block
-// and span kind, under every option that changes the output. Needs the built runner
-// (ORVEL_BUILD_DIR/bench/orvel_run_script, or build/bench/orvel_run_script); skipped without it.
+// and span kind (notes in notes too), under every option that changes the output. Needs the built
+// runner (ORVEL_BUILD_DIR/bench/orvel_run_script, or build/bench/orvel_run_script); skipped without
+// it.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -44,7 +45,9 @@ function makeDocument(size) {
       ["row", { level: 1 }, ["plain", sentence(2)], ["break", "\n"], ["plain", sentence(2)]], ["col", { level: 2 }],
       ["image", { level: 0 }, ["url", "pic" + i + ".png"]], ["definition", { level: 0 }, ["plain", "Caption " + sentence(3)]],
       ["link", { level: 0 }, ["linkref", "ref" + i], ["url", "http://example.org/" + i]],
-      ["note", { level: 0 }, ["noteref", String(i + 1)], ["plain", sentence(15)]],
+      ["note", { level: 0 }, ["noteref", String(i + 1)], ["plain", sentence(15)], ["noteref", "in" + i]],
+      ["note", { level: 0 }, ["noteref", "in" + i], ["plain", sentence(i % 4 ? 3 : 30)]],
+      ["para", { level: 1 }, ["plain", sentence(4)]],
       ["para", { level: 0 }],
     ];
     for (const block of group) {
