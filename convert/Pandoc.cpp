@@ -157,13 +157,21 @@ bool PandocFileToJson(const QString& path, const QString& reader, QByteArray& ou
   return JsonFromRun(ran, result, output);
 }
 
+namespace {
+
+// The arguments of a run that writes Pandoc JSON from standard input with `writer`.
+QStringList FromJsonArguments(const QString& writer) {
+  return {QStringLiteral("--from=json"), QStringLiteral("--to=") + writer, QStringLiteral("--reference-links")};
+}
+
+}  // namespace
+
 QByteArray PandocFromJson(const QByteArray& pandocJson, const QString& writer, QByteArray& error) {
   const QByteArray json = JsonForPandoc(pandocJson, error);
   if (json.isEmpty())
     return QByteArray();
   ProcessOutput result;
-  if (!RunPandoc({QStringLiteral("--from=json"), QStringLiteral("--to=") + writer, QStringLiteral("--reference-links")},
-                 json, QString(), result)) {
+  if (!RunPandoc(FromJsonArguments(writer), json, QString(), result)) {
     error = result.FailureText();
     return QByteArray();
   }
@@ -172,25 +180,19 @@ QByteArray PandocFromJson(const QByteArray& pandocJson, const QString& writer, Q
 
 namespace {
 
-QStringList HtmlArguments() {
-  return {QStringLiteral("--from=json"), QStringLiteral("--to=html5"), QStringLiteral("--reference-links")};
-}
-
 // The filters of the started HTML writer. Pandoc runs one once it has read its input file, an empty
 // document; the filter answers the document on standard input in place of the empty one, and Pandoc
-// writes that as it writes any input. The second first has Pandoc load highlighting: a code block whose
-// class names no syntax makes Pandoc look through every syntax definition, the slowest part of a run
-// that highlights code; and the process then writes the JSON it is given about twice as fast as a fresh
-// one, code or not (measured with Pandoc 2.17). Pandoc before 2.17 has no pandoc.write and skips that.
+// writes that as it writes any input. The other filter is the same after a prelude that has Pandoc load
+// highlighting: a code block whose class names no syntax makes Pandoc look through every syntax
+// definition, the slowest part of a run that highlights code; and the process then writes the JSON it is
+// given about twice as fast as a fresh one, code or not (measured with Pandoc 2.17). Pandoc before 2.17
+// has no pandoc.write and skips the prelude.
 constexpr char kReadInputFilter[] = R"(function Pandoc(doc)
   return pandoc.read(io.read("a"), "json")
 end
 )";
-constexpr char kLoadHighlightingFilter[] = R"(if pandoc.write then
+constexpr char kLoadHighlightingPrelude[] = R"(if pandoc.write then
   pandoc.write(pandoc.Pandoc({pandoc.CodeBlock("", pandoc.Attr("", {"orvel-none"}))}), "html5")
-end
-function Pandoc(doc)
-  return pandoc.read(io.read("a"), "json")
 end
 )";
 constexpr char kEmptyDocument[] = R"({"pandoc-api-version":[1,22],"meta":{},"blocks":[]})";
@@ -213,9 +215,9 @@ void EndHtmlAhead() {
   g_htmlAheadFolder.reset();
 }
 
-bool WriteAheadFile(const QTemporaryDir& folder, const QString& name, const char* text) {
+bool WriteAheadFile(const QTemporaryDir& folder, const QString& name, const QByteArray& text) {
   QFile file(folder.filePath(name));
-  return file.open(QIODevice::WriteOnly) && file.write(text) == qint64(qstrlen(text));
+  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
 // The folder with the filters and the empty document; null when it cannot be made.
@@ -224,7 +226,7 @@ const QTemporaryDir* HtmlAheadFolder() {
     return g_htmlAheadFolder.get();
   auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvel-html-XXXXXX"));
   if (!folder->isValid() || !WriteAheadFile(*folder, kReadInputFile, kReadInputFilter) ||
-      !WriteAheadFile(*folder, kLoadHighlightingFile, kLoadHighlightingFilter) ||
+      !WriteAheadFile(*folder, kLoadHighlightingFile, QByteArray(kLoadHighlightingPrelude) + kReadInputFilter) ||
       !WriteAheadFile(*folder, kEmptyDocumentFile, kEmptyDocument))
     return nullptr;
   g_htmlAheadFolder = std::move(folder);
@@ -250,7 +252,7 @@ void StartHtmlAhead(bool loadHighlighting) {
   auto ahead = std::make_unique<HtmlAhead>();
   ahead->program = program;
   const QString filter = folder->filePath(loadHighlighting ? kLoadHighlightingFile : kReadInputFile);
-  const QStringList arguments = HtmlArguments() << QStringLiteral("--lua-filter=") + filter << QStringLiteral("--")
+  const QStringList arguments = FromJsonArguments(QStringLiteral("html5")) << QStringLiteral("--lua-filter=") + filter << QStringLiteral("--")
                                                 << folder->filePath(kEmptyDocumentFile);
   ProcessOutput started;
   if (ahead->process.Start(program, arguments, QString(), QString(), started))
