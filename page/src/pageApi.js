@@ -37,6 +37,11 @@ function setMetadataImpl(state, text) {
   return State(state.blocks, state.selection, metadata);
 }
 
+// A converter's options as the caller gave them, "{}" when it gave none.
+function optionsText(options) {
+  return typeof options === "string" && options !== "" ? options : "{}";
+}
+
 export var documentApi = {
   setTextJson: setTextJson,
   getTextJson: getTextJson,
@@ -48,12 +53,11 @@ export var documentApi = {
   },
   // options: EditorToPandoc's options as JSON text ("{}" when not given).
   getPandocJson: function (editor, options) {
-    return editorToPandoc(getTextJson(editor), typeof options === "string" && options !== "" ? options : "{}");
+    return editorToPandoc(getTextJson(editor), optionsText(options));
   },
-  // options: EditorToMarkdown's options as JSON text ("{}" when not given). Saving writes the file
-  // from this answer: the same writer, far faster here than in the native script engine.
+  // options: EditorToMarkdown's options as JSON text ("{}" when not given).
   getText: function (editor, options) {
-    return editorToMarkdown(getTextJson(editor), typeof options === "string" && options !== "" ? options : "{}");
+    return editorToMarkdown(getTextJson(editor), optionsText(options));
   },
   // Saving's one call, so that the empty answer only ever means that no document came: "M" and the
   // Markdown (getText with `options`), or "E" and the writer's error as the script runner gives it
@@ -61,7 +65,7 @@ export var documentApi = {
   getTextToSave: function (editor, options) {
     var json = getTextJson(editor);
     try {
-      return "M" + editorToMarkdown(json, typeof options === "string" && options !== "" ? options : "{}");
+      return "M" + editorToMarkdown(json, optionsText(options));
     } catch (e) {
       return "E" + String(e);
     }
