@@ -10,8 +10,7 @@ namespace PageScheme {
 
 namespace {
 
-QByteArray g_document;
-bool g_documentOffered = false;
+QByteArray g_document;  // the document on offer; empty when there is none
 
 }  // namespace
 
@@ -21,21 +20,16 @@ QUrl DocumentUrl() { return QUrl(QStringLiteral("orvel://editor/document")); }
 
 void OfferDocument(const QByteArray& json) {
   g_document = json;
-  g_documentOffered = true;
 }
 
 void WithdrawDocument() {
   g_document = QByteArray();
-  g_documentOffered = false;
 }
 
 // The document on offer, taken off offer; false when there is none.
 bool TakeDocument(QByteArray& json) {
-  if (!g_documentOffered)
-    return false;
-  json = std::move(g_document);
-  WithdrawDocument();
-  return true;
+  json = std::exchange(g_document, QByteArray());
+  return !json.isEmpty();
 }
 
 void RegisterPageScheme() {

@@ -15,7 +15,7 @@ QUrl DocumentUrl();
 void RegisterPageScheme();
 // Puts `json` on offer at DocumentUrl(): the next request of that address receives it (as UTF-8 JSON)
 // and takes it off offer; any request with nothing on offer fails. A large document reaches the page
-// this way as one body instead of a page-call argument. UI thread only.
+// this way as one body instead of a page-call argument; an empty `json` offers nothing. UI thread only.
 void OfferDocument(const QByteArray& json);
 // Takes the document off offer when the page has not fetched it.
 void WithdrawDocument();
