@@ -17,21 +17,54 @@ import { currentSettings, fenceImpl } from "./autoformat.js";
 // Typing
 
 // The kind that text typed over a selection takes: the kind of the span where the selection began,
-// except that text never becomes a citation key, a line break or an image source.
+// except that text never becomes a citation key, a line break or an image source, and a selection
+// that begins at the end of a note's label is text after the label.
 function kindForTyping(blocks, point) {
   var block = getBlock(blocks, point.block);
   if (block.Type === "Image") {
     return "Plain";
   }
-  var type = getSpan(block, point.span).Type;
-  return type === "Citation" || type === "Break" ? "Plain" : type;
+  var span = getSpan(block, point.span);
+  if (span.Type === "NoteRef" && span.Text !== "" && point.offset === span.Text.length) {
+    return "Plain";
+  }
+  return span.Type === "Citation" || span.Type === "Break" ? "Plain" : span.Type;
+}
+
+// Kinds that typed text does not join at their edge: atoms, labels and addresses.
+var closedKinds = { Citation: true, Break: true, NoteRef: true, Url: true };
+
+// A caret at either edge of a note reference's label (not inside it): typed text goes beside the
+// label, never into it, because a changed label no longer names its note. At the end it goes to the
+// start of the span after, at the start to the end of the span before; an empty Plain span is made
+// there when no span of text stands beside the label. At a note's own label, both edges lead to the
+// start of the note's text. An empty label, or a caret inside one, is left to take the text.
+function besideLabel(state, caret) {
+  var b = caret.block;
+  var block = getBlock(state.blocks, b);
+  var spans = block.Spans;
+  var s = caret.span;
+  var label = spans.get(s).Text;
+  var atEnd = caret.offset === label.length;
+  if (label === "" || (caret.offset !== 0 && !atEnd)) {
+    return state;
+  }
+  var after = atEnd || (block.Type === "Note" && s === 0);
+  var neighbour = after ? s + 1 : s - 1;
+  if (neighbour >= 0 && neighbour < spans.size && closedKinds[spans.get(neighbour).Type] !== true) {
+    return withCaret(state, Point(b, neighbour, after ? 0 : spans.get(neighbour).Text.length));
+  }
+  var at = after ? s + 1 : s;
+  var updated = block.set("Spans", spans.insert(at, emptyPlain()));
+  return state.set("blocks", state.blocks.set(b, updated)).set("selection", Range(Point(b, at, 0)));
 }
 
 // Moves a caret to where typed text can go: out of an image (a new paragraph above it), off a
 // citation (to the span after it; an empty Plain span is made when the citation ends its block or
-// is followed by another citation or a line break), out of the Final block (a new paragraph before
-// it).
-function prepareCaret(state) {
+// is followed by another citation or a line break), off the edge of a note's label (beside it),
+// out of the Final block (a new paragraph before it). `kind` is the kind that replaced text takes:
+// text replacing a label's own text stays in the label.
+function prepareCaret(state, kind) {
   var caret = state.selection.start;
   var b = caret.block;
   var block = getBlock(state.blocks, b);
@@ -42,7 +75,11 @@ function prepareCaret(state) {
     return insertBlock(state, b, Block.Plain(), Point(b, 0, 0));
   }
   var spans = block.Spans;
-  if (getSpan(block, caret.span).Type !== "Citation") {
+  var type = getSpan(block, caret.span).Type;
+  if (type === "NoteRef") {
+    return kind === "NoteRef" ? state : besideLabel(state, caret);
+  }
+  if (type !== "Citation") {
     return state;
   }
   var next = caret.span + 1;
@@ -60,8 +97,19 @@ export function shouldInsertTextImpl(state) {
   if (selection.collapsed) {
     return prepareCaret(state);
   }
-  var kind = kindForTyping(state.blocks, selection.start);
-  var next = prepareCaret(removeAndJoin(state));
+  var start = selection.start;
+  var end = selection.end;
+  var startSpan = getSpan(getBlock(state.blocks, start.block), start.span);
+  if (startSpan.Type === "NoteRef" && end.block === start.block && end.span === start.span) {
+    // Text typed over part of a label renames it: the label span stays, also when emptied (a
+    // note's own label as well, which keeps the note a note).
+    var text = startSpan.Text.slice(0, start.offset) + startSpan.Text.slice(end.offset);
+    return state
+      .set("blocks", state.blocks.setIn([start.block, "Spans", start.span], startSpan.set("Text", text)))
+      .set("selection", Range(start));
+  }
+  var kind = kindForTyping(state.blocks, start);
+  var next = prepareCaret(removeAndJoin(state), kind);
   var caret = next.selection.start;
   var block = getBlock(next.blocks, caret.block);
   if (getSpan(block, caret.span).Type === kind || BlockTraits[block.Type].Verbatim || (block.Type === "Note" && isBlockStart(caret))) {
@@ -82,12 +130,16 @@ export function shouldInsertTextImpl(state) {
 
 // The point where a new paragraph or a line break goes for a caret: a caret in a link's text (not
 // at its very start) or on its hidden address stands after the address, and a caret in a note's
-// label after the label (a line break at the very start of a note goes after its label too).
+// label or in a note reference's label after the label (a line break at the very start of a note
+// goes after its label too): a label is never split.
 function insertionPoint(block, caret, lineBreak) {
   var spans = block.Spans;
   var s = caret.span;
   if (block.Type === "Note" && s === 0 && spans.get(0).Type === "NoteRef" && (lineBreak || caret.offset > 0)) {
     return Point(caret.block, 0, spans.get(0).Text.length);
+  }
+  if (spans.get(s).Type === "NoteRef" && caret.offset > 0) {
+    return Point(caret.block, s, spans.get(s).Text.length);
   }
   if (isLinkWithAddress(spans, s) && caret.offset > 0) {
     return Point(caret.block, s + 1, spans.get(s + 1).Text.length);

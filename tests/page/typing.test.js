@@ -56,6 +56,38 @@ test("shouldInsertText prepares the caret for typed text", () => {
     ['Plain "a" br "^b|"', 'Plain "a" br "|"'],
     // Nor styled text in a verbatim block.
     ['Plain em"^a" / Code "|b"', 'Code "|b"'],
+    // At the end of a note reference the text goes after it, never into its label.
+    ['Plain "a" ref"1|"', 'Plain "a" ref"1" "|"'],
+    ['Heading "a" ref"1|"', 'Heading "a" ref"1" "|"'],
+    ['Bulleted "a" ref"1|"', 'Bulleted "a" ref"1" "|"'],
+    ['Plain "a" ref"1|" " b"', 'caret: Plain "a" ref"1" "| b"'],
+    ['Plain "a" ref"1|" em"b"', 'caret: Plain "a" ref"1" em"|b"'],
+    ['Plain "a" ref"1|" ref"2"', 'Plain "a" ref"1" "|" ref"2"'],
+    ['Plain "a" ref"1|" br "b"', 'Plain "a" ref"1" "|" br "b"'],
+    ['Plain "a" ref"1|" cite"k"', 'Plain "a" ref"1" "|" cite"k"'],
+    ['Plain "a" ref"1|" url"http://x.org"', 'Plain "a" ref"1" "|" url"http://x.org"'],
+    ['Plain "a" link"text" ref"1|"', 'Plain "a" link"text" ref"1" "|"'],
+    // At its start the text goes before it.
+    ['Plain ref"|1" "a"', 'Plain "|" ref"1" "a"'],
+    ['Plain "a" br ref"|1"', 'Plain "a" br "|" ref"1"'],
+    ['Plain "a" ref"|1"', 'caret: Plain "a|" ref"1"'],
+    ['Plain ref"1" ref"|2"', 'Plain ref"1" "|" ref"2"'],
+    ['Plain link"text" ref"|1"', 'caret: Plain link"text|" ref"1"'],
+    // At a note's own label, into the note's text.
+    ['Note ref"1|" "text"', 'caret: Note ref"1" "|text"'],
+    ['Note ref"|1" "text"', 'caret: Note ref"1" "|text"'],
+    ['Note ref"1|"', 'Note ref"1" "|"'],
+    ['Note ref"|1" br "b"', 'Note ref"1" "|" br "b"'],
+    // Inside a label, or into an empty one, the text is the label's.
+    ['Plain "a" ref"1|2"', "same"],
+    ['Plain "a" ref"|"', "same"],
+    // Typed over a selected label, the text is the new label; over text after the label, text.
+    ['Plain "a" ref"^12|"', 'Plain "a" ref"|"'],
+    ['Plain "a" ref"1^2|"', 'Plain "a" ref"1|"'],
+    ['Note ref"^1|" "t"', 'Note ref"|" "t"'],
+    ['Plain "a" ref"1^" "bc|"', 'Plain "a" ref"1" "|"'],
+    ['Plain "a" ref"1^" em"bc|" "d"', 'Plain "a" ref"1" "|d"'],
+    ['Plain "a" ref"1" "^bc|"', 'Plain "a" ref"1" "|"'],
   ], "shouldInsertText");
 
   // The browser's insertion at the prepared caret.
@@ -66,6 +98,10 @@ test("shouldInsertText prepares the caret for typed text", () => {
     ['Plain "a" cite"|k"', 'Plain "a" cite"k" "x|"'],
     ['Plain "a" cite"|k" br "b"', 'Plain "a" cite"k" "x|" br "b"'],
     ['Plain strong"^bold|" " c"', 'Plain strong"x|" " c"'],
+    ['Plain "a" ref"1|"', 'Plain "a" ref"1" "x|"'],
+    ['Plain ref"|1"', 'Plain "x|" ref"1"'],
+    ['Note ref"1|" "t"', 'Note ref"1" "x|t"'],
+    ['Plain "a" ref"^1|"', 'Plain "a" ref"x|"'],
   ];
   for (const [before, expected] of typed) {
     const after = typeAt(shouldInsertTextImpl(parse(before)), "x");
@@ -100,6 +136,11 @@ test("insertNewline (Enter)", () => {
     // A note keeps its label; the rest becomes a further paragraph of the note.
     ['Note ref"1" "ab|cd"', 'Note ref"1" "ab" / Plain1 "|cd"'],
     ['Note ref"1|2" "ab"', 'Note ref"12" / Plain1 "|ab"'],
+    // So does a note reference: the new paragraph starts after it.
+    ['Plain "a" ref"1|2" "b"', 'Plain "a" ref"12" / Plain "|b"'],
+    ['Plain "a" ref"1|2"', 'Plain "a" ref"12" / Plain "|"'],
+    ['Plain ref"|12" "b"', 'Plain / Plain ref"|12" "b"'],
+    ['Plain "a" ref"|12" "b"', 'Plain "a" / Plain ref"|12" "b"'],
     // A link is never split: the new paragraph starts after it.
     ['Plain "a" link"li|nk" url"u" "b"', 'Plain "a" link"link" url"u" / Plain "|b"'],
     ['Plain "a" link"link|" url"u"', 'Plain "a" link"link" url"u" / Plain "|"'],
@@ -151,6 +192,10 @@ test("insertLineBreak (Shift+Enter)", () => {
     ['Note ref"|1" "text"', 'Note ref"1" br "|text"'],
     ['Note ref"1|" "text"', 'Note ref"1" br "|text"'],
     ['Note ref"" "^x" / Final "|"', 'Note ref"" br "|"'],
+    // So does a note reference.
+    ['Plain "a" ref"1|2" "b"', 'Plain "a" ref"12" br "|b"'],
+    ['Plain "a" ref"1|2"', 'Plain "a" ref"12" br "|"'],
+    ['Plain "a" ref"|12"', 'Plain "a" br ref"|12"'],
     // Nothing in tables and images.
     ['Row "a|b" / Cell "c"', "same"],
     ['Image url"|x.png"', "same"],
