@@ -13,8 +13,9 @@
 // Editing commands are pure functions fooImpl(state, args...) -> state; a page function runs one
 // with runCommand(editor, fooImpl, args...), which installs the result once, or nothing when the
 // command answers the state it was given (or nothing at all).
-import { State } from "./model.js";
+import { Immutable, State } from "./model.js";
 import { UndoHistory } from "./history.js";
+import { followRenamedLabel } from "./noteLabels.js";
 
 function nothing() {}
 
@@ -22,6 +23,8 @@ export function Editor(view) {
   this.doc = view;
   this.undoredo = new UndoHistory();
   this.transientState = null;
+  // The state installed by the last text the browser typed: where typing left off.
+  this.typedState = null;
   this.element = null;
   this.onChangeDone = nothing;
   this.onChangeUndone = nothing;
@@ -53,8 +56,10 @@ function isChange(previous, next) {
 // the state before is recorded (unless the typed-text preparation already recorded it) and
 // onChangeDone is raised, both before the new state is rendered, so a state that is shown is always
 // recorded and reported. A state that differs only in its selection records and raises nothing.
+// A note label changed in place takes its note or its references along (noteLabels.js).
 Editor.prototype.setState = function (next) {
   var previous = this.getState();
+  next = followRenamedLabel(previous, next);
   var wasTransient = this.transientState !== null;
   this.transientState = null;
   if (isChange(previous, next)) {
@@ -70,6 +75,7 @@ Editor.prototype.setState = function (next) {
 // change that follows belongs to the same undo step. Raises nothing.
 Editor.prototype.setStateTransient = function (next) {
   var previous = this.getState();
+  next = followRenamedLabel(previous, next);
   this.undoredo.record(previous);
   this.transientState = next;
   this.doc.install(next);
@@ -114,7 +120,14 @@ Editor.prototype.redo = function () {
 // the text-change hook (autoformatting and smart quotes) see the state now on screen.
 Editor.prototype.textChanged = function (state) {
   this.setState(state);
+  this.typedState = this.getContent();
   this.onTextChanged();
+};
+
+// Whether the state is the one the last typed text left, with the caret where that text ended.
+Editor.prototype.isWhereTypingLeftOff = function (state) {
+  var typed = this.typedState;
+  return typed !== null && typed.blocks === state.blocks && Immutable.is(typed.selection, state.selection);
 };
 
 // Runs an editing command over the current state and installs its result once.

@@ -38,15 +38,16 @@ var closedKinds = { Citation: true, Break: true, NoteRef: true, Url: true };
 // label, never into it, because a changed label no longer names its note. At the end it goes to the
 // start of the span after, at the start to the end of the span before; an empty Plain span is made
 // there when no span of text stands beside the label. At a note's own label, both edges lead to the
-// start of the note's text. An empty label, or a caret inside one, is left to take the text.
-function besideLabel(state, caret) {
+// start of the note's text. An empty label, or a caret inside one, is left to take the text, and so
+// is a label's end when text was just typed there (a new label being typed goes on).
+function besideLabel(state, caret, continuing) {
   var b = caret.block;
   var block = getBlock(state.blocks, b);
   var spans = block.Spans;
   var s = caret.span;
   var label = spans.get(s).Text;
   var atEnd = caret.offset === label.length;
-  if (label === "" || (caret.offset !== 0 && !atEnd)) {
+  if (label === "" || (caret.offset !== 0 && !atEnd) || (atEnd && continuing)) {
     return state;
   }
   var after = atEnd || (block.Type === "Note" && s === 0);
@@ -63,8 +64,9 @@ function besideLabel(state, caret) {
 // citation (to the span after it; an empty Plain span is made when the citation ends its block or
 // is followed by another citation or a line break), off the edge of a note's label (beside it),
 // out of the Final block (a new paragraph before it). `kind` is the kind that replaced text takes:
-// text replacing a label's own text stays in the label.
-function prepareCaret(state, kind) {
+// text replacing a label's own text stays in the label. `continuing`: the caret stands where the
+// text typed last ended.
+function prepareCaret(state, kind, continuing) {
   var caret = state.selection.start;
   var b = caret.block;
   var block = getBlock(state.blocks, b);
@@ -77,7 +79,7 @@ function prepareCaret(state, kind) {
   var spans = block.Spans;
   var type = getSpan(block, caret.span).Type;
   if (type === "NoteRef") {
-    return kind === "NoteRef" ? state : besideLabel(state, caret);
+    return kind === "NoteRef" ? state : besideLabel(state, caret, continuing);
   }
   if (type !== "Citation") {
     return state;
@@ -92,10 +94,11 @@ function prepareCaret(state, kind) {
 
 // Prepares the state for text that the browser is about to insert at the selection. A selection
 // is removed first, and the text then takes the kind of the span where the selection began.
-export function shouldInsertTextImpl(state) {
+// `continuing` is true when the caret stands where the text typed last ended (typing goes on).
+export function shouldInsertTextImpl(state, continuing) {
   var selection = state.selection;
   if (selection.collapsed) {
-    return prepareCaret(state);
+    return prepareCaret(state, null, continuing === true);
   }
   var start = selection.start;
   var end = selection.end;
@@ -109,7 +112,7 @@ export function shouldInsertTextImpl(state) {
       .set("selection", Range(start));
   }
   var kind = kindForTyping(state.blocks, start);
-  var next = prepareCaret(removeAndJoin(state), kind);
+  var next = prepareCaret(removeAndJoin(state), kind, false);
   var caret = next.selection.start;
   var block = getBlock(next.blocks, caret.block);
   if (getSpan(block, caret.span).Type === kind || BlockTraits[block.Type].Verbatim || (block.Type === "Note" && isBlockStart(caret))) {
@@ -305,7 +308,7 @@ export var typingApi = {
       state = editor.getState();
       assert(state.selection.collapsed, "ERR104");
     }
-    editor.setStateTransient(shouldInsertTextImpl(state));
+    editor.setStateTransient(shouldInsertTextImpl(state, editor.isWhereTypingLeftOff(state)));
   },
   insertNewline: function (editor) {
     runCommand(editor, enterImpl, currentSettings().autoformatting);

@@ -3,7 +3,7 @@
 // label, never into it (a changed label no longer names its note).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { load, read, readDocument, useEditorPage } from "./browser.js";
+import { load, putCaret, read, readDocument, useEditorPage } from "./browser.js";
 
 let page;
 useEditorPage((opened, editorPage) => {
@@ -39,5 +39,20 @@ test("text typed beside a note reference goes beside its label", async () => {
     }
     await page.keyboard.type(typed);
     assert.equal(await readDocument(page), after + note, `${before}, ${how}: ${await read(page)}`);
+  }
+});
+
+test("a label typed over or into takes its note along, also when typed on past its end", async () => {
+  const cases = [
+    // [document, selection [block, span, offset] and focus, typed, document after]
+    ['Plain "a" ref"12" / Note ref"12" "the note"', [0, 1, 0, [0, 1, 2]], "note", 'Plain "a" ref"note" / Note ref"note" "the note"'],
+    ['Plain "a" ref"12" " b" / Note ref"12" "the note"', [0, 1, 1], "34", 'Plain "a" ref"1342" " b" / Note ref"1342" "the note"'],
+    ['Plain "a" ref"1" / Note ref"1" "the note"', [1, 0, 0, [1, 0, 1]], "xy", 'Plain "a" ref"xy" / Note ref"xy" "the note"'],
+  ];
+  for (const [before, [b, s, o, focus], typed, after] of cases) {
+    await load(page, before);
+    await putCaret(page, b, s, o, focus);
+    await page.keyboard.type(typed);
+    assert.equal(await readDocument(page), after, `${before}: ${await read(page)}`);
   }
 });

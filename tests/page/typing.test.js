@@ -89,6 +89,14 @@ test("shouldInsertText prepares the caret for typed text", () => {
     ['Plain "a" ref"1^" em"bc|" "d"', 'Plain "a" ref"1" "|d"'],
     ['Plain "a" ref"1" "^bc|"', 'Plain "a" ref"1" "|"'],
   ], "shouldInsertText");
+  // Where text typed into a label ended, typing goes on in the label (a new label being typed);
+  // the label's start still leads before it.
+  check((state) => shouldInsertTextImpl(state, true), [
+    ['Plain "a" ref"n|"', "same"],
+    ['Note ref"n|" "t"', "same"],
+    ['Plain "a" cite"|k"', 'Plain "a" cite"k" "|"'],
+    ['Plain ref"|1" "a"', 'Plain "|" ref"1" "a"'],
+  ], "shouldInsertText where typing left off");
 
   // The browser's insertion at the prepared caret.
   const typed = [
