@@ -12,7 +12,7 @@ import { Immutable, assert, Block, BlockTraits, Point, Range, Span, getBlock, ge
 import { fromModel, toModel } from "./editorJson.js";
 import { copyBlocks, copySpans, insertPlainBeforeFinal, isBlockEmpty, normalizeSpans, splitSpans } from "./operations.js";
 import { removeAndJoin } from "./deletion.js";
-import { blockEndPoint, endOffset, isHiddenUrl, isLinkWithAddress, settleBlock } from "./editing.js";
+import { blockEndPoint, caretOutOfLabel, endOffset, isHiddenUrl, isLinkWithAddress, settleBlock } from "./editing.js";
 import editorToText from "../../convert/scripts/EditorToText.js";
 
 var List = Immutable.List;
@@ -335,6 +335,7 @@ export function pasteImpl(state, text) {
   if (!state.selection.collapsed) {
     state = removeAndJoin(state);
   }
+  state = caretOutOfLabel(state);
   var b = state.selection.start.block;
   var kind = getBlock(state.blocks, b).Type;
   if (kind === "Final") {

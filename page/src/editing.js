@@ -95,6 +95,20 @@ export function isLinkWithAddress(spans, i) {
   return i >= 0 && i + 1 < spans.size && spans.get(i).Type === "LinkText" && spans.get(i + 1).Type === "Url";
 }
 
+// A caret inside a note's label (not at either edge) moves to the label's end, so that what is
+// inserted there never cuts the label in two: a cut label names no note. Any other selection stays.
+export function caretOutOfLabel(state) {
+  var caret = state.selection.start;
+  if (!state.selection.collapsed) {
+    return state;
+  }
+  var span = getSpan(getBlock(state.blocks, caret.block), caret.span);
+  if (span.Type !== "NoteRef" || caret.offset === 0 || caret.offset >= span.Text.length) {
+    return state;
+  }
+  return withCaret(state, Point(caret.block, caret.span, span.Text.length));
+}
+
 // The offset of a span's end as a caret position: a citation is an atom whose only position is 0.
 export function endOffset(span) {
   return span.Type === "Citation" ? 0 : span.Text.length;

@@ -21,7 +21,7 @@ import {
   splitSpans,
 } from "./operations.js";
 import { removeAndJoin } from "./deletion.js";
-import { blockEndPoint, emptyPlain, insertBlock, settleBlock, withCaret } from "./editing.js";
+import { blockEndPoint, caretOutOfLabel, emptyPlain, insertBlock, settleBlock, withCaret } from "./editing.js";
 import { runCommand } from "./editor.js";
 
 function spanAt(state, point) {
@@ -57,7 +57,8 @@ function settleInto(state, b, items, caretSpan, caretOffset) {
 }
 
 // The caret where an inline insertion goes: a selection is removed first; a caret in an image moves
-// into a new empty paragraph after it, one in the Final block into a new one before it.
+// into a new empty paragraph after it, one in the Final block into a new one before it, one inside a
+// note's label to the label's end.
 function prepareInlineCaret(state) {
   if (!state.selection.collapsed) {
     state = removeAndJoin(state);
@@ -70,7 +71,7 @@ function prepareInlineCaret(state) {
   if (kind === "Final") {
     return insertPlainBeforeFinal(state);
   }
-  return state;
+  return caretOutOfLabel(state);
 }
 
 // Puts `middle` (an array of spans) between the two parts of the caret's block split at the caret;
@@ -154,6 +155,7 @@ export function insertFootnoteImpl(state) {
     gathered = gatherSelectedSpans(state);
     state = insertPlainBeforeFinal(removeAndJoin(state));
   }
+  state = caretOutOfLabel(state);
   var caret = state.selection.start;
   var b = caret.block;
   var block = getBlock(state.blocks, b);

@@ -13,7 +13,9 @@ import { Point, Range } from "../../page/src/model.js";
 import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
 import { parse, print, printSpans } from "./fixture.js";
 import { checkInvariants } from "./invariants.js";
-import { makePage } from "./page-harness.js";
+import { checkEdits as check, makePage } from "./page-harness.js";
+import { insertCitationImpl, insertFootnoteImpl, insertHyperlinkImpl } from "../../page/src/references.js";
+import { pasteImpl } from "../../page/src/clipboard.js";
 
 // The state after an edit that sets the text of span s of block b, the caret after that text,
 // every other record kept.
@@ -135,4 +137,22 @@ test("editing a label in the editor keeps the note with its reference, in one un
     for (let i = 0; i < steps; i++) t.page.undo();
     assert.equal(print(t.view.state.set("selection", loaded.selection)), print(loaded), `${fixture}: undone`);
   }
+});
+
+test("an insertion at a caret inside a label goes after the label, never cutting it in two", () => {
+  const note = ' / Note ref"12" "n"';
+  const citation = JSON.stringify({ key: "k", prefix: "", suffix: "", mode: "NormalCitation" });
+  const inline = JSON.stringify(["inline", ["para", { level: 0 }, ["plain", "xy"]]]);
+  const cases = [
+    // [command, document, expected]
+    [insertFootnoteImpl, 'Plain "a" ref"1|2" " b"' + note, 'Plain "a" ref"12" ref"1" " b" / Note ref"12" "n" / Note ref"1" "|"'],
+    [(s) => insertHyperlinkImpl(s, "t", "http://x.org"), 'Plain "a" ref"1|2" " b"' + note, 'Plain "a" ref"12" link"t" url"http://x.org" "| b"' + note],
+    [(s) => insertCitationImpl(s, citation), 'Plain "a" ref"1|2"' + note, 'Plain "a" ref"12" cite"k"{"prefix":"","suffix":"","mode":"NormalCitation"} "|"' + note],
+    [(s) => pasteImpl(s, inline), 'Plain "a" ref"1|2" " b"' + note, 'Plain "a" ref"12" "xy| b"' + note],
+    [(s) => pasteImpl(s, inline), 'Note ref"1|2" "n" / Plain ref"12"', 'Note ref"12" "xy|n" / Plain ref"12"'],
+    // At a label's edges the insertion stands where the caret is.
+    [(s) => pasteImpl(s, inline), 'Plain "a" ref"|12"' + note, 'Plain "axy" ref"|12"' + note],
+    [(s) => pasteImpl(s, inline), 'Plain "a" ref"12|"' + note, 'Plain "a" ref"12" "xy|"' + note],
+  ];
+  for (const [impl, before, expected] of cases) check(impl, [[before, expected]], impl.name || String(impl));
 });
