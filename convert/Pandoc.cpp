@@ -265,6 +265,10 @@ void StartPandocHtml() {
   StartHtmlAhead(false);
 }
 
+void PreparePandocHtml() {
+  StartHtmlAhead(true);
+}
+
 QByteArray PandocHtmlFromJson(const QByteArray& pandocJson, QByteArray& error) {
   std::unique_ptr<HtmlAhead> ahead = std::move(g_htmlAhead);
   if (ahead && (ahead->program != GetPandocPath() || !ahead->process.IsRunning()))

@@ -102,6 +102,11 @@ QByteArray PandocHtmlFromJson(const QByteArray& pandocJson, QByteArray& error);
 // Started processes end when the application ends. UI thread only.
 void StartPandocHtml();
 
+// StartPandocHtml for a copy that may come a while later (the user has selected something): the
+// process also has Pandoc load highlighting first, as the one each call leaves for the next. UI thread
+// only.
+void PreparePandocHtml();
+
 // The arguments of an export run: standalone, MathJax, from JSON to `writer` ("latex" is given as
 // "latex-smart"), reference links, the absolute output path; then "--natbib" when `citationsFormat` is
 // exactly "natbib", else "--citeproc"; "--toc" for "epub"; the template, as "--reference-doc" for

@@ -18,6 +18,7 @@
 #include "convert/Themes.h"
 #include "frame/AboutDialog.h"
 #include "frame/Seams.h"
+#include "view/Clipboard.h"
 #include "view/CommandIds.h"
 #include "view/KeyRouter.h"
 
@@ -227,6 +228,8 @@ bool CMainFrame::Create() {
   connect(m_router, &KeyRouter::middleClickPaste, m_view, &CEditorView::OnMiddleClickPaste, Qt::QueuedConnection);
   qApp->installEventFilter(this);
   connect(m_view, &CEditorView::pageChanged, this, &CMainFrame::UpdateTitle);
+  // Queued, out of the page's callback: a selection starts the HTML writer that a copy will use.
+  connect(m_view, &CEditorView::selectionMade, this, [] { ClipboardPrepareCopy(); }, Qt::QueuedConnection);
   connect(m_view, &CEditorView::pageLost, this, &CMainFrame::OnPageLost);
 
   // 11. Count mode and title.

@@ -54,6 +54,11 @@ void PageBridge::navigation() {
   m_handler->m_callback->OnNavigation();
 }
 
+void PageBridge::selectionMade() {
+  ClientHandler::CallbackScope scope(m_handler);
+  m_handler->m_callback->OnSelectionMade();
+}
+
 ClientHandler::ClientHandler(ClientHandlerCallback* callback, QObject* parent)
     : QObject(parent), m_callback(callback) {}
 

@@ -36,6 +36,7 @@ public:
   virtual void OnChangeDone() = 0;    // "changedone": a change or a redo was made
   virtual void OnChangeUndone() = 0;  // "changeundone": an undo was made
   virtual void OnNavigation() = 0;    // "navigation": a click in navigation mode
+  virtual void OnSelectionMade() = 0; // "selectionmade": the selection became a range (not a caret)
 };
 
 class ClientHandler;
@@ -57,6 +58,7 @@ public slots:
   void changeDone();
   void changeUndone();
   void navigation();
+  void selectionMade();
 
 private:
   ClientHandler* m_handler;

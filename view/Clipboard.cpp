@@ -110,6 +110,10 @@ void ClipboardCopyAsHtml(ClipboardPage& page) {
   CopyWith(page.Copy(), MakeHtmlSourceMimeData);
 }
 
+void ClipboardPrepareCopy() {
+  PreparePandocHtml();
+}
+
 void ClipboardCopyAsPlainText(ClipboardPage& page) {
   CopyWith(page.Copy(), MakePlainTextMimeData);
 }

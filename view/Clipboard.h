@@ -19,7 +19,8 @@
 // The commands run on the UI thread; Pandoc runs as a child process that the command waits for. Copy
 // and Cut write their Markdown on a worker thread while they make the HTML. The commands that write
 // HTML start Pandoc's HTML writer (StartPandocHtml) before they ask the page, and each leaves one
-// started for the next.
+// started for the next; the first is started when the user first selects something
+// (ClipboardPrepareCopy).
 #include <QByteArray>
 #include <QClipboard>
 
@@ -54,6 +55,9 @@ void ClipboardCopyAsHtml(ClipboardPage& page);
 // Copy as Plain Text: the plain text (EditorToText) as text/plain, nothing else; the clipboard is left
 // empty when the conversion fails or gives nothing.
 void ClipboardCopyAsPlainText(ClipboardPage& page);
+// The user selected something, so a copy may follow: starts Pandoc's HTML writer for it now
+// (PreparePandocHtml), unless one is waiting already.
+void ClipboardPrepareCopy();
 // Paste: PasteSource of the clipboard, when it gives something.
 void ClipboardPaste(ClipboardPage& page);
 // Paste as Markdown: MarkdownPasteSource of the clipboard, when it gives something.

@@ -503,6 +503,10 @@ void CEditorView::OnNavigation() {
   PostFollowLink();
 }
 
+void CEditorView::OnSelectionMade() {
+  emit selectionMade();
+}
+
 void CEditorView::PostFollowLink() {
   ++m_followLinksPosted;
   SchedulePostedFollowLinks();

@@ -198,6 +198,7 @@ public:
   void OnChangeDone() override;
   void OnChangeUndone() override;
   void OnNavigation() override;  // posts Follow Link; it runs after the outermost page call
+  void OnSelectionMade() override;  // emits selectionMade
 
   EditorWebView* WebView() const { return m_web; }
   QWebEnginePage* Page() const { return m_page; }
@@ -207,6 +208,9 @@ signals:
   // The page reported a change or an undo (the modified flag is set). Emitted from inside a Qt
   // WebEngine callback: receivers must not call the page from it, only record or post work.
   void pageChanged();
+  // The page's selection became a range: a copy may follow. Emitted from inside a Qt WebEngine
+  // callback, like pageChanged.
+  void selectionMade();
   // The page was lost: its renderer ended, or a call ran out of time. Emitted once per loss, queued
   // (from the event loop, never inside a page call's own callback); every page call returns "" at once
   // from then on, until RestartPage.

@@ -4,8 +4,8 @@
 // Native to page: the published object "bridge" emits execute(id, name, args); the function `name` of
 // the page's global object is called with the string arguments exactly as given (none, one or two)
 // and exactly one answer goes back: result(id, text), or exception(id, message) when it threw.
-// Page to native: onChangeDone, onChangeUndone and onNavigation are defined here, before the page's
-// own scripts run; they take no arguments and return undefined. Events raised before the channel is
+// Page to native: onChangeDone, onChangeUndone, onNavigation and onSelectionMade are defined here,
+// before the page's own scripts run; they take no arguments and return undefined. Events raised before the channel is
 // up are kept and sent, in order, once it is.
 // "initialized" is reported once the channel is up and the page's own scripts have run.
 // The host injects it at document creation and, when a new renderer missed that injection, runs it once
@@ -26,6 +26,7 @@
   window.onChangeDone = function () { raise("changeDone"); };
   window.onChangeUndone = function () { raise("changeUndone"); };
   window.onNavigation = function () { raise("navigation"); };
+  window.onSelectionMade = function () { raise("selectionMade"); };
 
   // A string unchanged, a boolean as "true"/"false", a 32-bit integer in decimal, anything else "".
   function encode(value) {

@@ -29,6 +29,7 @@ export function Editor(view) {
   this.onChangeDone = nothing;
   this.onChangeUndone = nothing;
   this.onNavigation = nothing;
+  this.onSelectionMade = nothing;
   this.onShouldInsertText = nothing;
   this.onTextChanged = nothing;
 }

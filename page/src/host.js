@@ -4,6 +4,8 @@
 // the page's own scripts run, and calls page functions by name, encoding each answer. Without a host
 // (the page opened on its own, as the browser tests do) the three event functions are recording
 // stand-ins: each call appends the function's name to window.hostEvents.
+// The host may also define onSelectionMade (the selection became a range: a copy may follow); the
+// page calls it only when it is defined and records nothing for it.
 //
 // The page functions encode their answers themselves (encodeAnswer), so an answer read inside the
 // page, by a test or by the key dispatcher, is the text that native code receives.

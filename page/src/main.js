@@ -61,6 +61,9 @@ function initEditor(element) {
   doc.onTextChanged = function (state) {
     editor.textChanged(state);
   };
+  doc.onSelectionMade = function () {
+    editor.onSelectionMade();
+  };
   editor.resetState(setTextJsonImpl(EmptyDocumentJson));
   editor.destroy = function (container) {
     destroyDocument(container);
@@ -85,6 +88,7 @@ var editor = initEditor(document.body);
 editor.onChangeDone = callPageFunction("onChangeDone");
 editor.onChangeUndone = callPageFunction("onChangeUndone");
 editor.onNavigation = callPageFunction("onNavigation");
+editor.onSelectionMade = callPageFunction("onSelectionMade");
 window.editor = editor;
 
 bindPageApi(window, editor, [

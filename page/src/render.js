@@ -333,6 +333,8 @@ export var Document = React.createClass({
     this.observer = null;
     this.onShouldInsertText = function () {};
     this.onTextChanged = function () {};
+    this.onSelectionMade = function () {};
+    this.selectionWasRange = false;
   },
 
   // Maps the keys of the rendered blocks and of the gaps to block indices (nothing else needs
@@ -859,6 +861,12 @@ export var Document = React.createClass({
     if (!this.getElement().contains(selection.anchorNode) || !this.getElement().contains(selection.focusNode)) {
       return;
     }
+    // The host hears when the selection spans something again, so it can prepare for a copy.
+    var isRange = !selection.isCollapsed;
+    if (isRange && !this.selectionWasRange) {
+      this.onSelectionMade();
+    }
+    this.selectionWasRange = isRange;
     this.updateActive(selection);
     if (!this.needsCorrection(selection)) {
       this.lastSelectionCorrection = null;

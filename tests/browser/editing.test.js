@@ -236,6 +236,38 @@ test("with a native host, its event functions are kept and called", async () => 
   await hosted.close();
 });
 
+test("the host hears each time the selection becomes a range, never for a caret", async () => {
+  const hosted = await openEditorPage(browser, {
+    initScript: () => {
+      window.selectionsMade = 0;
+      window.onSelectionMade = () => window.selectionsMade++;
+    },
+  });
+  // The count once the browser has sent its selection events for what was done.
+  const made = () => hosted.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(window.selectionsMade), 0))));
+  await load(hosted, 'Plain "ab|cd" / Plain "ef"');
+  await hosted.keyboard.press("ArrowRight");
+  await hosted.keyboard.type("x");
+  assert.equal(await made(), 0);
+  await hosted.keyboard.press("Shift+ArrowRight");
+  await hosted.keyboard.press("Shift+ArrowRight");
+  await hosted.keyboard.press("Shift+ArrowDown");
+  assert.equal(await made(), 1);  // one range, however it grows
+  await hosted.keyboard.press("ArrowLeft");
+  assert.equal(await made(), 1);
+  await hosted.keyboard.press("Control+a");
+  assert.equal(await made(), 2);
+  await hosted.keyboard.press("ArrowRight");
+  const box = await hosted.locator("span.Plain").last().boundingBox();
+  await hosted.mouse.move(box.x + 2, box.y + box.height / 2);
+  await hosted.mouse.down();
+  await hosted.mouse.move(box.x + box.width - 2, box.y + box.height / 2);
+  await hosted.mouse.up();
+  assert.equal(await made(), 3);
+  assert.deepEqual(hosted.orvelErrors.map(String), []);
+  await hosted.close();
+});
+
 test("when the window gets the focus, the editor takes it with the caret of the document", async () => {
   await load(page, 'Plain "abc"');
   await page.evaluate(() => {

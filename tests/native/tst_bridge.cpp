@@ -45,6 +45,7 @@ private slots:
   void changeDuringCallSetsModifiedBeforeReturn();
   void nestedCallFromTimerGetsItsOwnAnswer();
   void navigationDuringCallRunsFollowLinkAfterIt();
+  void selectionMadeReachesTheView();
   void callsBeforeThePageIsReadyAnswerEmpty();
   void callFromInsideCallbackIsRefused();
   void refusedNavigationKeepsThePage();
@@ -173,7 +174,7 @@ void TestBridge::stateIsCleanAfterEveryCall() {
 
 void TestBridge::eventFunctionsTakeNoArgumentsAndYieldUndefined() {
   // onChangeDone() yields undefined; the functions exist before the page's own scripts ran.
-  QCOMPARE(m_view->Execute("eventResults"), QByteArray("[null,false,\"function\"]"));
+  QCOMPARE(m_view->Execute("eventResults"), QByteArray("[null,false,\"function\",null]"));
 }
 
 void TestBridge::changeDuringCallSetsModifiedBeforeReturn() {
@@ -219,6 +220,13 @@ void TestBridge::navigationDuringCallRunsFollowLinkAfterIt() {
   QCOMPARE(m_callback.opened, QStringList());
   QTRY_COMPARE(m_callback.opened, QStringList({"url:https://example.org/"}));
   QCOMPARE(m_view->Execute("getCalls"), QByteArray(R"([["getTarget"]])"));
+}
+
+void TestBridge::selectionMadeReachesTheView() {
+  QSignalSpy made(m_view.get(), &CEditorView::selectionMade);
+  QCOMPARE(m_view->Execute("selectDuring"), QByteArray("selected"));
+  // Events raised during a call arrive before its answer.
+  QCOMPARE(made.count(), 1);
 }
 
 void TestBridge::callsBeforeThePageIsReadyAnswerEmpty() {

@@ -242,7 +242,8 @@ void TestPandoc::conversionAheadIsTakenOnce() {
 // The HTML writer started ahead writes exactly what PandocFromJson writes, also code whose class names
 // no syntax (whose loading the writer started by a call does ahead), notes and math; the started process
 // takes the JSON, and each call leaves one started. A writer started for another Pandoc, or one that
-// fails, gives way to a run of its own. A logging wrapper records Pandoc's runs.
+// fails, gives way to a run of its own; one started for a selection loads highlighting first. A logging
+// wrapper records Pandoc's runs.
 void TestPandoc::htmlWriterStartedAhead() {
   const QString log = folder_.filePath(QStringLiteral("html-runs.log"));
   const QByteArray pandoc = QFile::encodeName(GetPandocPath());
@@ -288,6 +289,14 @@ void TestPandoc::htmlWriterStartedAhead() {
   StartPandocHtml();
   QCOMPARE(PandocHtmlFromJson(json, error), expected);
   QTRY_COMPARE(runs(), QByteArray("RRHHHRSH"));
+
+  // PreparePandocHtml (the user selected something) starts one that loads highlighting first, once.
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), folder_.filePath(QStringLiteral("././pandoc-html-logged"))));
+  PreparePandocHtml();
+  PreparePandocHtml();
+  QTRY_COMPARE(runs(), QByteArray("RRHHHRSHH"));
+  QCOMPARE(PandocHtmlFromJson(json, error), expected);
+  QTRY_COMPARE(runs(), QByteArray("RRHHHRSHHH"));
 
   // Another Pandoc in the settings: the one started for the wrapper is not used.
   const QString other = folder_.filePath(QStringLiteral("pandoc-other"));
