@@ -14,7 +14,8 @@
 // The corpus is built at run time from the Markdown documentation installed under /usr/share/doc.
 //
 // Usage: node bench/long-documents.bench.js   (ORVEL_BUILD_DIR selects another build folder,
-// ORVEL_BENCH_RUNS the number of opens per size, 3 by default)
+// ORVEL_BENCH_RUNS the number of opens per size, 3 by default; ORVEL_BENCH_ONLY a comma-separated
+// choice of open, keys, memory, save, copy: only those are measured)
 import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -30,6 +31,8 @@ const buildDir = process.env.ORVEL_BUILD_DIR ? resolve(process.env.ORVEL_BUILD_D
 const orvel = join(buildDir, "orvel");
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const runs = Number(process.env.ORVEL_BENCH_RUNS) || 3;
+const only = process.env.ORVEL_BENCH_ONLY ? new Set(process.env.ORVEL_BENCH_ONLY.split(",")) : null;
+const measures = (part) => only === null || only.has(part);
 const now = () => Number(process.hrtime.bigint()) / 1e6;
 
 // ---------------------------------------------------------------------------------------------
@@ -407,6 +410,7 @@ async function main() {
       const file = join(work, `${label.replace(" ", "")}.md`);
       writeFileSync(file, text);
       files[label] = file;
+      if (!measures("open")) continue;
       const blocks = blockCount(file);
       const opens = [];
       const pandocs = [];
@@ -423,50 +427,60 @@ async function main() {
       );
     }
 
-    console.log("\nkeys to the next frame, and the page's work per key (medians; ms)");
-    const empty = await startOrvel(display, null, 1);
-    const emptyKeys = await keyFigures(empty.page);
-    empty.stop();
-    const file = files["1 MB"];
-    const big = await startOrvel(display, file, blockCount(file));
-    const bigKeys = await keyFigures(big.page);
-    console.log(`${"key".padEnd(10)} ${"empty frame".padStart(12)} ${"1 MB frame".padStart(11)} ${"ratio".padStart(7)} ${"empty work".padStart(11)} ${"1 MB work".padStart(10)}`);
-    for (const name of Object.keys(keys)) {
-      const e = emptyKeys[name];
-      const b = bigKeys[name];
-      console.log(
-        `${name.padEnd(10)} ${e.frame.toFixed(1).padStart(12)} ${b.frame.toFixed(1).padStart(11)} ${(b.frame / e.frame).toFixed(2).padStart(6)}x ${e.work.toFixed(1).padStart(11)} ${b.work.toFixed(1).padStart(10)}`
-      );
-    }
-    console.log("targets: 1 MB frame <= 1.5x empty; page work <= 16 ms");
-
-    const memory = memoryOf(big.child.pid);
-    const describe = (m) => `${m.processes} processes, RSS ${m.rss.toFixed(0)} MB, PSS ${m.pss.toFixed(0)} MB`;
-    console.log(`\nmemory with the 1 MB document open: orvel ${describe(memory)}`);
-    if (onPath("ghostwriter")) {
-      try {
-        console.log(`${" ".repeat(36)}ghostwriter ${describe(await ghostwriterMemory(display, file))}`);
-      } catch (e) {
-        console.log(`ghostwriter: not measured (${e.message})`);
+    if (measures("keys") || measures("memory") || measures("save")) {
+      const file = files["1 MB"];
+      const big = await startOrvel(display, file, blockCount(file));
+      if (measures("keys")) {
+        console.log("\nkeys to the next frame, and the page's work per key (medians; ms)");
+        const empty = await startOrvel(display, null, 1);
+        const emptyKeys = await keyFigures(empty.page);
+        empty.stop();
+        const bigKeys = await keyFigures(big.page);
+        console.log(`${"key".padEnd(10)} ${"empty frame".padStart(12)} ${"1 MB frame".padStart(11)} ${"ratio".padStart(7)} ${"empty work".padStart(11)} ${"1 MB work".padStart(10)}`);
+        for (const name of Object.keys(keys)) {
+          const e = emptyKeys[name];
+          const b = bigKeys[name];
+          console.log(
+            `${name.padEnd(10)} ${e.frame.toFixed(1).padStart(12)} ${b.frame.toFixed(1).padStart(11)} ${(b.frame / e.frame).toFixed(2).padStart(6)}x ${e.work.toFixed(1).padStart(11)} ${b.work.toFixed(1).padStart(10)}`
+          );
+        }
+        console.log("targets: 1 MB frame <= 1.5x empty; page work <= 16 ms");
       }
+
+      if (measures("memory")) {
+        const memory = memoryOf(big.child.pid);
+        const describe = (m) => `${m.processes} processes, RSS ${m.rss.toFixed(0)} MB, PSS ${m.pss.toFixed(0)} MB`;
+        console.log(`\nmemory with the 1 MB document open: orvel ${describe(memory)}`);
+        if (onPath("ghostwriter")) {
+          try {
+            console.log(`${" ".repeat(36)}ghostwriter ${describe(await ghostwriterMemory(display, file))}`);
+          } catch (e) {
+            console.log(`ghostwriter: not measured (${e.message})`);
+          }
+        }
+      }
+
+      if (measures("save")) {
+        try {
+          const ms = await saveMs(display, big.child.pid, file);
+          console.log(`save of the 1 MB document (Ctrl+S until the file changed): ${ms.toFixed(0)} ms   target <= 1000 ms`);
+        } catch (e) {
+          console.log(`save of the 1 MB document: not measured (${e.message})`);
+        }
+      }
+      big.stop();
     }
 
-    try {
-      const ms = await saveMs(display, big.child.pid, file);
-      console.log(`save of the 1 MB document (Ctrl+S until the file changed): ${ms.toFixed(0)} ms   target <= 1000 ms`);
-    } catch (e) {
-      console.log(`save of the 1 MB document: not measured (${e.message})`);
-    }
-    big.stop();
-
-    try {
-      const { times, bytes } = await copyTimes(display, files["100 KB"], blockCount(files["100 KB"]), 6);
-      console.log(
-        `copy of the whole 100 KB document (${(bytes / 1000).toFixed(0)} KB of Markdown; Ctrl+C until the clipboard changed): ` +
-          `first ${times[0].toFixed(0)} ms, then median ${median(times.slice(1)).toFixed(0)} ms (${times.slice(1).map((t) => t.toFixed(0)).join(" ")})   target <= 300 ms`
-      );
-    } catch (e) {
-      console.log(`copy of the 100 KB document: not measured (${e.message})`);
+    if (measures("copy")) {
+      try {
+        const { times, bytes } = await copyTimes(display, files["100 KB"], blockCount(files["100 KB"]), 6);
+        console.log(
+          `copy of the whole 100 KB document (${(bytes / 1000).toFixed(0)} KB of Markdown; Ctrl+C until the clipboard changed): ` +
+            `first ${times[0].toFixed(0)} ms, then median ${median(times.slice(1)).toFixed(0)} ms (${times.slice(1).map((t) => t.toFixed(0)).join(" ")})   target <= 300 ms`
+        );
+      } catch (e) {
+        console.log(`copy of the 100 KB document: not measured (${e.message})`);
+      }
     }
   } finally {
     server.kill();

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QWindow>
 #include <QtTest>
@@ -77,6 +78,7 @@ private slots:
   void titleComposition_data();
   void titleComposition();
   void titleFollowsTypingAndCounts();
+  void selectingStartsTheHtmlWriterForACopy();
   void titleShowsPathsLiterally();
   void countModeCommands();
   void fullScreenHidesTheMenuBarOnly();
@@ -464,6 +466,40 @@ void TestMainFrame::titleFollowsTypingAndCounts() {
   m_frame->View()->SetModified(false);
   m_frame->UpdateTitle();
   QCOMPARE(m_frame->windowTitle(), QStringLiteral("Untitled - Orvel"));
+}
+
+// A Pandoc that records how it was started and waits for its input records the HTML writer that a
+// selection starts for the copy that may follow; moving the caret starts none.
+void TestMainFrame::selectingStartsTheHtmlWriterForACopy() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString log = folder.filePath(QStringLiteral("runs.log"));
+  const QString pandoc = folder.filePath(QStringLiteral("pandoc"));
+  QFile script(pandoc);
+  QVERIFY(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\necho \"$*\" >> '" + QFile::encodeName(log) + "'\ncat > /dev/null\n");
+  script.close();
+  QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), pandoc));
+  const auto runs = [&] {
+    QFile file(log);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+
+  m_frame->Document().New();
+  FocusEditor();
+  QTest::keyClicks(PageWidget(), QStringLiteral("one two"));
+  QTest::keyClick(PageWidget(), Qt::Key_Left);
+  QTest::keyClick(PageWidget(), Qt::Key_Home);
+  QCOMPARE(RunJs(Page(), QStringLiteral("window.getSelection().isCollapsed")), QVariant(true));
+  QCOMPARE(runs(), QString());
+  QTest::keyClick(PageWidget(), Qt::Key_End, Qt::ShiftModifier);
+  QTRY_VERIFY(runs().contains(QStringLiteral("load-highlighting.lua")));
+  QCOMPARE(runs().count(QLatin1Char('\n')), 1);
+
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), QString()));
+  m_frame->View()->SetModified(false);
+  m_frame->Document().New();
 }
 
 void TestMainFrame::titleShowsPathsLiterally() {
