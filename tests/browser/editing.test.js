@@ -245,24 +245,26 @@ test("the host hears each time the selection becomes a range, never for a caret"
   });
   // The count once the browser has sent its selection events for what was done.
   const made = () => hosted.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(window.selectionsMade), 0))));
-  await load(hosted, 'Plain "ab|cd" / Plain "ef"');
+  const reaches = (count) => hosted.waitForFunction((n) => window.selectionsMade >= n, count);
+  await load(hosted, 'Plain "ab|cd" / Plain "ef ghij klmn"');
   await hosted.keyboard.press("ArrowRight");
   await hosted.keyboard.type("x");
   assert.equal(await made(), 0);
   await hosted.keyboard.press("Shift+ArrowRight");
   await hosted.keyboard.press("Shift+ArrowRight");
   await hosted.keyboard.press("Shift+ArrowDown");
-  assert.equal(await made(), 1);  // one range, however it grows
+  await reaches(1);
   await hosted.keyboard.press("ArrowLeft");
-  assert.equal(await made(), 1);
+  assert.equal(await made(), 1);  // one range, however it grew
   await hosted.keyboard.press("Control+a");
-  assert.equal(await made(), 2);
+  await reaches(2);
   await hosted.keyboard.press("ArrowRight");
-  const box = await hosted.locator("span.Plain").last().boundingBox();
+  const box = await hosted.locator("span.Plain", { hasText: "ghij" }).boundingBox();
   await hosted.mouse.move(box.x + 2, box.y + box.height / 2);
   await hosted.mouse.down();
-  await hosted.mouse.move(box.x + box.width - 2, box.y + box.height / 2);
+  await hosted.mouse.move(box.x + box.width - 2, box.y + box.height / 2, { steps: 4 });
   await hosted.mouse.up();
+  await reaches(3);
   assert.equal(await made(), 3);
   assert.deepEqual(hosted.orvelErrors.map(String), []);
   await hosted.close();
