@@ -32,8 +32,9 @@ function changedBlock(before, after) {
   return found;
 }
 
-// The index of the one span whose text differs between the two versions of a block, when it is a
-// note label in both and nothing else of the block changed; -1 otherwise.
+// The index of the one note label whose text differs between the two versions of a block, when
+// the block kept its kind and its spans their kinds (other text may have changed with it, as when a
+// removal reaches into a label); -1 otherwise.
 function changedLabel(before, after) {
   if (before.Key !== after.Key || before.Type !== after.Type || before.Spans.size !== after.Spans.size) {
     return -1;
@@ -48,8 +49,8 @@ function changedLabel(before, after) {
     if (a.Type !== b.Type || a.Attributes !== b.Attributes) {
       return -1;
     }
-    if (a.Text !== b.Text) {
-      if (found !== -1 || b.Type !== "NoteRef") {
+    if (a.Text !== b.Text && b.Type === "NoteRef") {
+      if (found !== -1) {
         return -1;
       }
       found = s;

@@ -114,6 +114,8 @@ test("editing a label in the editor keeps the note with its reference, in one un
     // Typing inside a label, deleting from it, typing over it: the note takes each new label.
     ['Plain "a" ref"1|2" / Note ref"12" "the note"', ["3"], 'Plain "a" ref"13|2" / Note ref"132" "the note"', "a[^132]\n\n[^132]: the note\n"],
     ['Plain "a" ref"12|" / Note ref"12" "the note"', [{ key: "deleteBackward" }], 'Plain "a" ref"1|" / Note ref"1" "the note"', "a[^1]\n\n[^1]: the note\n"],
+    // A selection removed from the text before a label into the label.
+    ['Plain "ab^c" ref"1|2" / Note ref"12" "the note"', [{ key: "deleteBackward" }], 'Plain "ab|" ref"2" / Note ref"2" "the note"', "ab[^2]\n\n[^2]: the note\n"],
     ['Plain "a" ref"^12|" / Note ref"12" "the note"', ["note"], 'Plain "a" ref"note|" / Note ref"note" "the note"', "a[^note]\n\n[^note]: the note\n"],
     ['Plain "a" ref"1" " b" ref"1" / Note ref"^1|" "the note"', ["x"], 'Plain "a" ref"x" " b" ref"x" / Note ref"x|" "the note"', "a[^x] b[^x]\n\n[^x]: the note\n"],
     ['Plain "a" ref"1" / Note ref"1|" "the note"', [{ key: "deleteBackward" }, "z"], 'Plain "a" ref"z" / Note ref"z|" "the note"', "a[^z]\n\n[^z]: the note\n"],
