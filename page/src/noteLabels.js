@@ -11,8 +11,8 @@
 // follow in the same way.
 //
 // followRenamedLabel(previous, next) -> next, or next with the other side renamed. It is applied to
-// every change the editor installs, so it must cost little when no label changed: one pass over the
-// block list comparing records by identity.
+// every change the editor installs, so it must cost little when no label changed: it looks at the
+// caret's block first, and goes over the document only when a label there changed.
 
 // The index of the one block that differs between the two lists, or -1 when none or several do,
 // or the lists differ in length.
@@ -68,82 +68,73 @@ function isNoteLabel(block, s) {
   return s === 0 && isNote(block);
 }
 
-// The index of the first note, other than block `except`, whose label is `label`; -1 when none.
-function findNote(blocks, label, except) {
-  for (var i = 0; i < blocks.size; i++) {
-    var block = blocks.get(i);
-    if (i !== except && isNote(block) && block.Spans.first().Text === label) {
-      return i;
-    }
-  }
-  return -1;
-}
-
-// Whether a reference other than span s of block b holds `label`.
-function hasOtherReference(blocks, label, b, s) {
-  for (var i = 0; i < blocks.size; i++) {
-    var spans = blocks.get(i).Spans;
-    for (var j = 0; j < spans.size; j++) {
-      var span = spans.get(j);
-      if (span.Type === "NoteRef" && span.Text === label && !(i === b && j === s) && !isNoteLabel(blocks.get(i), j)) {
-        return true;
+// One pass over the document for the labels `from` and `to`, leaving out span s of block b (the
+// edited label): the first note holding `from` (-1 when none), whether another note holds it or
+// one holds `to`, and whether a reference holds `from`.
+function survey(blocks, b, s, from, to) {
+  var found = { noteFrom: -1, otherNoteFrom: false, noteTo: false, referenceFrom: false };
+  blocks.forEach(function (block, i) {
+    block.Spans.forEach(function (span, j) {
+      if (span.Type !== "NoteRef" || (i === b && j === s) || (span.Text !== from && span.Text !== to)) {
+        return;
       }
-    }
-  }
-  return false;
+      if (!isNoteLabel(block, j)) {
+        found.referenceFrom = found.referenceFrom || span.Text === from;
+      } else if (span.Text === to) {
+        found.noteTo = true;
+      } else if (found.noteFrom === -1) {
+        found.noteFrom = i;
+      } else {
+        found.otherNoteFrom = true;
+      }
+    });
+  });
+  return found;
 }
 
 function relabel(block, s, label) {
   return block.set("Spans", block.Spans.setIn([s, "Text"], label));
 }
 
-// Every reference that holds `from` takes `to`; blocks without one stay the same records. Answers
-// null when no reference holds `from`.
+// Every reference that holds `from` takes `to`; blocks without one stay the same records.
 function renameReferences(blocks, from, to) {
-  var renamed = false;
-  var result = blocks.map(function (block) {
-    var spans = block.Spans;
-    for (var j = 0; j < spans.size; j++) {
-      var span = spans.get(j);
+  return blocks.map(function (block) {
+    block.Spans.forEach(function (span, j) {
       if (span.Type === "NoteRef" && span.Text === from && !isNoteLabel(block, j)) {
         block = relabel(block, j, to);
-        renamed = true;
       }
-    }
+    });
     return block;
   });
-  return renamed ? result : null;
 }
 
 export function followRenamedLabel(previous, next) {
-  if (next.blocks === previous.blocks) {
-    return next;
-  }
   var blocks = next.blocks;
-  var b = changedBlock(previous.blocks, blocks);
-  if (b === -1) {
+  // An edit in place leaves the caret in the block it changed: a change elsewhere is no label
+  // edit, and the whole list is compared only once the caret's block holds a changed label.
+  var b = next.selection.start.block;
+  if (blocks === previous.blocks || b >= blocks.size || b >= previous.blocks.size || blocks.get(b) === previous.blocks.get(b)) {
     return next;
   }
   var block = blocks.get(b);
   var s = changedLabel(previous.blocks.get(b), block);
-  if (s === -1) {
+  if (s === -1 || changedBlock(previous.blocks, blocks) !== b) {
     return next;
   }
   var from = previous.blocks.get(b).Spans.get(s).Text;
   var to = block.Spans.get(s).Text;
+  var found = survey(blocks, b, s, from, to);
+  if (found.noteTo) {
+    return next;
+  }
   if (isNoteLabel(block, s)) {
-    if (findNote(blocks, from, b) !== -1 || findNote(blocks, to, b) !== -1) {
+    if (found.noteFrom !== -1 || !found.referenceFrom) {
       return next;
     }
-    var renamed = renameReferences(blocks, from, to);
-    return renamed === null ? next : next.set("blocks", renamed);
+    return next.set("blocks", renameReferences(blocks, from, to));
   }
-  if (hasOtherReference(blocks, from, b, s) || findNote(blocks, to, -1) !== -1) {
+  if (found.referenceFrom || found.noteFrom === -1) {
     return next;
   }
-  var note = findNote(blocks, from, -1);
-  if (note === -1) {
-    return next;
-  }
-  return next.set("blocks", blocks.set(note, relabel(blocks.get(note), 0, to)));
+  return next.set("blocks", blocks.set(found.noteFrom, relabel(blocks.get(found.noteFrom), 0, to)));
 }
