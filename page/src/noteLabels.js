@@ -69,10 +69,10 @@ function isNoteLabel(block, s) {
 }
 
 // One pass over the document for the labels `from` and `to`, leaving out span s of block b (the
-// edited label): the first note holding `from` (-1 when none), whether another note holds it or
-// one holds `to`, and whether a reference holds `from`.
+// edited label): the first note holding `from` (-1 when none), whether a note holds `to`, and
+// whether a reference holds `from`.
 function survey(blocks, b, s, from, to) {
-  var found = { noteFrom: -1, otherNoteFrom: false, noteTo: false, referenceFrom: false };
+  var found = { noteFrom: -1, noteTo: false, referenceFrom: false };
   blocks.forEach(function (block, i) {
     block.Spans.forEach(function (span, j) {
       if (span.Type !== "NoteRef" || (i === b && j === s) || (span.Text !== from && span.Text !== to)) {
@@ -84,8 +84,6 @@ function survey(blocks, b, s, from, to) {
         found.noteTo = true;
       } else if (found.noteFrom === -1) {
         found.noteFrom = i;
-      } else {
-        found.otherNoteFrom = true;
       }
     });
   });
