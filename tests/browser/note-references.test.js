@@ -22,11 +22,13 @@ async function clickBeside(side) {
 test("text typed beside a note reference goes beside its label", async () => {
   const note = ' / Note ref"1" "the note"';
   const cases = [
-    // [document, how the caret gets there, typed, document after]
+    // [document, how the caret gets there (keys or a click), typed, document after]
     ['Plain "a|" ref"1"', "End", " more", 'Plain "a" ref"1" " more"'],
     ['Plain "a|" ref"1"', "click right", " more", 'Plain "a" ref"1" " more"'],
     ['Plain "a|" ref"1" "bb"', "click right", "c", 'Plain "a" ref"1" "cbb"'],
     ['Plain ref"1" "|a"', "Home", "b ", 'Plain "b " ref"1" "a"'],
+    ['Plain "a|" ref"1"', "ArrowRight", "b", 'Plain "a" ref"1" "b"'],
+    ['Plain "a" ref"1" "b|"', "ArrowLeft ArrowLeft", "x", 'Plain "ax" ref"1" "b"'],
     ['Bulleted "a|" ref"1"', "End", "b", 'Bulleted "a" ref"1" "b"'],
     ['Heading "a|" ref"1"', "End", "b", 'Heading "a" ref"1" "b"'],
   ];
@@ -35,7 +37,7 @@ test("text typed beside a note reference goes beside its label", async () => {
     if (how.startsWith("click")) {
       await clickBeside(how.slice(6));
     } else {
-      await page.keyboard.press(how);
+      for (const key of how.split(" ")) await page.keyboard.press(key);
     }
     await page.keyboard.type(typed);
     assert.equal(await readDocument(page), after + note, `${before}, ${how}: ${await read(page)}`);
