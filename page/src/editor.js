@@ -125,6 +125,12 @@ Editor.prototype.textChanged = function (state) {
   this.onTextChanged();
 };
 
+// A movement key or a press of the mouse: the caret was put somewhere, also when it stays where the
+// last typed text ended, so the next text starts a new run of typing.
+Editor.prototype.leaveTyping = function () {
+  this.typedState = null;
+};
+
 // Whether the state is the one the last typed text left, with the caret where that text ended.
 Editor.prototype.isWhereTypingLeftOff = function (state) {
   var typed = this.typedState;

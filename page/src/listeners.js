@@ -3,6 +3,9 @@
 import { dispatchKey, isAllowedInput, keyTable } from "./keys.js";
 
 var INSERT_KEY = 45;
+// Page Up, Page Down, End, Home and the arrow keys.
+var FIRST_MOVE_KEY = 33;
+var LAST_MOVE_KEY = 40;
 var dragEvents = ["drag", "dragstart", "dragend", "dragenter", "dragleave", "dragover", "drop"];
 
 function cancel(event) {
@@ -23,6 +26,9 @@ export function installListeners(win, editor) {
       if (event.keyCode === INSERT_KEY) {
         event.preventDefault();
         return;
+      }
+      if (event.keyCode >= FIRST_MOVE_KEY && event.keyCode <= LAST_MOVE_KEY) {
+        editor.leaveTyping();
       }
       dispatchKey(keyTable, event, function (name) {
         var fn = win[name];
@@ -96,6 +102,7 @@ export function installListeners(win, editor) {
 
   // A press on the margins beside the editor element keeps the caret where it was.
   doc.addEventListener("mousedown", function (event) {
+    editor.leaveTyping();
     if (event.target === doc.body) {
       event.preventDefault();
     }

@@ -57,4 +57,18 @@ test("a label typed over or into takes its note along, also when typed on past i
     await page.keyboard.type(typed);
     assert.equal(await readDocument(page), after, `${before}: ${await read(page)}`);
   }
+  // A label typed anew, then End (the caret stays where it is) or a click on the same place: the
+  // text typed next goes after the reference.
+  for (const leave of ["End", "click"]) {
+    await load(page, 'Plain "a" ref"1" / Note ref"1" "the note"');
+    await putCaret(page, 0, 1, 0, [0, 1, 1]);
+    await page.keyboard.type("xy");
+    if (leave === "click") {
+      await clickBeside("right");
+    } else {
+      await page.keyboard.press(leave);
+    }
+    await page.keyboard.type(" more");
+    assert.equal(await readDocument(page), 'Plain "a" ref"xy" " more" / Note ref"xy" "the note"', `${leave}: ${await read(page)}`);
+  }
 });

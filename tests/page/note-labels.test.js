@@ -105,7 +105,7 @@ function typist(fixture) {
 test("editing a label in the editor keeps the note with its reference, in one undo step per edit", () => {
   const note = ' / Note ref"1" "the note"';
   const cases = [
-    // [document, keys: text to type or {key: page function}, document after, saved Markdown]
+    // [document, keys: text to type, {key: page function} or {leave: true} (the caret was put), document after, saved Markdown]
     ['Plain "a" ref"1|"', [" more"], 'Plain "a" ref"1" " more|"' + note, "a[^1] more\n\n[^1]: the note\n"],
     ['Plain "a" ref"|1" "b"', ["x"], 'Plain "ax|" ref"1" "b"' + note, "ax[^1]b\n\n[^1]: the note\n"],
     ['Plain "a" ref"1|" / Note ref"1" "n" / Plain "b" ref"1"', ["x"], 'Plain "a" ref"1" "x|" / Note ref"1" "n" / Plain "b" ref"1"', null],
@@ -117,6 +117,8 @@ test("editing a label in the editor keeps the note with its reference, in one un
     // A selection removed from the text before a label into the label.
     ['Plain "ab^c" ref"1|2" / Note ref"12" "the note"', [{ key: "deleteBackward" }], 'Plain "ab|" ref"2" / Note ref"2" "the note"', "ab[^2]\n\n[^2]: the note\n"],
     ['Plain "a" ref"^12|" / Note ref"12" "the note"', ["note"], 'Plain "a" ref"note|" / Note ref"note" "the note"', "a[^note]\n\n[^note]: the note\n"],
+    // Once the caret was put somewhere (End, a click), even where it stood, typing leaves the label.
+    ['Plain "a" ref"^12|" / Note ref"12" "the note"', ["no", { leave: true }, "te"], 'Plain "a" ref"no" "te|" / Note ref"no" "the note"', "a[^no]te\n\n[^no]: the note\n"],
     ['Plain "a" ref"1" " b" ref"1" / Note ref"^1|" "the note"', ["x"], 'Plain "a" ref"x" " b" ref"x" / Note ref"x|" "the note"', "a[^x] b[^x]\n\n[^x]: the note\n"],
     ['Plain "a" ref"1" / Note ref"1|" "the note"', [{ key: "deleteBackward" }, "z"], 'Plain "a" ref"z" / Note ref"z|" "the note"', "a[^z]\n\n[^z]: the note\n"],
   ];
@@ -128,6 +130,8 @@ test("editing a label in the editor keeps the note with its reference, in one un
       if (typeof key === "string") {
         t.type(key);
         steps += key.length;
+      } else if (key.leave) {
+        t.editor.leaveTyping();
       } else {
         t.page[key.key]();
         steps += 1;
