@@ -8,7 +8,8 @@
 // - save of the 1 MB document (Ctrl+S on the window, until the file is written);
 // - copy of the whole 100 KB document (Ctrl+C on the window, until the clipboard holds something new,
 //   which a small Tk client on the same display watches: needs python3 with tkinter);
-// - memory of all the program's processes with the 1 MB document open, against ghostwriter (a peer
+// - memory of all the program's processes with the 1 MB document open (also once something was
+//   selected, when Pandoc's HTML writer waits for a copy), against ghostwriter (a peer
 //   Markdown editor with a live preview) with the same file, when it is installed
 //   (`apt-get install ghostwriter`; without it no figure of it is printed).
 // The corpus is built at run time from the Markdown documentation installed under /usr/share/doc.
@@ -248,6 +249,19 @@ function onPath(command) {
   return (process.env.PATH ?? "").split(":").some((dir) => dir && existsSync(join(dir, command)));
 }
 
+// The memory of `pid` and its descendants once their size has settled: two samples a second apart
+// within 1%, at least 5 s after the call (at most 60 s).
+async function settledMemory(pid) {
+  const start = now();
+  let last = memoryOf(pid);
+  for (;;) {
+    await sleep(1000);
+    const next = memoryOf(pid);
+    if ((Math.abs(next.rss - last.rss) <= 0.01 * last.rss && now() - start >= 5000) || now() - start > 60000) return next;
+    last = next;
+  }
+}
+
 // ghostwriter with `file`, on its own settings, editor and preview as it starts: its memory once the
 // window shows and its size has settled (two samples a second apart within 1%, or 60 s).
 async function ghostwriterMemory(display, file) {
@@ -263,14 +277,7 @@ async function ghostwriterMemory(display, file) {
         return false;
       }
     }, "ghostwriter's window", 120000);
-    const start = now();
-    let last = memoryOf(child.pid);
-    for (;;) {
-      await sleep(1000);
-      const next = memoryOf(child.pid);
-      if ((Math.abs(next.rss - last.rss) <= 0.01 * last.rss && now() - start >= 5000) || now() - start > 60000) return next;
-      last = next;
-    }
+    return await settledMemory(child.pid);
   } finally {
     try {
       process.kill(-child.pid, "SIGKILL");
@@ -327,6 +334,13 @@ for n, line in enumerate(sys.stdin):
         time.sleep(0.002)
 `;
 
+// Page script: the whole document selected, as Select All does.
+const selectAll = `(() => {
+  const state = editor.getState();
+  editor.element.focus();
+  editor.setState(state.set("selection", Range(Point(0, 0, 0), Point(state.blocks.size - 1, 0, 0))));
+})()`;
+
 // {times, bytes}: `copies` copies of the whole document `file`, a user's pause apart, in a program
 // started for them; the first is the first copy of that program.
 async function copyTimes(display, file, blocks, copies) {
@@ -351,11 +365,7 @@ async function copyTimes(display, file, blocks, copies) {
   const program = await startOrvel(display, file, blocks);
   try {
     if ((await nextLine()) !== "ready") throw new Error("the clipboard watcher did not start");
-    await program.page.evaluate(`(() => {
-      const state = editor.getState();
-      editor.element.focus();
-      editor.setState(state.set("selection", Range(Point(0, 0, 0), Point(state.blocks.size - 1, 0, 0))));
-    })()`);
+    await program.page.evaluate(selectAll);
     const window = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(program.child.pid)], { env, encoding: "utf8" })
       .split("\n")
       .filter(Boolean)[0];
@@ -458,6 +468,10 @@ async function main() {
             console.log(`ghostwriter: not measured (${e.message})`);
           }
         }
+        // Once the user has selected something, Pandoc's HTML writer waits for a copy.
+        await big.page.evaluate(selectAll);
+        const selected = await settledMemory(big.child.pid);
+        console.log(`${" ".repeat(13)}after a first selection: orvel ${describe(selected)}`);
       }
 
       if (measures("save")) {
