@@ -112,7 +112,8 @@ export function bibliography() {
 // Real Markdown: the installed documentation (gunzipped), reference manuals first and change logs
 // last, joined in a fixed order.
 
-function markdownFiles(folder, out = []) {
+// Every Markdown file under `folder` (".md" or ".md.gz"; `pattern` chooses other names), unsorted.
+export function markdownFiles(folder, out = [], pattern = /\.md(\.gz)?$/) {
   let entries;
   try {
     entries = readdirSync(folder, { withFileTypes: true });
@@ -121,8 +122,8 @@ function markdownFiles(folder, out = []) {
   }
   for (const entry of entries) {
     const path = join(folder, entry.name);
-    if (entry.isDirectory()) markdownFiles(path, out);
-    else if (/\.md(\.gz)?$/.test(entry.name) && entry.isFile()) out.push(path);
+    if (entry.isDirectory()) markdownFiles(path, out, pattern);
+    else if (pattern.test(entry.name) && entry.isFile()) out.push(path);
   }
   return out;
 }
