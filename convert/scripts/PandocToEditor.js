@@ -10,8 +10,9 @@ import { tagOf, contentOf, blockText, setEntry } from "./pandocTree.js";
 var RLM = "\u200f";
 var NBSP = "\u00a0";
 
-// Span kinds that normalisation never merges into a neighbour.
-var SINGLE = { "break": true, "citation": true, "noteref": true, "math": true };
+// Span kinds that normalisation never merges into a neighbour. Two addresses side by side stay two
+// (joined they would make one address that leads nowhere).
+var SINGLE = { "break": true, "citation": true, "noteref": true, "math": true, "url": true };
 
 // Pandoc strings lose their NUL characters: nothing downstream can carry them.
 function clean(text) {
@@ -379,10 +380,10 @@ Converter.prototype.link = function (c, n, spans, notes) {
   if (text === "" || text === target || "mailto:" + text === target) {
     // A link without text (an image's, say) keeps its address.
     text = text === "" ? target : text;
-    spans.text("url", text);
+    spans.item(["url", text]);
   } else {
     spans.text("linktext", text);
-    spans.text("url", target);
+    spans.item(["url", target]);
   }
   for (var j = 0; j < after.length; j++) {
     spans.item(after[j]);
