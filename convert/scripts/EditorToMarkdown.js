@@ -112,7 +112,10 @@ function makeBlock(kind, level, spans) {
 
 var ORDERED_MARKER = /^(\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)([.)])(?=\t|$)/;
 var PAREN_MARKER = /^\((\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)\)(?=\t|$)/;
-var MARKER_WORD = /^(?:[*+]|-+|=+|:+|(?:\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)[.)]|\((?:\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)\))(?:\t|$)/;
+// An example list's marker: "(@)", "@." or "@)" with a label or none. Text has its "@" escaped, so
+// only a citation written "@key" can make one; any key is taken for a label.
+var EXAMPLE_MARKER = /^(\(@[^\s()]*\)|@[^\s()]*[.)])(?=\t|$)/;
+var MARKER_WORD = /^(?:[*+]|-+|=+|:+|(?:\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)[.)]|\((?:\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)\)|\(@[^\s()]*\)|@[^\s()]*[.)])(?:\t|$)/;
 var MARKER_ENDS = ".)*+-=:";
 // A note or link reference followed by a colon: at the start of a paragraph, a definition.
 var DEFINITION_START = /^\[[^\]]*\]:/;
@@ -219,6 +222,11 @@ function escapeLineStart(line, isFirst) {
   if (PAREN_MARKER.test(word)) {
     return "\\" + line;
   }
+  var example = EXAMPLE_MARKER.exec(word);
+  if (example) {
+    // "\(@key)", "@key\." and "@key\)" keep the citation and open no list.
+    return example[1].charAt(0) === "(" ? "\\" + line : example[1].slice(0, -1) + "\\" + line.substring(example[1].length - 1);
+  }
   return line;
 }
 
@@ -308,6 +316,18 @@ function separateCitation(pieces, at) {
   }
 }
 
+// A blank after a TeX command name would be read as part of the command ("\\cmd *x*" even takes the
+// star): written as a character reference, it stays text of its own.
+function keepBlankAfterCommand(pieces, at) {
+  var next = at + 1;
+  while (next < pieces.length && pieces[next] === "") {
+    next++;
+  }
+  if (next < pieces.length && pieces[next].charAt(0) === " ") {
+    pieces[next] = "&#32;" + pieces[next].substring(1);
+  }
+}
+
 // The inline text of a list of spans. In table cells a line break is written as "<br>", since a
 // cell is one line of its row.
 function unescaped(text) {
@@ -369,6 +389,8 @@ function writeInline(spans, options, inCell) {
   var trail = "";
   // The positions in pieces of citation groups, checked against what follows them once all is written.
   var cited = [];
+  // The positions in pieces of raw TeX that ends in a command name.
+  var commands = [];
   for (var i = 0; i < spans.length; i++) {
     var span = spans[i];
     var kind = span[0];
@@ -412,6 +434,9 @@ function writeInline(spans, options, inCell) {
       var delimiter = options.mathSingleDollar || loneMath ? "$" : "$$";
       pieces.push(unbreakable(delimiter + trimBlanks(text) + delimiter));
     } else if (kind === "rawtex") {
+      if (/\\[A-Za-z]+$/.test(text)) {
+        commands.push(pieces.length);
+      }
       pieces.push(unbreakable(text));
     } else if (kind === "url") {
       if (i > 0 && spans[i - 1][0] === "linktext") {
@@ -433,6 +458,11 @@ function writeInline(spans, options, inCell) {
   }
   for (var c = 0; c < cited.length; c++) {
     separateCitation(pieces, cited[c]);
+  }
+  if (options.escape) {
+    for (var r = 0; r < commands.length; r++) {
+      keepBlankAfterCommand(pieces, commands[r]);
+    }
   }
   var result = pieces.join("");
   if (result === "") {

@@ -60,6 +60,17 @@ const FIXTURES = [
   ["textual citation before a note reference", "@key6 [p. 1]<!-- -->[^9]\n\n[^9]: n"],
   ["citation before a link", "[@doe]<!-- -->[site](http://u.org) and [@doe]<!-- -->(1999)"],
   ["citation before a note reference in a list item", `- ${x72} [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n`],
+  // Addresses side by side stay two addresses.
+  ["two addresses on two lines", "See\n<http://a.org>\n<http://b.org>"],
+  ["a link and an address", "[a](http://a.org) <http://b.org>"],
+  // A textual citation that a line would begin with reads as an example list's marker there.
+  ["textual citation in parentheses at a list item's line end", `- ${x72} (@doe) [l](http://u.org)`],
+  ["textual citation and a period at a list item's line end", `- ${x72} ab @doe. more`],
+  ["textual citation in parentheses opening a paragraph", "\\(@doe) said"],
+  ["textual citation and a parenthesis opening a list item", "- @doe\\) said"],
+  // A blank after a TeX command's name stays text: read at once, the command would take it (and a star).
+  ["raw TeX command before a word", "a \\RequirePDFTeX\nwhich"],
+  ["raw TeX command before emphasis", "a \\cmd\n*x* y"],
   // Notes of list items stay with their items.
   ["note of a list item", "- a[^1]\n\n[^1]: The note.\n\nafter"],
   ["two-paragraph note of a nested list item", "1. x\n\n    - b[^1]\n\n[^1]: n\n\n    more\n\nafter"],
@@ -115,6 +126,9 @@ test("what the faults looked like is what now opens", { skip: noPandoc }, () => 
     ["local <literal> in", /\["plain","local in"\]/],
     ["| a | b |\n|---|---|\n| ![Chrome](c.png) | x |", /\["para",\{"level":0\},\["plain","Chrome"\]\]\]$/],
     ["$Id$", /^\[\["para",\{"level":0\},\["math","Id"\]\]\]$/],
+    ["<http://a.org> <http://b.org>", /\["url","http:\/\/a.org"\],\["plain"," "\],\["url","http:\/\/b.org"\]/],
+    [`- ${x72} (@doe) [l](http://u.org)`, /^\[\["bulleted",\{"level":0\},\["plain","x+ \("\],\["citation","doe",.*\["url","http:\/\/u.org"\]\]\]$/],
+    ["a \\cmd\n*x* y", /\["rawtex","\\\\cmd"\],\["plain"," "\],\["emph","x"\]/],
     ["see [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n", /\["citation","key6",\{"prefix":"","suffix":"p. 1","mode":"NormalCitation"\}\],\["noteref","1"\]/],
   ];
   for (const [markdown, pattern] of cases) {
@@ -126,6 +140,8 @@ test("what the faults looked like is what now opens", { skip: noPandoc }, () => 
   assert.equal(save(open("$Id$ and $$x$$"), {}), "$$Id$$ and $$x$$\n");
   assert.equal(save(open(`- ${x72} \`a b\``), {}), `-   ${x72}\n    \`a b\`\n`);
   assert.equal(save(open("Title <!-- note -->\n====="), {}), "Title\n=====\n");
+  assert.equal(save(open("a \\RequirePDFTeX\nwhich"), {}), "a \\RequirePDFTeX&#32;which\n");
+  assert.equal(save(open(`- ${x72} (@doe) z`), {}), `-   ${x72} (@doe)\n    z\n`);
   assert.equal(save(open("see [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n"), {}), "see [@key6, p. 1]<!-- -->[^1]\n\n[^1]: n\n");
 });
 
