@@ -20,6 +20,10 @@ var RLM = "\u200f";
 // Stands for a blank that no line may break at (inside code, math and raw TeX) until the lines are
 // made: a private-use character that the document does not hold (chosen for each document).
 var KEEP = "\ue000";
+// Stands for a line end inside raw TeX (another such character): the line goes on behind the
+// block's indent, with no mark of a line break. Where a block is one line (headings, terms, table
+// cells) it becomes a blank.
+var LINE = "\ue001";
 var WIDTH = 80;
 var GRID_CELL_WIDTH = 40;
 
@@ -341,7 +345,16 @@ function unbreakable(text) {
 }
 
 function restoreBlanks(text) {
+  if (text.indexOf(LINE) >= 0) {
+    text = text.split(LINE).join(" ");
+  }
   return text.indexOf(KEEP) < 0 ? text : text.split(KEEP).join(" ");
+}
+
+// Raw TeX keeps its line ends, which must not read back as line breaks of the text.
+function rawTex(text) {
+  text = unbreakable(text);
+  return text.indexOf("\n") < 0 ? text : text.split("\n").join(LINE);
 }
 
 // Whether the spans are one math span and blanks: written as "$$x$$", such a paragraph would read
@@ -437,7 +450,7 @@ function writeInline(spans, options, inCell) {
       if (/\\[A-Za-z]+$/.test(text)) {
         commands.push(pieces.length);
       }
-      pieces.push(unbreakable(text));
+      pieces.push(rawTex(text));
     } else if (kind === "url") {
       if (i > 0 && spans[i - 1][0] === "linktext") {
         pieces.push("(" + text + ")");
@@ -514,7 +527,7 @@ function fill(text, contPrefix, firstPrefix, options) {
       hardLines.push(piece === "" ? [] : [piece]);
     }
   }
-  if (hardLines.length === 1 && hardLines[0].length === 1 && hardLines[0][0] !== null) {
+  if (hardLines.length === 1 && hardLines[0].length === 1 && hardLines[0][0] !== null && hardLines[0][0].indexOf(LINE) < 0) {
     return [line(firstPrefix, hardLines[0][0], true)];
   }
   var last = hardLines.length - 1;
@@ -540,7 +553,18 @@ function fill(text, contPrefix, firstPrefix, options) {
   }
   var result = [];
   for (var k = 0; k < contents.length; k++) {
-    result.push(line(k === 0 ? firstPrefix : contPrefix, contents[k], true));
+    var prefix = k === 0 ? firstPrefix : contPrefix;
+    if (contents[k].indexOf(LINE) < 0) {
+      result.push(line(prefix, contents[k], true));
+      continue;
+    }
+    // A quotation's marker takes one blank after it away from the line; the others would stay in
+    // the raw TeX.
+    var rawPrefix = contPrefix.replace(/>   $/, "> ");
+    var rawLines = contents[k].split(LINE);
+    for (var r = 0; r < rawLines.length; r++) {
+      result.push(r === 0 ? line(prefix, rawLines[r], true) : line(rawPrefix, rawLines[r], false));
+    }
   }
   return result;
 }
@@ -711,7 +735,11 @@ function writeImage(block, options) {
 // written as HTML breaks, which read back as line breaks.
 function itemText(block, options) {
   var text = writeInline(block.spans, options);
-  return block.term === true ? text.split("\n").join("<br>") : text;
+  if (block.term !== true) {
+    return text;
+  }
+  text = text.split("\n").join("<br>");
+  return text.indexOf(LINE) < 0 ? text : text.split(LINE).join(" ");
 }
 
 // The options with wrapping off.
@@ -1235,6 +1263,7 @@ function keepCharacter(input) {
 export default function editorToMarkdown(input, optionsText) {
   var options = readOptions(optionsText);
   KEEP = keepCharacter(String(input));
+  LINE = keepCharacter(String(input) + KEEP);
   var doc = JSON.parse(input);
   assert(isArray(doc) && (doc[0] === "text" || doc[0] === "inline"));
   var first = 1;

@@ -71,6 +71,8 @@ const FIXTURES = [
   // A blank after a TeX command's name stays text: read at once, the command would take it (and a star).
   ["raw TeX command before a word", "a \\RequirePDFTeX\nwhich"],
   ["raw TeX command before emphasis", "a \\cmd\n*x* y"],
+  // Raw TeX over several lines keeps its line ends, without line breaks of the text around them.
+  ["raw TeX over two lines", "a \\textbf{a\nb} c\n\n- a \\textbf{a\n  b} c\n\n> a \\textbf{a\n>    b} c\n\n[^1]: x \\textbf{a\n    b}"],
   // Notes of list items stay with their items.
   ["note of a list item", "- a[^1]\n\n[^1]: The note.\n\nafter"],
   ["two-paragraph note of a nested list item", "1. x\n\n    - b[^1]\n\n[^1]: n\n\n    more\n\nafter"],
@@ -142,6 +144,9 @@ test("what the faults looked like is what now opens", { skip: noPandoc }, () => 
   assert.equal(save(open("Title <!-- note -->\n====="), {}), "Title\n=====\n");
   assert.equal(save(open("a \\RequirePDFTeX\nwhich"), {}), "a \\RequirePDFTeX&#32;which\n");
   assert.equal(save(open(`- ${x72} (@doe) z`), {}), `-   ${x72} (@doe)\n    z\n`);
+  // A heading and a table cell are one line: a line end in their raw TeX becomes a blank.
+  assert.equal(save(open("# a \\textbf{a\nb} c"), {}), "a \\textbf{a b} c\n================\n");
+  assert.equal(save(open("| a |\n|---|\n| \\textbf{a\nb} |"), {}), "| a            |\n|--------------|\n| \\textbf{a b} |\n");
   assert.equal(save(open("see [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n"), {}), "see [@key6, p. 1]<!-- -->[^1]\n\n[^1]: n\n");
 });
 
