@@ -8,9 +8,10 @@
 //              link and image titles
 // Not run by the test suite: it needs the installed documentation and takes a minute or two.
 //
-//   node tools/roundtrip-sweep.mjs [--root DIR] [--only TEXT] [--show] [--saves DIR] [--compare DIR]
+//   node tools/roundtrip-sweep.mjs [--root DIR] [--only TEXT] [--options JSON] [--show] [--saves DIR] [--compare DIR]
 //     --root DIR     where to look for documents (/usr/share/doc)
 //     --only TEXT    only documents whose path contains TEXT
+//     --options JSON the writer's options instead of the defaults, e.g. '{"wrap":false,"atx":true}'
 //     --show         print, for each fault, the lines that differ
 //     --saves DIR    write each document's save1 into DIR (named after its path)
 //     --compare DIR  report the documents whose save1 differs from the one in DIR (an earlier --saves)
@@ -25,7 +26,7 @@ import { markdownFiles } from "../bench/documents.js";
 import { hasPandoc, read } from "../tests/page/pandoc-api.js";
 
 function parseArguments(argv) {
-  const args = { root: "/usr/share/doc", only: null, show: false, saves: null, compare: null };
+  const args = { root: "/usr/share/doc", only: null, options: "{}", show: false, saves: null, compare: null };
   for (let i = 0; i < argv.length; i++) {
     const name = argv[i].replace(/^--/, "");
     if (name === "show") args.show = true;
@@ -171,7 +172,6 @@ function words(tree) {
 
 // ---------------------------------------------------------------------------------------------
 
-const save = (doc) => editorToMarkdown(JSON.stringify(doc), "{}");
 
 // The first lines where two texts differ, with a line of context.
 function firstDifference(a, b, lines = 6) {
@@ -193,6 +193,7 @@ function firstBlockDifference(a, b) {
 }
 
 function sweep(args) {
+  const save = (doc) => editorToMarkdown(JSON.stringify(doc), args.options);
   const paths = markdownFiles(args.root, [], /\.(md|markdown)(\.gz)?$/)
     .sort()
     .filter((path) => !args.only || path.includes(args.only));
