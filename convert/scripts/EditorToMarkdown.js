@@ -116,10 +116,11 @@ function makeBlock(kind, level, spans) {
 
 var ORDERED_MARKER = /^(\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)([.)])(?=\t|$)/;
 var PAREN_MARKER = /^\((\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)\)(?=\t|$)/;
-// An example list's marker: "(@)", "@." or "@)" with a label or none. Text has its "@" escaped, so
-// only a citation written "@key" can make one; any key is taken for a label.
-var EXAMPLE_MARKER = /^(\(@[^\s()]*\)|@[^\s()]*[.)])(?=\t|$)/;
-var MARKER_WORD = /^(?:[*+]|-+|=+|:+|(?:\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)[.)]|\((?:\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)\)|\(@[^\s()]*\)|@[^\s()]*[.)])(?:\t|$)/;
+var MARKER_WORD = /^(?:[*+]|-+|=+|:+|(?:\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)[.)]|\((?:\d+|[A-Za-z]|[ivxlcdm]+|[IVXLCDM]+)\))(?:\t|$)/;
+// An example list's marker: "(@)", "@." or "@)", with a label of letters, digits, "_" and "-" or
+// none. Text has its "@" escaped, so only a citation written "@key" can make one. It opens a list
+// at the start of a block, and at any line start inside a list item.
+var EXAMPLE_MARKER = /^(\(@[A-Za-z0-9_\-\u00c0-\uffff]*\)|@[A-Za-z0-9_\-\u00c0-\uffff]*[.)])(?=\t|$)/;
 var MARKER_ENDS = ".)*+-=:";
 // A note or link reference followed by a colon: at the start of a paragraph, a definition.
 var DEFINITION_START = /^\[[^\]]*\]:/;
@@ -128,6 +129,11 @@ var DEFINITION_START = /^\[[^\]]*\]:/;
 // setext underline or a rule. Wrapping keeps such a word on the line of the word before it.
 function keepWithPrevious(word) {
   return (MARKER_ENDS.indexOf(word.charAt(word.length - 1)) >= 0 || word.indexOf("\t") >= 0) && MARKER_WORD.test(word);
+}
+
+// The same inside a list item, where an example list's marker also opens a list.
+function keepWithPreviousInItem(word) {
+  return keepWithPrevious(word) || (word.indexOf("@") >= 0 && EXAMPLE_MARKER.test(word));
 }
 
 // The characters that get a backslash, in the order they are escaped, and their escaped forms.
@@ -216,7 +222,7 @@ function escapeLineStart(line, isFirst) {
   }
   var blank = line.indexOf(" ");
   var word = blank < 0 ? line : line.substring(0, blank);
-  if (!keepWithPrevious(word)) {
+  if (!keepWithPreviousInItem(word)) {
     return line;
   }
   var marker = ORDERED_MARKER.exec(word);
@@ -444,7 +450,8 @@ function writeInline(spans, options, inCell) {
     } else if (kind === "inlinenote") {
       pieces.push(text);
     } else if (kind === "math") {
-      var delimiter = options.mathSingleDollar || loneMath ? "$" : "$$";
+      // A dollar inside would close single dollars early.
+      var delimiter = loneMath || (options.mathSingleDollar && text.indexOf("$") < 0) ? "$" : "$$";
       pieces.push(unbreakable(delimiter + trimBlanks(text) + delimiter));
     } else if (kind === "rawtex") {
       if (/\\[A-Za-z]+$/.test(text)) {
@@ -516,7 +523,9 @@ function line(prefix, content, markable) {
 function fill(text, contPrefix, firstPrefix, options) {
   var hardLines;
   if (options.wrap) {
-    hardLines = wrapText(text, WIDTH - firstPrefix.length, WIDTH - contPrefix.length, options.escape ? keepWithPrevious : null);
+    // Lines behind an indent belong to a list item.
+    var keep = contPrefix.charAt(0) === " " ? keepWithPreviousInItem : keepWithPrevious;
+    hardLines = wrapText(text, WIDTH - firstPrefix.length, WIDTH - contPrefix.length, options.escape ? keep : null);
   } else {
     // Blanks at a line's end are dropped: Pandoc would drop them on reading (so the saved file would
     // change on the next save), and a line of blanks alone would end the paragraph.

@@ -50,6 +50,7 @@ const FIXTURES = [
   ["inline math alone in a quotation", "> $\\alpha$"],
   ["inline math alone in a table cell", "| a | b |\n|---|---|\n| $x$ | y |"],
   ["display math stays a formula", "$$\nx = 1\n$$"],
+  ["inline math holding a dollar", "x $$a $ b$$ y"],
   // Blanks the user typed on purpose.
   ["two blanks kept as a reference", "a&#32; b"],
   ["link text with blanks at its ends", "x [ a b ](http://u.org) y"],
