@@ -327,7 +327,8 @@ function separateCitation(pieces, at) {
 }
 
 // A blank after a TeX command name would be read as part of the command ("\\cmd *x*" even takes the
-// star): written as a character reference, it stays text of its own.
+// star): written as a character reference, it stays text of its own. The blanks that mark a line
+// break would go the same way: an empty comment, which reading drops, ends the command first.
 function keepBlankAfterCommand(pieces, at) {
   var next = at + 1;
   while (next < pieces.length && pieces[next] === "") {
@@ -335,6 +336,8 @@ function keepBlankAfterCommand(pieces, at) {
   }
   if (next < pieces.length && pieces[next].charAt(0) === " ") {
     pieces[next] = "&#32;" + pieces[next].substring(1);
+  } else if (next < pieces.length && pieces[next].charAt(0) === "\n") {
+    pieces[at] += "<!--" + KEEP + "-->";
   }
 }
 
