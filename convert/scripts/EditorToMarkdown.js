@@ -429,7 +429,8 @@ function writeInline(spans, options, inCell) {
     } else if (kind === "strong") {
       pieces.push(delimit(escape(text, specials), "**"));
     } else if (kind === "code") {
-      pieces.push(unbreakable(codeSpan(text)));
+      // An empty code span cannot be written: two backticks would read back as text.
+      pieces.push(text === "" ? "" : unbreakable(codeSpan(text)));
     } else if (kind === "linktext") {
       // Blanks at the ends of a link's text go outside the link, after its address or reference.
       var core = trimBlanks(text);

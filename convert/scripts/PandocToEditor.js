@@ -290,7 +290,10 @@ Converter.prototype.inlines = function (list, kind, n, spans, notes) {
         this.citations(c[0], spans);
         break;
       case "Code":
-        spans.text("code", this.text(c[1]));
+        // An empty code span shows nothing, and Markdown has no way to write one.
+        if (this.text(c[1]) !== "") {
+          spans.text("code", this.text(c[1]));
+        }
         break;
       case "LineBreak":
         spans.item(["break", "\n"]);

@@ -34,6 +34,9 @@ test("Markdown read by Pandoc converts by the block and span tables", { skip: no
     ["<http://x.org> and [http://x.org](http://x.org)", [para(["url", "http://x.org"], plain(" and "), ["url", "http://x.org"])]],
     ["<me@x.org>, [write](mailto:me@x.org)", [para(["url", "me@x.org"], plain(", "), ["linktext", "write"], ["url", "mailto:me@x.org"])]],
     ["[*a* b](u)", [para(["linktext", "a b"], ["url", "u"])]],
+    // An empty code span (Pandoc trims a blank one to nothing) leaves nothing behind.
+    ["a ` ` b", [para(plain("a b"))]],
+    ["- ` ` x", [["bulleted", at(0), plain("x")]]],
     // Addresses side by side stay apart.
     ["<http://a.org>\n<http://b.org><http://c.org>", [para(["url", "http://a.org"], plain(" "), ["url", "http://b.org"], ["url", "http://c.org"])]],
     ["[a](http://a.org) <http://b.org>", [para(["linktext", "a"], ["url", "http://a.org"], plain(" "), ["url", "http://b.org"])]],

@@ -51,6 +51,7 @@ const FIXTURES = [
   ["inline math alone in a table cell", "| a | b |\n|---|---|\n| $x$ | y |"],
   ["display math stays a formula", "$$\nx = 1\n$$"],
   ["inline math holding a dollar", "x $$a $ b$$ y"],
+  ["empty code span opening a list item", "- ` ` any descendant\n- `~` sibling"],
   // Blanks the user typed on purpose.
   ["two blanks kept as a reference", "a&#32; b"],
   ["link text with blanks at its ends", "x [ a b ](http://u.org) y"],
@@ -146,6 +147,8 @@ test("what the faults looked like is what now opens", { skip: noPandoc }, () => 
   assert.equal(save(open("Title <!-- note -->\n====="), {}), "Title\n=====\n");
   assert.equal(save(open("a \\RequirePDFTeX\nwhich"), {}), "a \\RequirePDFTeX&#32;which\n");
   assert.equal(save(open(`- ${x72} (@doe) z`), {}), `-   ${x72} (@doe)\n    z\n`);
+  // An empty code span cannot be written: nothing stands for it.
+  assert.equal(save(["text", ["para", { level: 0 }, ["plain", "a"], ["code", ""], ["plain", "b"]]], {}), "ab\n");
   // A heading and a table cell are one line: a line end in their raw TeX becomes a blank.
   assert.equal(save(open("# a \\textbf{a\nb} c"), {}), "a \\textbf{a b} c\n================\n");
   assert.equal(save(open("| a |\n|---|\n| \\textbf{a\nb} |"), {}), "| a            |\n|--------------|\n| \\textbf{a b} |\n");
