@@ -326,17 +326,20 @@ function separateCitation(pieces, at) {
   }
 }
 
-// A blank after a TeX command name would be read as part of the command ("\\cmd *x*" even takes the
-// star): written as a character reference, it stays text of its own. The blanks that mark a line
-// break would go the same way: an empty comment, which reading drops, ends the command first.
-function keepBlankAfterCommand(pieces, at) {
+// What follows a TeX command name is read as part of the command when it is a blank ("\\cmd *x*"
+// even takes the star), the blanks that mark a line break, a letter or "@", a star, or a bracket or
+// brace (an argument: "\\cmd[l](u)" takes "[l]"). A blank is written as a character reference, which
+// stays text of its own; before anything else an empty comment, which reading drops, ends the command.
+var TAKEN_BY_COMMAND = /^[\n*\[{@A-Za-z]/;
+
+function endCommand(pieces, at) {
   var next = at + 1;
   while (next < pieces.length && pieces[next] === "") {
     next++;
   }
   if (next < pieces.length && pieces[next].charAt(0) === " ") {
     pieces[next] = "&#32;" + pieces[next].substring(1);
-  } else if (next < pieces.length && pieces[next].charAt(0) === "\n") {
+  } else if (next < pieces.length && TAKEN_BY_COMMAND.test(pieces[next])) {
     pieces[at] += "<!--" + KEEP + "-->";
   }
 }
@@ -485,7 +488,7 @@ function writeInline(spans, options, inCell) {
   }
   if (options.escape) {
     for (var r = 0; r < commands.length; r++) {
-      keepBlankAfterCommand(pieces, commands[r]);
+      endCommand(pieces, commands[r]);
     }
   }
   var result = pieces.join("");

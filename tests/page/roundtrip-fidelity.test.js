@@ -73,6 +73,9 @@ const FIXTURES = [
   // A blank after a TeX command's name stays text: read at once, the command would take it (and a star).
   ["raw TeX command before a word", "a \\RequirePDFTeX\nwhich"],
   ["raw TeX command before emphasis", "a \\cmd\n*x* y"],
+  ["raw TeX command before a star, brackets, a citation and braces",
+    "a \\cmd<!-- -->*x* \\cmd<!-- -->[l](http://u.org) \\cmd<!-- -->[^1] \\cmd<!-- -->[@doe] \\cmd<!-- -->@doe z \\cmd<!-- -->{}\n\n[^1]: n"],
+  ["emphasis around raw TeX", 'a "*" b C:\\notes\\plan.md gives C:\\notes\\plan.md* - z'],
   ["raw TeX command before a line break", "a \\cmd<!-- -->\\\nwhich\n\n- a \\cmd<!-- -->\\\n  b \\cmd<!-- -->\\"],
   // Raw TeX over several lines keeps its line ends, without line breaks of the text around them.
   ["raw TeX over two lines", "a \\textbf{a\nb} c\n\n- a \\textbf{a\n  b} c\n\n> a \\textbf{a\n>    b} c\n\n[^1]: x \\textbf{a\n    b}"],
