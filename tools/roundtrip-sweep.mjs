@@ -163,7 +163,8 @@ function metaWords(value, add) {
 function words(tree) {
   const counts = new Map();
   const add = (text) => {
-    for (const word of String(text).split(/\s+/)) if (word !== "") counts.set(word, (counts.get(word) || 0) + 1);
+    // Right-to-left marks are kept as the direction of their blocks.
+    for (const word of String(text).replace(/\u200f/g, "").split(/\s+/)) if (word !== "") counts.set(word, (counts.get(word) || 0) + 1);
   };
   for (const value of Object.values(tree.meta || {})) metaWords(value, add);
   blockWords(tree.blocks, add);
