@@ -75,6 +75,7 @@ function inlineText(inlines) {
         break;
       case "RawInline":
         if (c[0] === "tex" || c[0] === "latex") text += c[1];
+        else if (c[0] === "html" && /^<br ?\/?>$/.test(c[1])) text += " ";
         break;
       case "Link": case "Image":
         text += ` ${inlineText(c[1])} ${c[2][0]} `;
