@@ -259,6 +259,27 @@ function trimBlanks(text) {
   return text.replace(/^\s+|\s+$/g, "");
 }
 
+// An address as the destination of a link or image: as it is when its parentheses pair up, else
+// between angle brackets (or, when it holds those, with its parentheses escaped), since the first
+// parenthesis that closes none would end the destination.
+function destination(address) {
+  if (address.indexOf(")") < 0 && address.indexOf("(") < 0) {
+    return address;
+  }
+  var depth = 0;
+  for (var i = 0; i < address.length && depth >= 0; i++) {
+    var c = address.charAt(i);
+    depth += c === "(" ? 1 : c === ")" ? -1 : 0;
+  }
+  if (depth === 0) {
+    return address;
+  }
+  if (!/[<>\n]/.test(address)) {
+    return "<" + address + ">";
+  }
+  return address.replace(/[()]/g, "\\$&");
+}
+
 // A code span fenced by a run of backticks longer than any run inside it.
 function codeSpan(text) {
   if (text.indexOf("`") < 0) {
@@ -467,11 +488,11 @@ function writeInline(spans, options, inCell) {
       pieces.push(rawTex(text));
     } else if (kind === "url") {
       if (i > 0 && spans[i - 1][0] === "linktext") {
-        pieces.push("(" + text + ")");
+        pieces.push("(" + destination(text) + ")");
       } else if (isAutolink(text)) {
         pieces.push("<" + text + ">");
       } else {
-        pieces.push("[" + escape(text, specials) + "](" + text + ")");
+        pieces.push("[" + escape(text, specials) + "](" + destination(text) + ")");
       }
     } else if (inCell && kind === "break") {
       pieces.push("<br>");
@@ -744,7 +765,7 @@ function writeImage(block, options) {
   var first = block.spans[0];
   assert(first !== undefined && first[0] === "url");
   var caption = block.caption ? writeInline(block.caption.spans, options).replace(/ +$/, "") : "";
-  return [line(indent(block.level), "![" + caption + "](" + first[1] + ")", false)];
+  return [line(indent(block.level), "![" + caption + "](" + destination(first[1]) + ")", false)];
 }
 
 // The inline text of a list item, definition or paragraph; a term's on one line, its line breaks

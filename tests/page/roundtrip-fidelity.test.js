@@ -62,6 +62,9 @@ const FIXTURES = [
   ["textual citation before a note reference", "@key6 [p. 1]<!-- -->[^9]\n\n[^9]: n"],
   ["citation before a link", "[@doe]<!-- -->[site](http://u.org) and [@doe]<!-- -->(1999)"],
   ["citation before a note reference in a list item", `- ${x72} [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n`],
+  // An address whose parentheses do not pair up stays whole.
+  ["address with a parenthesis that closes none", "[a](<http://x.org/a)b>) and [j](http://x.org/a\\)b) and [k](<http://x.org/(k>)\n\n![i](<a)b.png>)"],
+  ["address with parentheses that pair up", "[b](http://x.org/a_(b)) and ![i](a(1).png)"],
   // Addresses side by side stay two addresses.
   ["two addresses on two lines", "See\n<http://a.org>\n<http://b.org>"],
   ["a link and an address", "[a](http://a.org) <http://b.org>"],
