@@ -349,18 +349,25 @@ function separateCitation(pieces, at) {
 
 // What follows a TeX command name is read as part of the command when it is a blank ("\\cmd *x*"
 // even takes the star), the blanks that mark a line break, a letter or "@", a star, or a bracket or
-// brace (an argument: "\\cmd[l](u)" takes "[l]"). A blank is written as a character reference, which
-// stays text of its own; before anything else an empty comment, which reading drops, ends the command.
+// brace (an argument: "\\cmd[l](u)" takes "[l]"). After blanks that end the command already, only
+// more blanks, a star, a bracket or a brace are taken. A blank directly after the name is written
+// as a character reference, which stays text of its own; before anything else an empty comment,
+// which reading drops, ends the command.
+var COMMAND_END = /\\[A-Za-z]+( *)$/;
 var TAKEN_BY_COMMAND = /^[\n*\[{@A-Za-z]/;
+var TAKEN_AFTER_BLANK = /^[\n *\[{]/;
 
-function endCommand(pieces, at) {
+function endCommand(pieces, at, blankEnded) {
   var next = at + 1;
   while (next < pieces.length && pieces[next] === "") {
     next++;
   }
-  if (next < pieces.length && pieces[next].charAt(0) === " ") {
+  if (next === pieces.length) {
+    return;
+  }
+  if (!blankEnded && pieces[next].charAt(0) === " ") {
     pieces[next] = "&#32;" + pieces[next].substring(1);
-  } else if (next < pieces.length && TAKEN_BY_COMMAND.test(pieces[next])) {
+  } else if ((blankEnded ? TAKEN_AFTER_BLANK : TAKEN_BY_COMMAND).test(pieces[next])) {
     pieces[at] += "<!--" + KEEP + "-->";
   }
 }
@@ -435,7 +442,7 @@ function writeInline(spans, options, inCell) {
   var trail = "";
   // The positions in pieces of citation groups, checked against what follows them once all is written.
   var cited = [];
-  // The positions in pieces of raw TeX that ends in a command name.
+  // The positions in pieces of raw TeX that ends in a command name (and blanks), and whether blanks.
   var commands = [];
   for (var i = 0; i < spans.length; i++) {
     var span = spans[i];
@@ -482,8 +489,9 @@ function writeInline(spans, options, inCell) {
       var delimiter = loneMath || (options.mathSingleDollar && text.indexOf("$") < 0) ? "$" : "$$";
       pieces.push(unbreakable(delimiter + trimBlanks(text) + delimiter));
     } else if (kind === "rawtex") {
-      if (/\\[A-Za-z]+$/.test(text)) {
-        commands.push(pieces.length);
+      var command = COMMAND_END.exec(text);
+      if (command) {
+        commands.push([pieces.length, command[1] !== ""]);
       }
       pieces.push(rawTex(text));
     } else if (kind === "url") {
@@ -509,7 +517,7 @@ function writeInline(spans, options, inCell) {
   }
   if (options.escape) {
     for (var r = 0; r < commands.length; r++) {
-      endCommand(pieces, commands[r]);
+      endCommand(pieces, commands[r][0], commands[r][1]);
     }
   }
   var result = pieces.join("");

@@ -78,6 +78,8 @@ const FIXTURES = [
   ["raw TeX command before emphasis", "a \\cmd\n*x* y"],
   ["raw TeX command before a star, brackets, a citation and braces",
     "a \\cmd<!-- -->*x* \\cmd<!-- -->[l](http://u.org) \\cmd<!-- -->[^1] \\cmd<!-- -->[@doe] \\cmd<!-- -->@doe z \\cmd<!-- -->{}\n\n[^1]: n"],
+  ["raw TeX command and a blank before a star, brackets, braces and blanks",
+    "a \\cmd <!-- -->*x* \\cmd <!-- -->[^1] \\cmd <!-- -->{x} \\cmd &#32;<http://a.org> \\cmd <!-- -->\\\nz\n\n[^1]: n"],
   ["emphasis around raw TeX", 'a "*" b C:\\notes\\plan.md gives C:\\notes\\plan.md* - z'],
   ["raw TeX command before a line break", "a \\cmd<!-- -->\\\nwhich\n\n- a \\cmd<!-- -->\\\n  b \\cmd<!-- -->\\"],
   // Raw TeX over several lines keeps its line ends, without line breaks of the text around them.
