@@ -547,16 +547,18 @@ Converter.prototype.quote = function (list, n, out) {
     } else {
       noteLevel = null;
     }
+    // Blocks of a heading (its notes, images and captions) stand at level 0 whatever the level
+    // around it: none goes below the quotation's level.
     if (kind === "heading") {
       // A heading's level is its heading level: inside the quote it takes a paragraph's level.
       block[0] = "quote";
       block[1].level = n;
     } else if (kind === "image" || kind === "note") {
-      block[1].level--;
+      block[1].level = Math.max(block[1].level - 1, n);
     } else if (kind !== "quote") {
       // A code block's classes do not stay with the quotation its lines become.
       block[0] = "quote";
-      block[1] = { level: block[1].level - 1 };
+      block[1] = { level: Math.max(block[1].level - 1, n) };
     }
     out.push(block);
   }

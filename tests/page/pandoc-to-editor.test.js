@@ -94,6 +94,7 @@ test("Markdown read by Pandoc converts by the block and span tables", { skip: no
     ["- ![i](p.png)", [["image", at(0), ["url", "p.png"]], ["definition", at(1), plain("i")]]],
     ["T\n:   d1\n\n:   d2", [para(plain("T")), ["definition", at(0), plain("d1")], ["definition", at(0), plain("d2")]]],
     ["> a\n>\n> > b\n>\n> - c", [["quote", at(0), plain("a")], ["quote", at(1), plain("b")], ["quote", at(0), plain("c")]]],
+    ["> # H ^[n]", [["quote", at(0), plain("H "), ["noteref", "1"]], ["note", at(0), ["noteref", "1"], plain("n")]]],
     ["> # H\n> ![i](p)", [["quote", at(0), plain("H")], ["image", at(0), ["url", "p"]], ["quote", at(0), plain("i")]]],
     ["![alt *x*](a%20b.png)", [["image", at(0), ["url", "a b.png"]], ["definition", at(0), plain("alt "), ["emph", "x"]]]],
     ["![](a%2Fb%zz.png)", [["image", at(0), ["url", "a%2Fb%zz.png"]]]],

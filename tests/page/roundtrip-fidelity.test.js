@@ -84,6 +84,9 @@ const FIXTURES = [
   ["raw TeX command before a line break", "a \\cmd<!-- -->\\\nwhich\n\n- a \\cmd<!-- -->\\\n  b \\cmd<!-- -->\\"],
   // Raw TeX over several lines keeps its line ends, without line breaks of the text around them.
   ["raw TeX over two lines", "a \\textbf{a\nb} c\n\n- a \\textbf{a\n  b} c\n\n> a \\textbf{a\n>    b} c\n\n[^1]: x \\textbf{a\n    b}"],
+  // What a heading inside a quotation holds stays at the quotation's level.
+  ["note of a heading inside a quotation", "> # Head ^[inline]\n\nafter"],
+  ["image of a heading inside a quotation", "> # Head ![i](p.png)\n\nafter"],
   // Notes of list items stay with their items.
   ["note of a list item", "- a[^1]\n\n[^1]: The note.\n\nafter"],
   ["two-paragraph note of a nested list item", "1. x\n\n    - b[^1]\n\n[^1]: n\n\n    more\n\nafter"],
