@@ -505,7 +505,8 @@ Converter.prototype.block = function (element, n, out) {
       break;
     case "Header":
       var heading = [];
-      this.inlineBlocks(c[2], 0, heading);
+      // Its notes and images stand where the heading stands (in a list item, one level deeper).
+      this.inlineBlocks(c[2], n, heading);
       if (heading.length > 0) {
         heading[0][0] = "heading";
         heading[0][1].level = Math.min(c[0] - 7, -1);
