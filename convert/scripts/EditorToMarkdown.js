@@ -372,6 +372,17 @@ function endCommand(pieces, at, blankEnded) {
   }
 }
 
+// A brace directly after a code span or a link would open attributes of it: it gets a backslash.
+function escapeAttributes(pieces, at) {
+  var next = at + 1;
+  while (next < pieces.length && pieces[next] === "") {
+    next++;
+  }
+  if (next < pieces.length && pieces[next].charAt(0) === "{") {
+    pieces[next] = "\\" + pieces[next];
+  }
+}
+
 // The inline text of a list of spans. In table cells a line break is written as "<br>", since a
 // cell is one line of its row.
 function unescaped(text) {
@@ -444,10 +455,15 @@ function writeInline(spans, options, inCell) {
   var cited = [];
   // The positions in pieces of raw TeX that ends in a command name (and blanks), and whether blanks.
   var commands = [];
+  // The positions in pieces of code spans and links, which attributes in braces could follow.
+  var attributable = [];
   for (var i = 0; i < spans.length; i++) {
     var span = spans[i];
     var kind = span[0];
     var text = span[1];
+    if (kind === "code" || kind === "url" || kind === "linkref") {
+      attributable.push(pieces.length);
+    }
     if (kind === "citation") {
       var group = [span];
       while (i + 1 < spans.length && spans[i + 1][0] === "citation") {
@@ -516,6 +532,9 @@ function writeInline(spans, options, inCell) {
     separateCitation(pieces, cited[c]);
   }
   if (options.escape) {
+    for (var a = 0; a < attributable.length; a++) {
+      escapeAttributes(pieces, attributable[a]);
+    }
     for (var r = 0; r < commands.length; r++) {
       endCommand(pieces, commands[r][0], commands[r][1]);
     }

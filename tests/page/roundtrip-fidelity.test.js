@@ -65,6 +65,8 @@ const FIXTURES = [
   // An address whose parentheses do not pair up stays whole.
   ["address with a parenthesis that closes none", "[a](<http://x.org/a)b>) and [j](http://x.org/a\\)b) and [k](<http://x.org/(k>)\n\n![i](<a)b.png>)"],
   ["address with parentheses that pair up", "[b](http://x.org/a_(b)) and ![i](a(1).png)"],
+  // Text in braces after a link or a code span stays text, not their attributes.
+  ["braces after a link, an address and a code span", "[l](http://u.org)\\{.c} `c`\\{.d} <http://a.org>\\{.e}"],
   // Addresses side by side stay two addresses.
   ["two addresses on two lines", "See\n<http://a.org>\n<http://b.org>"],
   ["a link and an address", "[a](http://a.org) <http://b.org>"],
@@ -84,9 +86,11 @@ const FIXTURES = [
   ["raw TeX command before a line break", "a \\cmd<!-- -->\\\nwhich\n\n- a \\cmd<!-- -->\\\n  b \\cmd<!-- -->\\"],
   // Raw TeX over several lines keeps its line ends, without line breaks of the text around them.
   ["raw TeX over two lines", "a \\textbf{a\nb} c\n\n- a \\textbf{a\n  b} c\n\n> a \\textbf{a\n>    b} c\n\n[^1]: x \\textbf{a\n    b}"],
-  // What a heading inside a quotation holds stays at the quotation's level.
+  // What a heading holds stays where the heading stands: inside a quotation, a list item, a definition.
   ["note of a heading inside a quotation", "> # Head ^[inline]\n\nafter"],
   ["image of a heading inside a quotation", "> # Head ![i](p.png)\n\nafter"],
+  ["note of a heading opening a list item", "- # Head ^[n]\n- b"],
+  ["note of a heading opening a definition", "Term\n\n:   # Head [^1]\n\n[^1]: the note"],
   // Notes of list items stay with their items.
   ["note of a list item", "- a[^1]\n\n[^1]: The note.\n\nafter"],
   ["two-paragraph note of a nested list item", "1. x\n\n    - b[^1]\n\n[^1]: n\n\n    more\n\nafter"],
