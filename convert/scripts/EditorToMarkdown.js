@@ -372,13 +372,17 @@ function endCommand(pieces, at, blankEnded) {
   }
 }
 
-// A brace directly after a code span or a link would open attributes of it: it gets a backslash.
+// Text in braces that reads as attributes: classes, identifiers, key=value pairs, "-" or "=format".
+var ATTRIBUTES = /^\{[ \t]*(?:(?:\.[^\s{}]+|#[^\s{}]+|-|[A-Za-z_][\w.:\-]*=(?:"[^"]*"|'[^']*'|[^\s{}"']*)|=[^\s{}]+)[ \t]*)+\}/;
+
+// Such text directly after a code span or a link would become their attributes: its brace gets a
+// backslash.
 function escapeAttributes(pieces, at) {
   var next = at + 1;
   while (next < pieces.length && pieces[next] === "") {
     next++;
   }
-  if (next < pieces.length && pieces[next].charAt(0) === "{") {
+  if (next < pieces.length && pieces[next].charAt(0) === "{" && ATTRIBUTES.test(pieces[next])) {
     pieces[next] = "\\" + pieces[next];
   }
 }

@@ -66,7 +66,8 @@ const FIXTURES = [
   ["address with a parenthesis that closes none", "[a](<http://x.org/a)b>) and [j](http://x.org/a\\)b) and [k](<http://x.org/(k>)\n\n![i](<a)b.png>)"],
   ["address with parentheses that pair up", "[b](http://x.org/a_(b)) and ![i](a(1).png)"],
   // Text in braces after a link or a code span stays text, not their attributes.
-  ["braces after a link, an address and a code span", "[l](http://u.org)\\{.c} `c`\\{.d} <http://a.org>\\{.e}"],
+  ["braces after a link, an address and a code span", "[l](http://u.org)\\{.c} `c`\\{.d} <http://a.org>\\{.e} `c`\\{=html} `c`\\{-} [l](u)\\{ k=\"a b\" }"],
+  ["braces that are no attributes after a code span", "`c`{number} and `c`{% raw %}"],
   // Addresses side by side stay two addresses.
   ["two addresses on two lines", "See\n<http://a.org>\n<http://b.org>"],
   ["a link and an address", "[a](http://a.org) <http://b.org>"],
