@@ -331,6 +331,15 @@ function citationGroup(spans) {
   return pieces.join("").split("][").join("; ");
 }
 
+// The index of the first piece after `at` that holds text (pieces.length when none does).
+function nextWritten(pieces, at) {
+  var next = at + 1;
+  while (next < pieces.length && pieces[next] === "") {
+    next++;
+  }
+  return next;
+}
+
 // A bracketed citation directly followed by "[", "(" or "{" (a note reference, a link, text) would
 // read back as a link, a reference link or a span with the citation inside: an empty comment,
 // which reading drops, keeps them apart.
@@ -338,10 +347,7 @@ function separateCitation(pieces, at) {
   if (pieces[at].charAt(pieces[at].length - 1) !== "]") {
     return;
   }
-  var next = at + 1;
-  while (next < pieces.length && pieces[next] === "") {
-    next++;
-  }
+  var next = nextWritten(pieces, at);
   if (next < pieces.length && "[({".indexOf(pieces[next].charAt(0)) >= 0) {
     pieces[at] += unbreakable("<!-- -->");
   }
@@ -358,10 +364,7 @@ var TAKEN_BY_COMMAND = /^[\n*\[{@A-Za-z]/;
 var TAKEN_AFTER_BLANK = /^[\n *\[{]/;
 
 function endCommand(pieces, at, blankEnded) {
-  var next = at + 1;
-  while (next < pieces.length && pieces[next] === "") {
-    next++;
-  }
+  var next = nextWritten(pieces, at);
   if (next === pieces.length) {
     return;
   }
@@ -378,10 +381,7 @@ var ATTRIBUTES = /^\{[ \t]*(?:(?:\.[^\s{}]+|#[^\s{}]+|-|[A-Za-z_][\w.:\-]*=(?:"[
 // Such text directly after a code span or a link would become their attributes: its brace gets a
 // backslash.
 function escapeAttributes(pieces, at) {
-  var next = at + 1;
-  while (next < pieces.length && pieces[next] === "") {
-    next++;
-  }
+  var next = nextWritten(pieces, at);
   if (next < pieces.length && pieces[next].charAt(0) === "{" && ATTRIBUTES.test(pieces[next])) {
     pieces[next] = "\\" + pieces[next];
   }
