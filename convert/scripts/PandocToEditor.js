@@ -291,8 +291,9 @@ Converter.prototype.inlines = function (list, kind, n, spans, notes) {
         break;
       case "Code":
         // An empty code span shows nothing, and Markdown has no way to write one.
-        if (this.text(c[1]) !== "") {
-          spans.text("code", this.text(c[1]));
+        var code = this.text(c[1]);
+        if (code !== "") {
+          spans.text("code", code);
         }
         break;
       case "LineBreak":
