@@ -20,13 +20,13 @@ export var Swallow = { action: "swallow" };
 
 export var keyTable = [
   [0x25, None, "moveBackward"], // Left: MoveLeft
-  [0x25, Shift, Browser], // Left: MoveLeftAndModifySelection
-  [0x25, Ctrl, Browser], // MoveWordLeft
-  [0x25, Ctrl | Shift, Browser], // MoveWordLeftAndModifySelection
+  [0x25, Shift, "moveBackwardAndModifySelection"], // Left: MoveLeftAndModifySelection
+  [0x25, Ctrl, "moveWordBackward"], // MoveWordLeft
+  [0x25, Ctrl | Shift, "moveWordBackwardAndModifySelection"], // MoveWordLeftAndModifySelection
   [0x27, None, "moveForward"], // Right: MoveRight
-  [0x27, Shift, Browser], // Right: MoveRightAndModifySelection
-  [0x27, Ctrl, Browser], // MoveWordRight
-  [0x27, Ctrl | Shift, Browser], // MoveWordRightAndModifySelection
+  [0x27, Shift, "moveForwardAndModifySelection"], // Right: MoveRightAndModifySelection
+  [0x27, Ctrl, "moveWordForward"], // MoveWordRight
+  [0x27, Ctrl | Shift, "moveWordForwardAndModifySelection"], // MoveWordRightAndModifySelection
   [0x26, None, "moveUp"], // Up: MoveUp
   [0x26, Shift, Browser], // Up: MoveUpAndModifySelection
   [0x21, Shift, Browser], // Page Up: MovePageUpAndModifySelection

@@ -5,7 +5,7 @@
 // Each …Impl(state) answers null when the browser's own movement is to run, or the state to
 // install (the same state when the key is to do nothing). They change only the selection, so they
 // never record an undo step or report a change.
-import { assert, Point, getBlock, getSpan, isTableType } from "./model.js";
+import { Immutable, assert, Point, Range, getBlock, getSpan, isTableType } from "./model.js";
 import { getSpanEnd, getTableRow } from "./operations.js";
 import {
   blockEndPoint,
@@ -42,78 +42,296 @@ function stepInto(blocks, b, t) {
   return Point(b, t, nextCharacter(span.Text, 0));
 }
 
-// Left.
-export function moveBackwardImpl(state) {
-  var blocks = state.blocks;
-  var selection = state.selection;
-  var S = selection.start;
-  var b = S.block;
+// The point one visible character before P where the browser's own step would go wrong: out of a
+// span's start to the end of the span or block before (past a line break or a link's hidden
+// address, onto a citation), onto and off an image. P itself when there is nowhere to go; null when
+// P stands inside a span's text, where the browser steps by itself.
+function pointBefore(blocks, P) {
+  var b = P.block;
   var block = getBlock(blocks, b);
-  if (isBlockStart(S) && b > 0 && blocks.get(b - 1).Type === "Image") {
-    return withCaret(state, Point(b - 1, 0, 0));
+  if (isBlockStart(P) && b > 0 && blocks.get(b - 1).Type === "Image") {
+    return Point(b - 1, 0, 0);
   }
   if (block.Type === "Image") {
-    return b > 0 ? withCaret(state, blockEndPoint(blocks, b - 1)) : state;
-  }
-  if (!selection.collapsed) {
-    return null;
+    return b > 0 ? blockEndPoint(blocks, b - 1) : P;
   }
   var spans = block.Spans;
-  var span = getSpan(block, S.span);
-  if (span.Type !== "Citation" && S.offset > 0) {
+  var span = getSpan(block, P.span);
+  if (span.Type !== "Citation" && P.offset > 0) {
     return null;
   }
-  if (S.span === 0) {
-    return b > 0 ? withCaret(state, blockEndPoint(blocks, b - 1)) : state;
+  if (P.span === 0) {
+    return b > 0 ? blockEndPoint(blocks, b - 1) : P;
   }
-  var t = S.span - 1;
+  var t = P.span - 1;
   if (spans.get(t).Type === "Break") {
-    return withCaret(state, spanEndPoint(blocks, b, t - 1));
+    return spanEndPoint(blocks, b, t - 1);
   }
   if (isHiddenUrl(spans, t)) {
     t--;
   }
   var target = spans.get(t);
   if (target.Type === "Citation") {
-    return withCaret(state, Point(b, t, 0));
+    return Point(b, t, 0);
   }
-  return withCaret(state, Point(b, t, previousCharacter(target.Text, target.Text.length)));
+  return Point(b, t, previousCharacter(target.Text, target.Text.length));
+}
+
+// The point one visible character after P where the browser's own step would go wrong: out of a
+// span's end into the span or block after (past a link's hidden address and a line break), onto
+// and off an image. P itself when there is nowhere to go; null when P stands inside a span's text.
+function pointAfter(blocks, P) {
+  var b = P.block;
+  var block = getBlock(blocks, b);
+  var hasNext = b + 1 < blocks.size;
+  if (isBlockEnd(blocks, P) && hasNext && blocks.get(b + 1).Type === "Image") {
+    return Point(b + 1, 0, 0);
+  }
+  if (block.Type === "Image") {
+    return hasNext ? Point(b + 1, 0, 0) : P;
+  }
+  var spans = block.Spans;
+  var span = getSpan(block, P.span);
+  if (span.Type !== "Citation" && P.offset < span.Text.length) {
+    return null;
+  }
+  var last = spans.size - 1;
+  if (P.span === last) {
+    return hasNext ? Point(b + 1, 0, 0) : P;
+  }
+  if (isLinkWithAddress(spans, P.span)) {
+    if (P.span + 1 === last) {
+      assert(hasNext);
+      return Point(b + 1, 0, 0);
+    }
+    return stepInto(blocks, b, P.span + 2);
+  }
+  return stepInto(blocks, b, P.span + 1);
+}
+
+// True when P stands on an image or right beside one in the direction of the step (+1 or -1).
+function besideImage(blocks, P, direction) {
+  var b = P.block;
+  if (getBlock(blocks, b).Type === "Image") {
+    return true;
+  }
+  if (direction < 0) {
+    return isBlockStart(P) && b > 0 && blocks.get(b - 1).Type === "Image";
+  }
+  return isBlockEnd(blocks, P) && b + 1 < blocks.size && blocks.get(b + 1).Type === "Image";
+}
+
+// The state with a caret at the target, or the same state when the caret is already there.
+function caretAt(state, target) {
+  var selection = state.selection;
+  return selection.collapsed && Immutable.is(selection.focus, target) ? state : withCaret(state, target);
+}
+
+// The state with the selection's focus at the target and its anchor where it was.
+function focusAt(state, target) {
+  var selection = state.selection;
+  return Immutable.is(selection.focus, target) ? state : state.set("selection", Range(selection.anchor, target));
+}
+
+// Left. A selection that is not collapsed is left to the browser, which collapses it, except beside
+// an image.
+export function moveBackwardImpl(state) {
+  var S = state.selection.start;
+  if (!state.selection.collapsed && !besideImage(state.blocks, S, -1)) {
+    return null;
+  }
+  var target = pointBefore(state.blocks, S);
+  return target === null ? null : caretAt(state, target);
 }
 
 // Right.
 export function moveForwardImpl(state) {
-  var blocks = state.blocks;
-  var selection = state.selection;
-  var E = selection.end;
-  var b = E.block;
-  var block = getBlock(blocks, b);
-  var hasNext = b + 1 < blocks.size;
-  if (isBlockEnd(blocks, E) && hasNext && blocks.get(b + 1).Type === "Image") {
-    return withCaret(state, Point(b + 1, 0, 0));
-  }
-  if (block.Type === "Image") {
-    return hasNext ? withCaret(state, Point(b + 1, 0, 0)) : state;
-  }
-  if (!selection.collapsed) {
+  var E = state.selection.end;
+  if (!state.selection.collapsed && !besideImage(state.blocks, E, 1)) {
     return null;
   }
-  var spans = block.Spans;
-  var span = getSpan(block, E.span);
-  if (span.Type !== "Citation" && E.offset < span.Text.length) {
-    return null;
-  }
-  var last = spans.size - 1;
-  if (E.span === last) {
-    return hasNext ? withCaret(state, Point(b + 1, 0, 0)) : state;
-  }
-  if (isLinkWithAddress(spans, E.span)) {
-    if (E.span + 1 === last) {
-      assert(hasNext);
-      return withCaret(state, Point(b + 1, 0, 0));
+  var target = pointAfter(state.blocks, E);
+  return target === null ? null : caretAt(state, target);
+}
+
+// Shift+Left: the focus one visible character back, the anchor staying.
+export function extendBackwardImpl(state) {
+  var target = pointBefore(state.blocks, state.selection.focus);
+  return target === null ? null : focusAt(state, target);
+}
+
+// Shift+Right: the focus one visible character on.
+export function extendForwardImpl(state) {
+  var target = pointAfter(state.blocks, state.selection.focus);
+  return target === null ? null : focusAt(state, target);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Words. The caret goes by words over the text the screen shows, across spans and blocks: Ctrl+Right
+// to the end of the next word, Ctrl+Left to the start of the word before. A citation and an image
+// each count as one word; a link's hidden address counts as nothing.
+
+var wordSegmenter;
+
+// Non-word characters when the engine cannot segment text: blanks, ASCII punctuation and the
+// general and CJK punctuation blocks.
+var nonWordCharacter = /[\s!-\/:-@\[-`{-~\u00a1-\u00bf\u00d7\u00f7\u2000-\u206f\u3000-\u303f]/;
+
+// The [start, end] of each word of a text, in order.
+function wordsOf(text) {
+  if (wordSegmenter === undefined) {
+    wordSegmenter = null;
+    if (typeof Intl !== "undefined" && typeof Intl.Segmenter === "function") {
+      try {
+        wordSegmenter = new Intl.Segmenter(undefined, { granularity: "word" });
+      } catch (e) {
+        wordSegmenter = null;
+      }
     }
-    return withCaret(state, stepInto(blocks, b, E.span + 2));
   }
-  return withCaret(state, stepInto(blocks, b, E.span + 1));
+  var words = [];
+  if (wordSegmenter !== null) {
+    var iterator = wordSegmenter.segment(text)[Symbol.iterator]();
+    for (var step = iterator.next(); !step.done; step = iterator.next()) {
+      if (step.value.isWordLike) {
+        words.push([step.value.index, step.value.index + step.value.segment.length]);
+      }
+    }
+    return words;
+  }
+  var start = -1;
+  for (var i = 0; i <= text.length; i++) {
+    var inWord = i < text.length && !nonWordCharacter.test(text.charAt(i));
+    if (inWord && start < 0) {
+      start = i;
+    } else if (!inWord && start >= 0) {
+      words.push([start, i]);
+      start = -1;
+    }
+  }
+  return words;
+}
+
+// A block's shown text for word movement: {text, starts}, where starts[i] is where span i begins in
+// the text. A citation shows as one letter, a line break as a line feed, a link's address as nothing.
+function shownWords(block) {
+  var parts = [];
+  var starts = [];
+  var length = 0;
+  var spans = block.Spans;
+  spans.forEach(function (span, i) {
+    var text = span.Text;
+    if (isHiddenUrl(spans, i)) {
+      text = "";
+    } else if (span.Type === "Citation") {
+      text = "c";
+    } else if (span.Type === "Break") {
+      text = "\n";
+    }
+    starts.push(length);
+    parts.push(text);
+    length += text.length;
+  });
+  starts.push(length);
+  return { text: parts.join(""), starts: starts };
+}
+
+// Where a point stands in its block's shown text; a caret on a citation stands after it going
+// forward and before it going back.
+function shownOffset(blocks, P, forward) {
+  var block = getBlock(blocks, P.block);
+  var shown = shownWords(block);
+  var span = block.Spans.get(P.span);
+  var start = shown.starts[P.span];
+  if (span.Type === "Citation") {
+    return forward ? start + 1 : start;
+  }
+  return Math.min(start + P.offset, shown.starts[P.span + 1]);
+}
+
+// The point of a word's end (atEnd) or start at a position of block b's shown text: in the span
+// the word ends or starts in; after a citation that ends a word when a span other than a line break
+// follows it, else on the citation.
+function shownPoint(blocks, b, shown, position, atEnd) {
+  var spans = getBlock(blocks, b).Spans;
+  for (var i = 0; i < spans.size; i++) {
+    var start = shown.starts[i];
+    var end = shown.starts[i + 1];
+    var inside = atEnd ? start < position && position <= end : start <= position && position < end;
+    if (inside) {
+      if (spans.get(i).Type !== "Citation") {
+        return Point(b, i, position - start);
+      }
+      if (atEnd && i + 1 < spans.size && spans.get(i + 1).Type !== "Break") {
+        return Point(b, i + 1, 0);
+      }
+      return Point(b, i, 0);
+    }
+  }
+  return blockEndPoint(blocks, b);
+}
+
+// The end of the next word after P (the end of the word P stands in); the end of the document when
+// no word follows.
+function wordEndAfter(blocks, P) {
+  for (var b = P.block; b < blocks.size; b++) {
+    var block = blocks.get(b);
+    if (block.Type === "Image") {
+      if (b !== P.block) {
+        return Point(b, 0, 0);
+      }
+      continue;
+    }
+    var shown = shownWords(block);
+    var from = b === P.block ? shownOffset(blocks, P, true) : -1;
+    var words = wordsOf(shown.text);
+    for (var w = 0; w < words.length; w++) {
+      if (words[w][1] > from) {
+        return shownPoint(blocks, b, shown, words[w][1], true);
+      }
+    }
+  }
+  return blockEndPoint(blocks, blocks.size - 1);
+}
+
+// The start of the word before P (the start of the word P stands in); the start of the document
+// when no word comes before.
+function wordStartBefore(blocks, P) {
+  for (var b = P.block; b >= 0; b--) {
+    var block = blocks.get(b);
+    if (block.Type === "Image") {
+      if (b !== P.block) {
+        return Point(b, 0, 0);
+      }
+      continue;
+    }
+    var shown = shownWords(block);
+    var from = b === P.block ? shownOffset(blocks, P, false) : shown.text.length + 1;
+    var words = wordsOf(shown.text);
+    for (var w = words.length - 1; w >= 0; w--) {
+      if (words[w][0] < from) {
+        return shownPoint(blocks, b, shown, words[w][0], false);
+      }
+    }
+  }
+  return Point(0, 0, 0);
+}
+
+// Ctrl+Left, Ctrl+Right and with Shift: the caret or the focus goes by words from the focus.
+export function moveWordBackwardImpl(state) {
+  return caretAt(state, wordStartBefore(state.blocks, state.selection.focus));
+}
+
+export function moveWordForwardImpl(state) {
+  return caretAt(state, wordEndAfter(state.blocks, state.selection.focus));
+}
+
+export function extendWordBackwardImpl(state) {
+  return focusAt(state, wordStartBefore(state.blocks, state.selection.focus));
+}
+
+export function extendWordForwardImpl(state) {
+  return focusAt(state, wordEndAfter(state.blocks, state.selection.focus));
 }
 
 // Up: from one table row to the row above it, out of a table's first row to the block before it,
@@ -199,4 +417,10 @@ export var movementApi = {
   moveDown: moveCommand(moveDownImpl),
   moveToBeginningOfParagraph: moveCommand(moveToBeginningOfParagraphImpl),
   moveToEndOfParagraph: moveCommand(moveToEndOfParagraphImpl),
+  moveBackwardAndModifySelection: moveCommand(extendBackwardImpl),
+  moveForwardAndModifySelection: moveCommand(extendForwardImpl),
+  moveWordBackward: moveCommand(moveWordBackwardImpl),
+  moveWordForward: moveCommand(moveWordForwardImpl),
+  moveWordBackwardAndModifySelection: moveCommand(extendWordBackwardImpl),
+  moveWordForwardAndModifySelection: moveCommand(extendWordForwardImpl),
 };

@@ -26,7 +26,7 @@ test("key-downs are matched on the key and the exact modifier set", () => {
     [0x5a, { ctrl: true, shift: true }, true], // Ctrl+Shift+Z
     [0x56, { ctrl: true, shift: true }, true], // Ctrl+Shift+V
     [0x41, { ctrl: true }, false], // Ctrl+A: the browser selects
-    [0x25, { shift: true }, false], // Shift+Left: the browser extends
+    [0x26, { shift: true }, false], // Shift+Up: the browser extends
     [0x24, {}, false], // Home
     [0x22, {}, false], // Page Down without Shift has no row
     [0x41, {}, false], // a printable key

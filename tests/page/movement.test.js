@@ -5,19 +5,26 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
+  extendBackwardImpl,
+  extendForwardImpl,
+  extendWordBackwardImpl,
+  extendWordForwardImpl,
   moveBackwardImpl,
   moveDownImpl,
   moveForwardImpl,
   moveToBeginningOfParagraphImpl,
   moveToEndOfParagraphImpl,
   moveUpImpl,
+  moveWordBackwardImpl,
+  moveWordForwardImpl,
   movementApi,
 } from "../../page/src/movement.js";
+import { Immutable } from "../../page/src/model.js";
 import { parse, print } from "./fixture.js";
 import { checkInvariants } from "./invariants.js";
 import { makePage } from "./page-harness.js";
 
-function check(impl, cases, name) {
+function check(impl, cases, name, { extends: extending = false } = {}) {
   for (const [before, expected] of cases) {
     const state = parse(before);
     checkInvariants(state);
@@ -30,7 +37,8 @@ function check(impl, cases, name) {
     } else {
       checkInvariants(after);
       assert.equal(after.blocks, state.blocks, `${label}: the blocks changed`);
-      assert.ok(after.selection.collapsed, label);
+      if (!extending) assert.ok(after.selection.collapsed, label);
+      else assert.ok(Immutable.is(after.selection.anchor, state.selection.anchor), `${label}: the anchor moved`);
       assert.equal(print(after), expected, label);
     }
   }
@@ -100,6 +108,93 @@ test("moveForward (Right)", () => {
     ['Image url"|x.png" / Plain "b"', 'Image url"x.png" / Plain "|b"'],
     ['Plain "^a|" / Image url"x.png"', 'Plain "a" / Image url"|x.png"'],
   ], "moveForward");
+});
+
+// Shift+Left and Shift+Right move the focus by the same steps as Left and Right move the caret, so
+// no press is lost where the browser would only step over a framing character: at span and block
+// ends, around images, into table cells and note paragraphs.
+test("moveBackwardAndModifySelection and moveForwardAndModifySelection (Shift+Left, Shift+Right)", () => {
+  check(extendForwardImpl, [
+    ['Plain "a|b"', "browser"],
+    ['Plain "^a|b" / Plain "c"', "browser"],
+    ['Plain "ab|" / Plain "cd"', 'Plain "ab^" / Plain "|cd"'],
+    ['Plain "^ab|" / Plain "cd"', 'Plain "^ab" / Plain "|cd"'],
+    ['Plain "ab^" / Plain "|cd"', "browser"],
+    ['Heading "ab|" / Plain "cd"', 'Heading "ab^" / Plain "|cd"'],
+    ['Bulleted "ab|" / Bulleted "cd"', 'Bulleted "ab^" / Bulleted "|cd"'],
+    ['Plain "a|" em"bc"', 'Plain "a^" em"b|c"'],
+    ['Plain link"ab|" url"u" " c"', 'Plain link"ab^" url"u" " |c"'],
+    ['Plain "ab|" / Image url"x.png" / Plain "c"', 'Plain "ab^" / Image url"|x.png" / Plain "c"'],
+    ['Plain "ab^" / Image url"|x.png" / Plain "c"', 'Plain "ab^" / Image url"x.png" / Plain "|c"'],
+    ['Plain "ab|" / Row "c" / Cell "d"', 'Plain "ab^" / Row "|c" / Cell "d"'],
+    ['Row "c|" / Cell "d"', 'Row "c^" / Cell "|d"'],
+    ['Plain "t" ref"1" " x|" / Note ref"1" " body"', 'Plain "t" ref"1" " x^" / Note ref"|1" " body"'],
+    ['Plain "a^b" / Final "|"', "same"],
+  ], "moveForwardAndModifySelection", { extends: true });
+  check(extendBackwardImpl, [
+    ['Plain "a|b"', "browser"],
+    ['Plain "ab" / Plain "|cd"', 'Plain "ab|" / Plain "^cd"'],
+    ['Plain "ab" / Plain "c|d^"', "browser"],
+    ['Plain "ab" / Heading "^c" / Plain "|d"', 'Plain "ab" / Heading "^c|" / Plain "d"'],
+    ['Plain "ab" em"|c"', 'Plain "a|b" em"^c"'],
+    ['Plain "ab" / Image url"x.png" / Plain "|c"', 'Plain "ab" / Image url"|x.png" / Plain "^c"'],
+    ['Plain "ab" / Image url"|x.png" / Plain "^c"', 'Plain "ab|" / Image url"x.png" / Plain "^c"'],
+    ['Row "c" / Cell "|d"', 'Row "c|" / Cell "^d"'],
+    ['Plain "t" ref"1" " x" / Note ref"|1" " body"', 'Plain "t" ref"1" " x|" / Note ref"^1" " body"'],
+    ['Plain "|ab"', "same"],
+  ], "moveBackwardAndModifySelection", { extends: true });
+});
+
+// Ctrl+Right goes to the end of the next word, Ctrl+Left to the start of the word before, over the
+// text the screen shows: across spans and blocks, past a link's hidden address, a citation and an
+// image each being one word.
+test("moveWordForward and moveWordBackward (Ctrl+Right, Ctrl+Left), with and without Shift", () => {
+  check(moveWordForwardImpl, [
+    ['Plain "|one two" / Plain "three"', 'Plain "one| two" / Plain "three"'],
+    ['Plain "on|e two"', 'Plain "one| two"'],
+    ['Plain "one two|" / Plain "three"', 'Plain "one two" / Plain "three|"'],
+    ['Plain "one two  |" / Heading "  three four"', 'Plain "one two  " / Heading "  three| four"'],
+    ['Plain "one|, two."', 'Plain "one, two|."'],
+    ['Plain "|un" em"believ" "able x"', 'Plain "un" em"believ" "able| x"'],
+    ['Plain "a|" br "b"', 'Plain "a" br "b|"'],
+    ['Plain "a| " link"bc" url"http://u.org/x" " d"', 'Plain "a " link"bc|" url"http://u.org/x" " d"'],
+    ['Plain "a " link"bc|" url"http://u.org/x" " d"', 'Plain "a " link"bc" url"http://u.org/x" " d|"'],
+    ['Plain "see| " cite"doe" " x"', 'Plain "see " cite"doe" "| x"'],
+    ['Plain "see| " cite"doe" br "x"', 'Plain "see " cite"|doe" br "x"'],
+    ['Bulleted "ab|" / Bulleted "cd"', 'Bulleted "ab" / Bulleted "cd|"'],
+    ['Plain "ab|" / Image url"x.png" / Plain "cd"', 'Plain "ab" / Image url"|x.png" / Plain "cd"'],
+    ['Plain "ab" / Image url"|x.png" / Plain "cd"', 'Plain "ab" / Image url"x.png" / Plain "cd|"'],
+    ['Row "ab|" / Cell "cd"', 'Row "ab" / Cell "cd|"'],
+    ['Plain "t" ref"1" " x|" / Note ref"1" " body"', 'Plain "t" ref"1" " x" / Note ref"1|" " body"'],
+    ['Plain "^one| two"', 'Plain "one two|"'],
+    ['Plain "one|"', 'Plain "one" / Final "|"'],
+    ['Plain "one" / Final "|"', "same"],
+  ], "moveWordForward");
+  check(moveWordBackwardImpl, [
+    ['Plain "one two" / Plain "|three"', 'Plain "one |two" / Plain "three"'],
+    ['Plain "one tw|o"', 'Plain "one |two"'],
+    ['Plain "one two" / Plain "  |three"', 'Plain "one |two" / Plain "  three"'],
+    ['Plain "one, two|."', 'Plain "one, |two."'],
+    ['Plain "un" em"believ" "able| x"', 'Plain "|un" em"believ" "able x"'],
+    ['Plain "a " link"bc" url"http://u.org/x" " |d"', 'Plain "a " link"|bc" url"http://u.org/x" " d"'],
+    ['Plain "see " cite"doe" " |x"', 'Plain "see " cite"|doe" " x"'],
+    ['Heading "ab" / Numbered "|cd"', 'Heading "|ab" / Numbered "cd"'],
+    ['Plain "ab" / Image url"x.png" / Plain "|cd"', 'Plain "ab" / Image url"|x.png" / Plain "cd"'],
+    ['Plain "ab" / Image url"|x.png" / Plain "cd"', 'Plain "|ab" / Image url"x.png" / Plain "cd"'],
+    ['Row "ab" / Cell "|cd"', 'Row "|ab" / Cell "cd"'],
+    ['Plain "t" ref"1" " x" / Note ref"|1" " body"', 'Plain "t" ref"1" " |x" / Note ref"1" " body"'],
+    ['Plain "  |one"', 'Plain "|  one"'],
+    ['Plain "|one"', "same"],
+  ], "moveWordBackward");
+  check(extendWordForwardImpl, [
+    ['Plain "one two|" / Plain "three"', 'Plain "one two^" / Plain "three|"'],
+    ['Plain "^one| two"', 'Plain "^one two|"'],
+    ['Plain "one|" / Image url"x.png"', 'Plain "one^" / Image url"|x.png"'],
+  ], "moveWordForwardAndModifySelection", { extends: true });
+  check(extendWordBackwardImpl, [
+    ['Plain "one two" / Plain "|three"', 'Plain "one |two" / Plain "^three"'],
+    ['Plain "one two|^"', 'Plain "one |two^"'],
+  ], "moveWordBackwardAndModifySelection", { extends: true });
 });
 
 test("moveUp and moveDown (tables)", () => {
