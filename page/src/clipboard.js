@@ -177,14 +177,23 @@ function insertSpans(state, spans) {
   var caretOffset = items[caretSpan].Text.length;
   items = items.concat(parts.After.size === 0 ? [Span("Plain", "")] : parts.After.toArray());
   var result = settleBlock(block, items, caretSpan, caretOffset);
-  var all = result.block.Spans;
+  var settledBlock = result.block;
+  var all = settledBlock.Spans;
   var s = result.span;
   var offset = result.offset;
-  if (offset === endOffset(all.get(s)) && s + 1 < all.size && !isHiddenUrl(all, s + 1)) {
+  if (offset === endOffset(all.get(s)) && isLinkWithAddress(all, s)) {
+    // New spans that end with a link leave the caret after its address, in plain text, so that what
+    // is typed next does not join the link: a plain span is made there when none follows.
+    s += 2;
+    offset = 0;
+    if (s >= all.size || all.get(s).Type === "Break") {
+      settledBlock = settledBlock.set("Spans", all.insert(s, Span("Plain", "")));
+    }
+  } else if (offset === endOffset(all.get(s)) && s + 1 < all.size && !isHiddenUrl(all, s + 1)) {
     s += 1;
     offset = 0;
   }
-  return state.set("blocks", state.blocks.set(b, result.block)).set("selection", Range(Point(b, s, offset)));
+  return state.set("blocks", state.blocks.set(b, settledBlock)).set("selection", Range(Point(b, s, offset)));
 }
 
 // A fragment's blocks as spans for a verbatim block: every span becomes plain text, line breaks

@@ -109,6 +109,14 @@ test("paste", () => {
     ['Plain "a|b"', '[ "inline" , ["para",{"level":0},["plain","X"]]]', 'Plain "aX|b"'],
     // A caret inside a link's text pastes after the link: a link is never split.
     ['Plain "a " link"Or|vel" url"https://x.org" " b"', X, 'Plain "a " link"Orvel" url"https://x.org" "X| b"'],
+    // A fragment that ends with a link leaves the caret after the link's address, in plain text.
+    ['Plain "a|"', inline(["plain", "b "], ["linktext", "Linky"], ["url", "http://u"]), 'Plain "ab " link"Linky" url"http://u" "|"'],
+    ['Plain "|"', inline(["linktext", "Linky"], ["url", "http://u"]), 'Plain link"Linky" url"http://u" "|"'],
+    ['Plain "a|c"', inline(["linktext", "L"], ["url", "http://u"]), 'Plain "a" link"L" url"http://u" "|c"'],
+    ['Plain "a| " strong"b"', inline(["linktext", "L"], ["url", "http://u"]), 'Plain "a" link"L" url"http://u" "| " strong"b"'],
+    ['Plain "a|" br "c"', inline(["linktext", "L"], ["url", "http://u"]), 'Plain "a" link"L" url"http://u" "|" br "c"'],
+    ['Bulleted "a|"', inline(["plain", "b "], ["linktext", "L"], ["url", "http://u"]), 'Bulleted "ab " link"L" url"http://u" "|"'],
+    ['Row "a|" / Cell "c"', blocks(para(["linktext", "L"], ["url", "http://u"])), 'Row "a" link"L" url"http://u" "|" / Cell "c"'],
     // Block fragments: the caret's block is split, emptied blocks give way.
     ['Bulleted2 "one |  two"', twoBlocks, 'Bulleted2 "one " / Heading "H" / Plain "p|" / Bulleted2 "two"'],
     ['Plain "a" / Plain "|" / Plain "b"', twoBlocks, 'Plain "a" / Heading "H" / Plain "p|" / Plain "b"'],
