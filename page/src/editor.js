@@ -7,7 +7,8 @@
 //                                 no range
 //   view.getInstalledSelection()  the selection of the state installed last
 //   view.getMetadata()            the metadata object on screen
-//   view.install(state)           renders the state and puts the browser's selection on its selection
+//   view.install(state, reveal)   renders the state and puts the browser's selection on its selection;
+//                                 with reveal, scrolls the selection's focus into view
 // The Document component (render.js) is that view in the page.
 //
 // Editing commands are pure functions fooImpl(state, args...) -> state; a page function runs one
@@ -53,6 +54,12 @@ function isChange(previous, next) {
   return next.blocks !== previous.blocks || next.metadata !== previous.metadata;
 }
 
+// True when the state installed next puts the selection's focus elsewhere than the screen shows
+// it: the page, not the browser, moved it, so the page brings it into view.
+function movesFocus(previous, next) {
+  return !Immutable.is(previous.selection.focus, next.selection.focus);
+}
+
 // Installs the state made by an editing command. A new block list or metadata object is a change:
 // the state before is recorded (unless the typed-text preparation already recorded it) and
 // onChangeDone is raised, both before the new state is rendered, so a state that is shown is always
@@ -69,7 +76,7 @@ Editor.prototype.setState = function (next) {
     }
     this.onChangeDone();
   }
-  this.doc.install(next);
+  this.doc.install(next, movesFocus(previous, next));
 };
 
 // Installs the state prepared for typed text: the state before is always recorded, and the text
@@ -79,7 +86,7 @@ Editor.prototype.setStateTransient = function (next) {
   next = followRenamedLabel(previous, next);
   this.undoredo.record(previous);
   this.transientState = next;
-  this.doc.install(next);
+  this.doc.install(next, movesFocus(previous, next));
 };
 
 // Installs a loaded document: the history is emptied and nothing is raised.
@@ -100,7 +107,7 @@ Editor.prototype.undo = function () {
     return;
   }
   this.onChangeUndone();
-  this.doc.install(previous);
+  this.doc.install(previous, movesFocus(current, previous));
 };
 
 Editor.prototype.redo = function () {
@@ -114,7 +121,7 @@ Editor.prototype.redo = function () {
     return;
   }
   this.onChangeDone();
-  this.doc.install(next);
+  this.doc.install(next, movesFocus(current, next));
 };
 
 // The view took text that the browser changed into a new state: install it as a change, then let

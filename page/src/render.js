@@ -324,6 +324,8 @@ export var Document = React.createClass({
     this.rendered = [];
     this.kept = null;
     this.keepBrowserSelection = false;
+    // While set, a focus that the page moves is scrolled into the middle of the view (search).
+    this.revealCentered = false;
     this.printing = false;
     this.updating = false;
     this.lastSelectionCorrection = null;
@@ -679,8 +681,9 @@ export var Document = React.createClass({
   },
 
   // A state equal to the one installed (as typed text prepares it, nearly always) is not rendered
-  // again: only the browser's selection is put back on its selection.
-  install: function (state) {
+  // again: only the browser's selection is put back on its selection. With reveal, the focus of the
+  // selection is then scrolled into view as the browser does for its own caret moves.
+  install: function (state, reveal) {
     this.kept = state.selection;
     this.updating = true;
     var self = this;
@@ -695,6 +698,9 @@ export var Document = React.createClass({
       }
     } finally {
       this.updating = false;
+    }
+    if (reveal) {
+      this.revealFocus();
     }
   },
 
@@ -807,6 +813,41 @@ export var Document = React.createClass({
     domRange.setStart(anchor.node, anchor.offset);
     selection.addRange(domRange);
     selection.extend(focus.node, focus.offset);
+  },
+
+  // The box on the screen of the installed selection's focus: the caret's line at a position in
+  // text, the element's box elsewhere (an image).
+  focusBox: function () {
+    var position = this.pointToNode(clampRange(this.state.blocks, this.state.selection).focus);
+    var node = position.node;
+    if (node.nodeType === TEXT_NODE) {
+      var range = document.createRange();
+      range.setStart(node, position.offset);
+      range.collapse(true);
+      var rects = range.getClientRects();
+      if (rects.length > 0) {
+        return rects[0];
+      }
+      node = node.parentNode;
+    }
+    return node.getBoundingClientRect();
+  },
+
+  // Scrolls the window by as little as brings the focus of the installed selection into view, as
+  // the browser scrolls for the caret moves it makes itself. The focus's block is rendered by then,
+  // also when it lay in a gap of a long document.
+  revealFocus: function () {
+    if (this.revealCentered) {
+      this.revealSelection();
+      return;
+    }
+    var box = this.focusBox();
+    var height = window.innerHeight;
+    if (box.top < 0) {
+      window.scrollBy(0, box.top);
+    } else if (box.bottom > height) {
+      window.scrollBy(0, Math.min(box.bottom - height, box.top));
+    }
   },
 
   // Scrolls the end of the installed selection into the middle of the view when it is outside it.

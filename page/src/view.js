@@ -110,9 +110,22 @@ export function findNextImpl(state, text) {
   return state.set("selection", found === null ? documentStart : found);
 }
 
+// Runs a search command; what it finds is shown in the middle of the view when it was out of view.
+function searchAndReveal(editor, run) {
+  var doc = editor.doc;
+  doc.revealCentered = true;
+  try {
+    run();
+  } finally {
+    doc.revealCentered = false;
+  }
+  doc.revealSelection();
+}
+
 function continueSearch(editor, text) {
-  runCommand(editor, findNextImpl, text);
-  editor.doc.revealSelection();
+  searchAndReveal(editor, function () {
+    runCommand(editor, findNextImpl, text);
+  });
 }
 
 export var viewApi = {
@@ -157,10 +170,11 @@ export var viewApi = {
   startSearch: function (editor, text) {
     assert(searchStart !== null);
     var start = Range(searchStart.start);
-    runCommand(editor, function (state) {
-      return findNextImpl(state.set("selection", start), text);
+    searchAndReveal(editor, function () {
+      runCommand(editor, function (state) {
+        return findNextImpl(state.set("selection", start), text);
+      });
     });
-    editor.doc.revealSelection();
   },
   continueSearch: continueSearch,
 };

@@ -258,3 +258,103 @@ test("typed text lands where the model has prepared it", async () => {
   });
   await press("S", 'Plain em"Sab"', { type: true });
 });
+
+// Left, Right, Ctrl+Left and Ctrl+Right, with and without Shift, go by one visible character or
+// word and cross block boundaries: the framing characters of the spans never take a press. Each
+// case: the document, the keys, and the document after typing "X" there.
+test("character and word movement crosses block boundaries, with and without Shift", async () => {
+  const cases = [
+    // Paragraphs.
+    ['Plain "one two|" / Plain "three"', ["Control+ArrowRight"], 'Plain "one two" / Plain "threeX"'],
+    ['Plain "one two" / Plain "|three"', ["Control+ArrowLeft"], 'Plain "one Xtwo" / Plain "three"'],
+    ['Plain "ab|" / Plain "cd"', ["Shift+ArrowRight", "Shift+ArrowRight"], 'Plain "abXd"'],
+    ['Plain "ab" / Plain "|cd"', ["Shift+ArrowLeft", "Shift+ArrowLeft"], 'Plain "aXcd"'],
+    ['Plain "ab|" em"cd"', ["Shift+ArrowRight"], 'Plain "abX" em"d"'],
+    ['Plain "one two|" / Plain "three four"', ["Control+Shift+ArrowRight"], 'Plain "one twoX four"'],
+    ['Plain "one two" / Plain "|three"', ["Control+Shift+ArrowLeft"], 'Plain "one Xthree"'],
+    // A heading and a list item.
+    ['Heading "ab|" / Plain "cd"', ["Shift+ArrowRight", "Shift+ArrowRight"], 'Heading "abXd"'],
+    ['Plain "ab" / Heading "|cd"', ["Control+ArrowLeft"], 'Plain "Xab" / Heading "cd"'],
+    ['Bulleted "one" / Bulleted "|two"', ["Shift+ArrowLeft", "Shift+ArrowLeft"], 'Bulleted "onXtwo"'],
+    ['Bulleted "one|" / Bulleted "two"', ["Control+ArrowRight"], 'Bulleted "one" / Bulleted "twoX"'],
+    // Before an image: the image is one character and one word.
+    ['Plain "ab|" / Image url"pic.png" / Plain "cd"', ["Control+ArrowRight", "Control+ArrowRight"], 'Plain "ab" / Image url"pic.png" / Plain "cdX"'],
+    ['Plain "ab" / Image url"pic.png" / Plain "|cd"', ["Control+ArrowLeft", "Control+ArrowLeft"], 'Plain "Xab" / Image url"pic.png" / Plain "cd"'],
+    ['Plain "ab|" / Image url"pic.png" / Plain "cd"', ["Shift+ArrowRight", "Shift+ArrowRight", "Shift+ArrowRight"], 'Plain "abXd"'],
+    // A table.
+    ['Plain "ab|" / Row "c" / Cell0 "d"', ["Control+ArrowRight", "Control+ArrowRight"], 'Plain "ab" / Row "c" / Cell0 "dX"'],
+    ['Row "c" / Cell0 "|d"', ["Control+ArrowLeft"], 'Row "Xc" / Cell0 "d"'],
+    ['Row "c|" / Cell0 "de"', ["ArrowRight", "Shift+ArrowRight"], 'Row "c" / Cell0 "Xe"'],
+    // A note.
+    ['Plain "a" ref"1" " b|" / Note ref"1" " body"', ["Control+ArrowRight", "Control+ArrowRight"], 'Plain "a" ref"1" " b" / Note ref"1" " bodyX"'],
+    ['Plain "a" ref"1" " b" / Note ref"1" " |body"', ["Control+ArrowLeft", "Control+ArrowLeft"], 'Plain "a" ref"1" " Xb" / Note ref"1" " body"'],
+    ['Plain "a" ref"1" " b" / Note ref"1" " |body"', ["Shift+ArrowLeft", "Shift+ArrowRight", "Shift+ArrowRight"], 'Plain "a" ref"1" " b" / Note ref"1" " Xody"'],
+  ];
+  for (const [fixture, keys, expected] of cases) {
+    await load(page, fixture);
+    for (const key of keys) await press(key, null);
+    await press("X", expected, { type: true });
+  }
+});
+
+// The carets the page puts itself are in view at once, as the browser's own moves keep theirs.
+async function focusInView() {
+  return page.evaluate(() => {
+    const selection = window.getSelection();
+    const range = document.createRange();
+    range.setStart(selection.focusNode, selection.focusOffset);
+    const box = range.getClientRects()[0] || selection.focusNode.parentNode.getBoundingClientRect();
+    return box.top >= 0 && box.bottom <= window.innerHeight;
+  });
+}
+
+test("a caret moved by the page is scrolled into view", async () => {
+  const lines = [];
+  for (let i = 0; i < 200; i++) lines.push(`Plain "line ${i}"`);
+  const cases = [
+    [0, "Control+ArrowDown"],
+    [0, "ArrowRight"],
+    [0, "Shift+ArrowRight"],
+    [0, "Control+ArrowRight"],
+    [199, "Control+ArrowUp"],
+    [199, "ArrowLeft"],
+    [199, "Shift+ArrowLeft"],
+    [199, "Control+ArrowLeft"],
+  ];
+  for (const [start, key] of cases) {
+    await load(page, lines.join(" / "));
+    await putCaret(page, start, 0, start === 0 ? 0 : 8);
+    await page.evaluate((down) => window.scrollTo(0, down ? document.scrollingElement.scrollHeight : 0), start === 0);
+    for (let i = 0; i < 60; i++) {
+      await page.keyboard.press(key);
+      assert.ok(await focusInView(), `${key} ${i + 1} times from block ${start}: ${JSON.stringify(await caret())}`);
+    }
+  }
+  // Undo and redo bring their caret into view too.
+  await load(page, lines.join(" / "));
+  await putCaret(page, 0, 0, 6);
+  await page.keyboard.type("Y");
+  await page.evaluate(() => window.scrollTo(0, document.scrollingElement.scrollHeight));
+  await page.evaluate(() => window.undo());
+  assert.ok(await focusInView(), "undo");
+  await page.evaluate(() => window.scrollTo(0, document.scrollingElement.scrollHeight));
+  await page.evaluate(() => window.redo());
+  assert.ok(await focusInView(), "redo");
+});
+
+// Pasted text that ends with a link leaves the caret after the link, in plain text.
+test("typing after a pasted link goes after the link", async () => {
+  const fragment = JSON.stringify(["inline", ["para", { level: 0 }, ["plain", "b "], ["linktext", "Linky"], ["url", "http://u"]]]);
+  for (const [fixture, expected] of [
+    ['Plain "a|"', 'Plain "ab " link"Linky" url"http://u" "XY"'],
+    ['Plain "a| c"', 'Plain "ab " link"Linky" url"http://u" "XY c"'],
+    ['Heading "a|"', 'Heading "ab " link"Linky" url"http://u" "XY"'],
+    ['Bulleted "a|"', 'Bulleted "ab " link"Linky" url"http://u" "XY"'],
+  ]) {
+    await load(page, fixture);
+    await page.evaluate((json) => window.paste(json), fragment);
+    await page.keyboard.type("XY");
+    assert.equal(await readDocument(page), expected, fixture);
+    assert.deepEqual(await screenMismatches(), [], fixture);
+  }
+});

@@ -263,3 +263,40 @@ test("a state equal to the one shown is not rendered again, and the browser's se
   });
   assert.deepEqual(after, [1, 0, 2, true, true]);
 });
+
+// Whether the browser's focus is inside the viewport.
+const focusInView = () =>
+  page.evaluate(() => {
+    const selection = window.getSelection();
+    const range = document.createRange();
+    range.setStart(selection.focusNode, selection.focusOffset);
+    const box = range.getClientRects()[0] || selection.focusNode.parentNode.getBoundingClientRect();
+    return box.top >= 0 && box.bottom <= window.innerHeight;
+  });
+
+test("a caret the page moves is in view at once, also when it lands in a part that was not rendered", async () => {
+  await load(page, longDocument());
+  await putCaret(page, 0, 0, 3);
+  for (let i = 1; i <= 60; i++) {
+    await page.keyboard.press("Control+ArrowDown");
+    assert.ok(await focusInView(), `Control+ArrowDown ${i} times`);
+  }
+  assert.deepEqual(await selection(), [59, 0, 12, 59, 0, 12]);
+  // The next word lies two thousand empty paragraphs further on, in a gap, and back.
+  const blocks = ['Plain "start"'];
+  for (let i = 0; i < 2000; i++) blocks.push("Plain");
+  blocks.push('Plain "end"', 'Plain "after"');
+  await load(page, blocks.join(" / "));
+  await putCaret(page, 0, 0, 5);
+  await page.keyboard.press("Control+ArrowRight");
+  assert.deepEqual(await selection(), [2001, 0, 3, 2001, 0, 3]);
+  assert.ok(await focusInView(), "Control+ArrowRight into the gap");
+  await page.keyboard.type("!");
+  assert.equal(await page.evaluate(() => editor.getState().blocks.get(2001).Spans.get(0).Text), "end!");
+  await page.keyboard.press("Control+Shift+ArrowLeft");
+  await page.keyboard.press("Control+Shift+ArrowLeft");
+  assert.deepEqual(await selection(), [2001, 0, 4, 0, 0, 0]);
+  assert.ok(await focusInView(), "Control+Shift+ArrowLeft back to the start");
+  await frames();
+  assert.ok(await focusInView(), "after the window was rendered again");
+});
