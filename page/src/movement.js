@@ -1,6 +1,9 @@
 // Caret movement where the document's structure makes the browser's own movement wrong: at span
 // boundaries (hidden link addresses, line breaks, citations), at images, at block boundaries and in
-// tables. The browser moves the caret through ordinary text itself.
+// tables. The browser moves the caret through ordinary text itself. Shift+Left and Shift+Right move
+// the selection's focus by the same steps; word movement (Ctrl+Left, Ctrl+Right, with or without
+// Shift) is the page's throughout, since the framing characters of the spans would stop the
+// browser's own at every span and block boundary.
 //
 // Each …Impl(state) answers null when the browser's own movement is to run, or the state to
 // install (the same state when the key is to do nothing). They change only the selection, so they
