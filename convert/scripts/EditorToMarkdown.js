@@ -1138,6 +1138,30 @@ function noteLabel(block) {
   return block.spans.length > 0 && block.spans[0][0] === "noteref" ? block.spans[0][1] : null;
 }
 
+// Pandoc drops a note definition that no reference names, and the note's text with it. A note that
+// nothing refers to (its references deleted, a paragraph made a note) is written as the paragraph
+// it holds, at its place and level, so that its text is read back.
+function unreferencedNotesAsParagraphs(blocks) {
+  var referenced = {};
+  var b, s;
+  for (b = 0; b < blocks.length; b++) {
+    var spans = blocks[b].spans;
+    for (s = blocks[b].kind === "note" ? 1 : 0; s < spans.length; s++) {
+      if (spans[s][0] === "noteref") {
+        referenced["#" + spans[s][1]] = true;
+      }
+    }
+  }
+  for (b = 0; b < blocks.length; b++) {
+    var block = blocks[b];
+    var label = block.kind === "note" ? noteLabel(block) : null;
+    if (block.kind === "note" && (label === null || referenced["#" + label] !== true)) {
+      block.kind = "para";
+      block.spans = label === null ? block.spans : block.spans.slice(1);
+    }
+  }
+}
+
 // Pandoc reads no note reference inside a note's definition: "[^2]" there would read back as text,
 // and the note it refers to would be dropped. A note referred to from within another note's blocks
 // is written inline instead, as "^[...]" at each of those references, which Pandoc nests; its
@@ -1357,6 +1381,7 @@ export default function editorToMarkdown(input, optionsText) {
   if (blocks.length === 1 && blocks[0].kind === "para" && blocks[0].spans.length === 0) {
     blocks = [];
   }
+  unreferencedNotesAsParagraphs(blocks);
   limitLevels(blocks);
   var inlined = inlineInnerNotes(blocks, options);
   if (inlined !== null) {

@@ -446,11 +446,17 @@ Converter.prototype.note = function (c, n, spans, notes) {
       i++;
     }
   }
+  // Headings and table blocks have levels of their own kind. A nested note moves with the block
+  // that refers to it (the last block before it that is no note): the notes of the first paragraph
+  // stand beside this note, those of a further paragraph or list item one level deeper, below it.
+  var raised = false;
   for (; i < blocks.length; i++) {
     var block = blocks[i];
     var kind = block[0];
-    // Headings and table blocks have levels of their own kind; nested notes are placed already.
-    if (kind !== "note" && kind !== "heading" && kind !== "row" && kind !== "col") {
+    if (kind !== "note") {
+      raised = kind !== "heading" && kind !== "row" && kind !== "col";
+    }
+    if (raised) {
       block[1].level++;
     }
     notes.push(block);

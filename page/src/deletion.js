@@ -10,7 +10,7 @@
 // a deletion next to a link edits the text the user sees, and a link whose text is emptied goes
 // with its address.
 import { assert, Block, Point, Range, comparePoints, getBlock, getSpan, isTableType, spliceList } from "./model.js";
-import { getBlockEnd, getTableRow, isBlockEmpty, splitSpans } from "./operations.js";
+import { getBlockEnd, getTableRow, isBlockEmpty, isInNote, splitSpans } from "./operations.js";
 import {
   SpanEdit,
   blockContentEnd,
@@ -252,6 +252,74 @@ function dropEmptiedLink(edit, t) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Note labels
+//
+// A label never becomes empty: an empty label names no note, and a note without a label is lost
+// when the saved document is read again. A deletion that would take the last character of a note
+// reference takes the whole reference instead, and with it the note it names (with the note's
+// further blocks) when no other reference names that note: one step, undone as one. The last
+// character of a note's own label, or of the label after a link's text, stays: the deletion does
+// nothing (selecting the label and typing renames it).
+
+// Whether span t of the block is a label that would be left empty with the text `rest`.
+function emptiesLabel(block, t, rest) {
+  return block.Spans.get(t).Type === "NoteRef" && rest === "";
+}
+
+// Whether span t of the block is a note's own label or a link's label.
+function isFixedLabel(block, t) {
+  return (t === 0 && block.Type === "Note") || (t > 0 && block.Spans.get(t - 1).Type === "LinkText");
+}
+
+// Whether a reference (a note label anywhere but at the start of a note) holds the label.
+function isReferenced(blocks, label) {
+  return blocks.some(function (block) {
+    return block.Spans.some(function (span, s) {
+      return span.Type === "NoteRef" && span.Text === label && !(s === 0 && block.Type === "Note");
+    });
+  });
+}
+
+// Removes the reference at span t of block b and, when no reference names its label any more, the
+// first note with that label together with its further blocks, unless the reference stood in that
+// note. The caret stays at `caret` (a point of block b), or where the reference stood when it stood
+// in the reference.
+function removeReference(state, b, t, caret) {
+  var block = getBlock(state.blocks, b);
+  if (isFixedLabel(block, t)) {
+    return state;
+  }
+  var label = block.Spans.get(t).Text;
+  var edit = new SpanEdit(block.Spans, caret.span, caret.span === t ? 0 : caret.offset);
+  edit.remove(t, 1);
+  state = edit.apply(state, b);
+  var blocks = state.blocks;
+  if (isReferenced(blocks, label)) {
+    return state;
+  }
+  var first = blocks.findIndex(function (note) {
+    return note.Type === "Note" && note.Spans.first().Type === "NoteRef" && note.Spans.first().Text === label;
+  });
+  if (first === -1) {
+    return state;
+  }
+  var end = first + 1;
+  while (end < blocks.size && isInNote(blocks.get(end), blocks.get(first).Level)) {
+    end++;
+  }
+  if (b >= first && b < end) {
+    return state;
+  }
+  // A note between two tables leaves an empty paragraph, so the tables never become one.
+  var between = first > 0 && isTableType(blocks.get(first - 1).Type) && isTableType(blocks.get(end).Type);
+  caret = state.selection.start;
+  var shift = b > first ? end - first - (between ? 1 : 0) : 0;
+  return state
+    .set("blocks", spliceList(blocks, first, end - first, between ? [Block("Plain", 0)] : []))
+    .set("selection", Range(Point(caret.block - shift, caret.span, caret.offset)));
+}
+
 // Backspace inside a block: the character before the caret goes (see deleteBackward).
 function removeCharacterBefore(state, S) {
   var block = getBlock(state.blocks, S.block);
@@ -276,6 +344,9 @@ function removeCharacterBefore(state, S) {
   }
   var text = spans.get(t).Text;
   var start = previousCharacter(text, end);
+  if (emptiesLabel(block, t, text.slice(0, start) + text.slice(end))) {
+    return removeReference(state, S.block, t, Point(S.block, t, 0));
+  }
   edit.setText(t, text.slice(0, start) + text.slice(end));
   edit.setCaret(t, start);
   if (S.offset === 0 && S.span > t && spans.get(S.span).Text === "") {
@@ -321,6 +392,9 @@ function removeCharacterAfter(state, S) {
     pos = 0;
   }
   var text = spans.get(t).Text;
+  if (emptiesLabel(block, t, text.slice(0, pos) + text.slice(nextCharacter(text, pos)))) {
+    return removeReference(state, S.block, t, S);
+  }
   edit.setText(t, text.slice(0, pos) + text.slice(nextCharacter(text, pos)));
   dropEmptiedLink(edit, t);
   if (t > S.span) {
@@ -534,6 +608,9 @@ function removeWordText(state, S, t, start, end, caret) {
   var b = S.block;
   var spans = getBlock(state.blocks, b).Spans;
   var text = spans.get(t).Text;
+  if (emptiesLabel(getBlock(state.blocks, b), t, text.slice(0, start) + text.slice(end))) {
+    return removeReference(state, b, t, caret.span === t ? Point(b, t, 0) : caret);
+  }
   var updated = spans.set(t, spans.get(t).set("Text", text.slice(0, start) + text.slice(end)));
   if (isLinkWithAddress(updated, t) && updated.get(t).Text === "") {
     var edit = new SpanEdit(updated, caret.span, caret.offset);

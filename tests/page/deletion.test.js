@@ -166,7 +166,8 @@ test("deleteBackward", () => {
     // 13. Joined to the block before, which keeps its kind (an empty one goes instead).
     ['Plain "a" / Quotation "|b"', 'Plain "a|b"'],
     ['Plain "x" / Note ref"|1" "b"', 'Plain "x|" ref"1" "b"'],
-    ['Plain "x" / Note ref"1" "|b"', 'Plain "x" / Note ref"|" "b"'],
+    // A note's own label keeps its last character: an empty label names no note.
+    ['Plain "x" / Note ref"1" "|b"', "same"],
     ['Plain "x" / Definition "|b"', 'Plain "x|b"'],
     ['Plain / Quotation "|b"', 'Quotation "|b"'],
     ['Heading "a" em"b" / Plain "|c"', 'Heading "a" em"b|" "c"'],
@@ -287,4 +288,41 @@ test("deleteWordForward", () => {
     ['Plain link"a|" url"u" / Plain "b"', 'Plain link"a|" url"u" "b"'],
     ['Plain "a" / Image url"|x.png" / Plain "b"', 'Plain "a" / Plain "|b"'],
   ], "deleteWordForward");
+});
+
+test("a deletion never leaves a note label empty", () => {
+  const note = ' / Note ref"1" "n"';
+  const cases = [
+    // [deletion, before, expected]
+    // The last character of a reference: the reference goes, and the note it named with it.
+    [deleteBackwardImpl, 'Plain "text" ref"1|" " more"' + note, 'Plain "text| more"'],
+    [deleteBackwardImpl, 'Plain "text" ref"1" "| more"' + note, 'Plain "text| more"'],
+    [deleteForwardImpl, 'Plain "text|" ref"1" " more"' + note, 'Plain "text| more"'],
+    [deleteForwardImpl, 'Plain "text|" em"" ref"1" " more"' + note, 'Plain "text|" em"" " more"'],
+    [deleteWordBackwardImpl, 'Plain "a" ref"12|" / Note ref"12" "n"', 'Plain "a|"'],
+    [deleteWordForwardImpl, 'Plain "a|" ref"12" "b" / Note ref"12" "n"', 'Plain "a|b"'],
+    [deleteBackwardImpl, 'Plain "a" ref"1|" "b"', 'Plain "a|b"'],
+    // The note goes with its further blocks, wherever it stands; the caret keeps its place.
+    [deleteBackwardImpl, 'Bulleted "a" ref"1|" / Note2 ref"1" "n" / Plain2 "more" / Plain1 "b"', 'Bulleted "a|" / Plain1 "b"'],
+    [deleteBackwardImpl, 'Note ref"1" "n" / Plain1 "more" / Note ref"2" "m" / Plain "a" ref"1|" ref"2"', 'Note ref"2" "m" / Plain "a|" ref"2"'],
+    [deleteBackwardImpl, 'Plain "a" ref"1|" / Note ref"1" "n" / Note ref"1" "m"', 'Plain "a|" / Note ref"1" "m"'],
+    // A note between two tables leaves an empty paragraph, so the tables stay two.
+    [deleteBackwardImpl, 'Row "a" ref"1|" / Row "b" / Note ref"1" "n" / Row "c"', 'Row "a|" / Row "b" / Plain / Row "c"'],
+    // Another reference still names the note (in the text or in a note), or the reference stands
+    // in its own note: the note stays.
+    [deleteBackwardImpl, 'Plain "a" ref"1|" " b" ref"1"' + note, 'Plain "a| b" ref"1"' + note],
+    [deleteBackwardImpl, 'Plain "a" ref"1|"' + note + ' / Note ref"2" "m" ref"1"', 'Plain "a|"' + note + ' / Note ref"2" "m" ref"1"'],
+    [deleteBackwardImpl, 'Note ref"1" "n" ref"1|"', 'Note ref"1" "n|"'],
+    // A note's own label and a link's label keep their last character.
+    [deleteBackwardImpl, 'Plain "a" ref"1" / Note ref"1|" "n"', "same"],
+    [deleteForwardImpl, 'Plain "a" ref"1" / Note ref"|1" "n"', "same"],
+    [deleteWordBackwardImpl, 'Plain "a" ref"1" / Note ref"1|" "n"', "same"],
+    [deleteBackwardImpl, 'Plain link"t" ref"a|" / Note ref"a" url"http://x.org"', "same"],
+    [deleteForwardImpl, 'Plain link"t|" ref"a" / Note ref"a" url"http://x.org"', "same"],
+    // A label of several characters loses one.
+    [deleteBackwardImpl, 'Plain "a" ref"12|" / Note ref"12" "n"', 'Plain "a" ref"1|" / Note ref"12" "n"'],
+  ];
+  for (const [impl, before, expected] of cases) {
+    check(impl, [[before, expected]], impl.name);
+  }
 });

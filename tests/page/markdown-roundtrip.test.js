@@ -234,3 +234,35 @@ test("a list item after an image's caption is a list item, not a code block", { 
     }
   }
 });
+
+// The words of a Pandoc tree, notes included, in order.
+function words(tree) {
+  const found = [];
+  const walk = (node) => {
+    if (Array.isArray(node)) node.forEach(walk);
+    else if (node !== null && typeof node === "object") {
+      if (node.t === "Str") found.push(node.c);
+      else walk(node.c);
+    }
+  };
+  walk(tree);
+  return found;
+}
+
+test("a note that nothing refers to keeps its text", { skip }, () => {
+  const note = (level, ...spans) => B("note", level, ["noteref", "1"], ...spans);
+  const cases = [
+    [[P("text"), note(0, "body")], ["text", "body"]],
+    [[P("text"), B("note", 0, "body")], ["text", "body"]],
+    [[B("bulleted", 0, "item"), note(1, "body"), B("para", 2, "more"), B("bulleted", 0, "next")], ["item", "body", "more", "next"]],
+    // One note referred to, one not: the first stays a note.
+    [[P("a", ["noteref", "1"]), note(0, "n"), B("note", 0, ["noteref", "2"], "m")], ["a", "n", "m"]],
+  ];
+  for (const options of OPTION_SETS) {
+    for (const [blocks, expected] of cases) {
+      const result = roundTrip(blocks, options);
+      assert.deepEqual(words(result.blocks), expected, result.markdown);
+    }
+  }
+  assert.equal(read(write([P("a", ["noteref", "1"]), note(0, "n")]))[0].c[1].t, "Note");
+});

@@ -60,8 +60,8 @@ test("filling: width 80 by display width, markers, continuation indents, line br
       `see\n<http://example.com/${"x".repeat(80)}>\nnext\n`],
     ["line break, wrapped", [P("a", BR, "b")], {}, "a  \nb\n"],
     ["line break, not wrapped", [B("bulleted", 0, "a", BR, "b")], { wrap: false }, "-   a  \n    b\n"],
-    ["first piece of every hard line measured against the first-line room", [B("note", 0, ["noteref", "1"], "x", BR, line40)], {},
-      `[^1]: x  \n${Array(37).fill("a").join(" ")}\na a a\n`],
+    ["first piece of every hard line measured against the first-line room", [P("r", ["noteref", "1"]), B("note", 0, ["noteref", "1"], "x", BR, line40)], {},
+      `r[^1]\n\n[^1]: x  \n${Array(37).fill("a").join(" ")}\na a a\n`],
     ["two breaks in a row keep the empty line inside the paragraph", [P("a", BR, BR, "b")], {}, "a  \n\\\nb\n"],
     ["a break at the start", [B("bulleted", 0, BR, "b")], {}, "-   \\\n    b\n"],
     ["a break at the end", [P("a", BR)], {}, "a\\\n"],
@@ -70,7 +70,9 @@ test("filling: width 80 by display width, markers, continuation indents, line br
     ["a break alone", [P(BR)], {}, "\\\n"],
     ["note", [P("x", ["noteref", "1"]), B("note", 0, ["noteref", "1"], letters)], {},
       `x[^1]\n\n[^1]: ${Array(37).fill("a").join(" ")}\n${Array(40).fill("a").join(" ")}\n${Array(23).fill("a").join(" ")}\n`],
-    ["note without a label", [B("note", 0, "text")], {}, "[^]: text\n"],
+    // Pandoc drops a note that no reference names: its text is written as a paragraph.
+    ["note without a label", [B("note", 0, "text")], {}, "text\n"],
+    ["note that nothing refers to", [P("x"), B("note", 0, ["noteref", "1"], "text"), B("para", 1, "more")], {}, "x\n\ntext\n\nmore\n"],
   ]);
 });
 
@@ -313,7 +315,7 @@ test("right-to-left blocks mark each line after its marker", () => {
     ["atx heading", [RTL(B("heading", -4, "h"))], {}, `### ${RLM}h\n`],
     ["code: not the fences", [RTL(B("bulleted", 0, "x")), RTL(B("verbatim", 1, "a", BR, "", BR, "b"))], { backticks: true },
       `-   ${RLM}x\n\n    \`\`\`\n    ${RLM}a\n    ${RLM}\n    ${RLM}b\n    \`\`\`\n`],
-    ["note", [RTL(B("note", 0, ["noteref", "1"], "n"))], {}, `[^1]: ${RLM}n\n`],
+    ["note", [P("r", ["noteref", "1"]), RTL(B("note", 0, ["noteref", "1"], "n"))], {}, `r[^1]\n\n[^1]: ${RLM}n\n`],
     ["link definitions and images stay unmarked", [RTL(B("link", 0, ["linkref", "1"], ["url", "u"])), RTL(B("image", 0, ["url", "p"]))], {}, "[1]: u\n\n![](p)\n"],
   ]);
 });

@@ -120,7 +120,11 @@ test("editing a label in the editor keeps the note with its reference, in one un
     // Once the caret was put somewhere (End, a click), even where it stood, typing leaves the label.
     ['Plain "a" ref"^12|" / Note ref"12" "the note"', ["no", { leave: true }, "te"], 'Plain "a" ref"no" "te|" / Note ref"no" "the note"', "a[^no]te\n\n[^no]: the note\n"],
     ['Plain "a" ref"1" " b" ref"1" / Note ref"^1|" "the note"', ["x"], 'Plain "a" ref"x" " b" ref"x" / Note ref"x|" "the note"', "a[^x] b[^x]\n\n[^x]: the note\n"],
-    ['Plain "a" ref"1" / Note ref"1|" "the note"', [{ key: "deleteBackward" }, "z"], 'Plain "a" ref"z" / Note ref"z|" "the note"', "a[^z]\n\n[^z]: the note\n"],
+    // Backspace over a reference's last character takes the reference and its note, as one step.
+    ['Plain "text" ref"1|" " more" / Note ref"1" "note body"', [{ key: "deleteBackward" }], 'Plain "text| more"', "text more\n"],
+    ['Plain "text|" ref"1" " more" / Note ref"1" "note body"', [{ key: "deleteForward" }], 'Plain "text| more"', "text more\n"],
+    // A note's own label never becomes empty: Backspace over its last character does nothing.
+    ['Plain "a" ref"1" / Note ref"1|" "the note"', [{ key: "deleteBackward" }], 'Plain "a" ref"1" / Note ref"1|" "the note"', "a[^1]\n\n[^1]: the note\n"],
   ];
   for (const [fixture, keys, expected, markdown] of cases.map(([f, k, e, m]) => [f + (f.includes("Note") ? "" : note), k, e, m]).concat(renames)) {
     const t = typist(fixture);

@@ -66,6 +66,20 @@ test("Markdown read by Pandoc converts by the block and span tables", { skip: no
       "x[^1]\n\n[^1]:\n    - a\n\n        more\n\n    - b",
       [para(plain("x"), ["noteref", "1"]), ["note", at(0), ["noteref", "1"], plain("a")], ["para", at(1), plain("more")], ["bulleted", at(1), plain("b")]],
     ],
+    // A note inside a note stands beside it when its first paragraph refers to it, and one level
+    // below a further paragraph or list item that refers to it.
+    [
+      "x[^1]\n\n[^1]: n^[i]\n\n    p^[j]\n\n    - k^[l]",
+      [
+        para(plain("x"), ["noteref", "1"]),
+        ["note", at(0), ["noteref", "1"], plain("n"), ["noteref", "2"]],
+        ["note", at(0), ["noteref", "2"], plain("i")],
+        ["para", at(1), plain("p"), ["noteref", "3"]],
+        ["note", at(1), ["noteref", "3"], plain("j")],
+        ["bulleted", at(1), plain("k"), ["noteref", "4"]],
+        ["note", at(2), ["noteref", "4"], plain("l")],
+      ],
+    ],
     ["# H\n\n<span></span>\n\n:   t", [["heading", at(-6), plain("H")], ["definition", at(0), plain("t")]]],
     ["[@a] [@b]", [para(cite("a"), plain(" "), cite("b"))]],
     ["[see @a, p. 3; -@b]", [para(cite("a", "see", "p. 3"), cite("b", "", "", "SuppressAuthor"))]],

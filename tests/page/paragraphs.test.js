@@ -97,13 +97,16 @@ test("notes and images are made so that they can be saved", () => {
     ['Final "|"', 'Plain "|"'],
     ['Image url"|x.png"', "same"],
   ], "styleParagraphImage");
-  // Whatever the commands make is written out and read back as the same kind.
+  // Whatever the commands make is written out so that it is read back: an image as an image; a
+  // note that no reference names yet as its text (a note definition without a reference is dropped
+  // on reading, its text with it).
   for (const [before, impl, written] of [
-    ['Plain "some text|"', kind("Note"), "[^1]: some text"],
-    ['Plain "pics/a.png|"', kind("Image"), "![](pics/a.png)"],
+    ['Plain "some text|"', kind("Note"), "some text\n"],
+    ['Plain "a" ref"1" / Plain "some text|"', kind("Note"), "a[^1]\n\nsome text\n"],
+    ['Plain "pics/a.png|"', kind("Image"), "![](pics/a.png)\n"],
   ]) {
     const json = getTextJsonImpl(impl(parse(before)));
-    assert.ok(editorToMarkdown(json, "{}").includes(written), `${before}: ${editorToMarkdown(json, "{}")}`);
+    assert.equal(editorToMarkdown(json, "{}"), written, before);
   }
 });
 

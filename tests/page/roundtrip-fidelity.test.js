@@ -10,6 +10,7 @@ import { hasPandoc, read } from "./pandoc-api.js";
 import { parse, print } from "./fixture.js";
 import { followTargetImpl, insertFootnoteImpl } from "../../page/src/references.js";
 import { getTextJsonImpl } from "../../page/src/document.js";
+import { checkInvariants } from "./invariants.js";
 
 const noPandoc = !hasPandoc && "pandoc 2.11 to 2.19 is not installed";
 
@@ -192,9 +193,18 @@ test("a note the editor inserts comes back where it was inserted", { skip: noPan
       'Plain "a" ref"1" / Note ref"1" "n" ref"2" "" / Note ref"2" "|" / Plain1 "n2" / Plain "z"'],
     [insertFootnoteImpl, 'Bulleted "a" ref"1" / Note2 ref"1" "n|" / Bulleted "b"', 'Bulleted "a" ref"1" / Note2 ref"1" "n" ref"2" "" / Note2 ref"2" "|" / Bulleted "b"'],
     [follow, 'Bulleted "a" ref"|1" / Plain1 "more"', 'Bulleted "a" ref"1" / Note2 ref"1" "|" / Plain1 "more"'],
+    // A footnote inserted in what a note holds after its first paragraph: a list item, a quotation,
+    // the further paragraph of a list item's note. Its note moves with the block that refers to it.
+    [insertFootnoteImpl, 'Plain "a" ref"1" / Note ref"1" "n" / Bulleted2 "x|" / Bulleted2 "y" / Plain "z"',
+      'Plain "a" ref"1" / Note ref"1" "n" / Bulleted2 "x" ref"2" "" / Note3 ref"2" "|" / Bulleted2 "y" / Plain "z"'],
+    [insertFootnoteImpl, 'Plain "a" ref"1" / Note ref"1" "n" / Quotation2 "q|" / Plain "z"',
+      'Plain "a" ref"1" / Note ref"1" "n" / Quotation2 "q" ref"2" "" / Note2 ref"2" "|" / Plain "z"'],
+    [insertFootnoteImpl, 'Bulleted "a" ref"1" / Note2 ref"1" "n" / Plain2 "p|" / Bulleted "b"',
+      'Bulleted "a" ref"1" / Note2 ref"1" "n" / Plain2 "p" ref"2" "" / Note3 ref"2" "|" / Bulleted "b"'],
   ];
   for (const [command, before, after] of cases) {
     const state = command(parse(before));
+    checkInvariants(state);
     assert.equal(print(state), after, before);
     const json = JSON.parse(getTextJsonImpl(state));
     for (const [name, options] of SETTINGS) {
@@ -204,17 +214,15 @@ test("a note the editor inserts comes back where it was inserted", { skip: noPan
   }
 });
 
-// A footnote inserted in a note's further paragraph stands one level below that paragraph; Pandoc
-// gives a note inside a note no level of its own, so it opens again at the level of the note around
-// it, with its reference and text where they were.
-test("a note inserted in a note's further paragraph comes back with its text", { skip: noPandoc }, () => {
+// A footnote inserted in a note's further paragraph stands one level below that paragraph, and
+// opens again there (a nested note moves with the paragraph that refers to it), with its reference
+// and text where they were.
+test("a note inserted in a note's further paragraph comes back where it was, with its text", { skip: noPandoc }, () => {
   const state = insertFootnoteImpl(parse('Plain "a" ref"1" / Note ref"1" "n" / Plain1 "n2|" / Plain "z"'));
   assert.equal(print(state), 'Plain "a" ref"1" / Note ref"1" "n" / Plain1 "n2" ref"2" "" / Note2 ref"2" "|" / Plain "z"');
   const json = JSON.parse(getTextJsonImpl(state));
   for (const [name, options] of SETTINGS) {
     const saved = save(json, options);
-    const expected = structuredClone(json);
-    expected[4][1].level = 0;
-    assert.deepEqual(open(saved), expected, `${name}\n--- saved:\n${saved}`);
+    assert.deepEqual(open(saved), json, `${name}\n--- saved:\n${saved}`);
   }
 });
