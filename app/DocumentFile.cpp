@@ -185,7 +185,7 @@ DecodedText DecodeDocumentText(const QByteArray& bytes) {
     text.utf8 = DecodeUtf8(bytes, 0, text.replacedBytes);
   }
   NormalizeLoneCarriageReturns(text.utf8);
-  text.binary = text.utf8.left(kTextProbeSize).contains('\0');
+  text.binary = text.utf8.contains('\0');
   return text;
 }
 
@@ -267,4 +267,24 @@ QString ReplacedBytesMessage(const DecodedText& text, const QString& path) {
   return what +
          QStringLiteral(" replaced by the character \uFFFD. The document is marked as changed: the file keeps its "
                         "original bytes until you save it.");
+}
+
+QString EncodingChangeMessage(const DecodedText& text, const QString& path) {
+  QString encoding;
+  switch (text.encoding) {
+    case DecodedText::Encoding::Utf16LE:
+    case DecodedText::Encoding::Utf16BE:
+      encoding = QStringLiteral("UTF-16");
+      break;
+    case DecodedText::Encoding::Utf32LE:
+    case DecodedText::Encoding::Utf32BE:
+      encoding = QStringLiteral("UTF-32");
+      break;
+    case DecodedText::Encoding::Utf8:
+    case DecodedText::Encoding::Utf8WithBom:
+      return QString();
+  }
+  return QStringLiteral("%1 is stored as %2. Orvel saves documents as UTF-8: when you save it, the file will be "
+                        "written as UTF-8.")
+      .arg(Quoted(path), encoding);
 }

@@ -145,6 +145,10 @@ bool CDocument::Open(const QString& path) {
     emit changed();
     ShowMessage(ReplacedBytesMessage(read.text, file), QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
   }
+  // A file in another encoding than the one it will be saved in is told about now, not at the save.
+  const QString encodingChange = EncodingChangeMessage(read.text, file);
+  if (!encodingChange.isEmpty())
+    ShowMessage(encodingChange, QStringLiteral("Orvel"), QMessageBox::Information, QMessageBox::Ok);
   return true;
 }
 

@@ -353,7 +353,7 @@ void CMainFrame::RecoverPage() {
     text += QStringLiteral("\n\nThe editor starts again with an empty document.");
   }
   const QMessageBox::StandardButton answer =
-      MessageBoxes::Instance().Show(this, text, QStringLiteral("Orvel"), QMessageBox::Critical, buttons);
+      MessageBoxes::Instance().ShowUnasked(this, text, QStringLiteral("Orvel"), QMessageBox::Critical, buttons);
   if (!m_view->RestartPage()) {
     MessageBoxes::Instance().Show(this, QStringLiteral("The editor could not be started again."),
                                   QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok);

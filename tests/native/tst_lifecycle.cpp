@@ -72,6 +72,7 @@ public:
                                    QMessageBox::StandardButtons buttons) override {
     shown << caption + QStringLiteral(": ") + text;
     icons << icon;
+    options << CurrentOptions();
     g_events << QStringLiteral("box: ") + text;
     if (during) {
       auto hook = during;
@@ -83,11 +84,13 @@ public:
   void Reset() {
     shown.clear();
     icons.clear();
+    options.clear();
     answers.clear();
     during = nullptr;
   }
   QStringList shown;
   QList<QMessageBox::Icon> icons;
+  QList<Options> options;  // what each box asked for beyond Show's arguments
   QList<QMessageBox::StandardButton> answers;
   std::function<void()> during;
 };
@@ -1209,29 +1212,42 @@ void TestLifecycle::foldersAndLinks() {
 void TestLifecycle::openDecodesTheFile_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<QByteArray>("saved");  // the Markdown that Save writes of it (default settings)
+  QTest::addColumn<QString>("encoding");  // the encoding the user is told the file has, when it is not UTF-8
   const QByteArray markdown = "Caf\xC3\xA9\n====\n\nOne \xE2\x80\x94 na\xC3\xAFve.\n\nTwo.\n";
   QByteArray utf16("\xFF\xFE", 2);
   for (QChar c : QString::fromUtf8("# Caf\xC3\xA9\r\n\r\nOne \xE2\x80\x94 na\xC3\xAFve.\r\n\r\nTwo.\r\n"))
     utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-  QTest::newRow("UTF-8") << QByteArray("# Caf\xC3\xA9\n\nOne \xE2\x80\x94 na\xC3\xAFve.\n\nTwo.\n") << markdown;
+  QTest::newRow("UTF-8") << QByteArray("# Caf\xC3\xA9\n\nOne \xE2\x80\x94 na\xC3\xAFve.\n\nTwo.\n") << markdown << "";
   QTest::newRow("UTF-8 with byte-order mark")
-      << QByteArray("\xEF\xBB\xBF# Caf\xC3\xA9\n\nOne \xE2\x80\x94 na\xC3\xAFve.\n\nTwo.\n") << markdown;
-  QTest::newRow("UTF-16 with byte-order mark") << utf16 << markdown;
+      << QByteArray("\xEF\xBB\xBF# Caf\xC3\xA9\n\nOne \xE2\x80\x94 na\xC3\xAFve.\n\nTwo.\n") << markdown << "";
+  QTest::newRow("UTF-16 with byte-order mark") << utf16 << markdown << "UTF-16";
   // Old Mac line ends: three blocks, not one heading holding everything.
-  QTest::newRow("CR line ends") << QByteArray("# Caf\xC3\xA9\r\rOne \xE2\x80\x94 na\xC3\xAFve.\r\rTwo.\r") << markdown;
+  QTest::newRow("CR line ends") << QByteArray("# Caf\xC3\xA9\r\rOne \xE2\x80\x94 na\xC3\xAFve.\r\rTwo.\r") << markdown << "";
 }
 
 void TestLifecycle::openDecodesTheFile() {
   QFETCH(QByteArray, bytes);
   QFETCH(QByteArray, saved);
+  QFETCH(QString, encoding);
   const QString path = m_dir.filePath(QStringLiteral("decoded.md"));
   QVERIFY(Write(path, bytes));
   QVERIFY(Frame()->Document().Open(path));
-  QCOMPARE(m_boxes.shown, QStringList{});
+  // A file that saving writes in another encoding is told about once, on opening, not at the save.
+  const QStringList told =
+      encoding.isEmpty()
+          ? QStringList{}
+          : QStringList{QStringLiteral("Orvel: \u2018%1\u2019 is stored as %2. Orvel saves documents as UTF-8: when you "
+                                       "save it, the file will be written as UTF-8.")
+                            .arg(path, encoding)};
+  QCOMPARE(m_boxes.shown, told);
   QCOMPARE(int(View()->IsModified()), 0);
   QCOMPARE(Read(path), bytes);
   Frame()->OnCommand(ID_FILE_SAVE);
   QCOMPARE(Read(path), saved);
+  QCOMPARE(m_boxes.shown, told);
+  // The file saved as UTF-8 opens without a word.
+  QVERIFY(Frame()->Document().Open(path));
+  QCOMPARE(m_boxes.shown, told);
 }
 
 void TestLifecycle::invalidBytesAreReplacedAndTheRestSavedAsItWas() {
@@ -1294,6 +1310,9 @@ void TestLifecycle::lostPageIsReportedAndTheDocumentReloaded() {
                                                                  "starts an empty document.)")
                                                       .arg(path)),
                            20000);
+  // It appears while the user may be typing: a key typed then must not answer it.
+  for (int i = 0; i < m_boxes.shown.size(); ++i)
+    QCOMPARE(m_boxes.options[i].unasked, m_boxes.shown[i].startsWith(QStringLiteral("Orvel: The editor stopped")));
   View()->SetCallTimeout(timeout);
   QTRY_VERIFY_WITH_TIMEOUT(View()->IsPageAlive(), 30000);
   QTRY_VERIFY(!Frame()->IsBusy());
