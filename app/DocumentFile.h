@@ -32,6 +32,25 @@ struct DecodedText {
 //   whole, wherever the NUL lies, since the converters and the editor would drop it silently.
 DecodedText DecodeDocumentText(const QByteArray& bytes);
 
+// What a document file held when it was last read or written, to tell later whether another program
+// has changed it since.
+struct FileStamp {
+  bool known = false;      // false: the file was neither read nor written
+  qint64 size = 0;         // its size in bytes
+  qint64 modifiedNs = -1;  // its modification time in nanoseconds since the epoch; -1 unknown
+  QByteArray hash;         // the SHA-256 of its bytes
+};
+
+// The stamp of the file at `path` that holds `bytes` (just read or written): their size and hash, and
+// the file's modification time now.
+FileStamp StampFile(const QString& path, const QByteArray& bytes);
+
+// True when the file at `path` no longer holds what `stamp` describes: a different size, or a
+// different modification time and different bytes (a file whose time alone changed is the same). A
+// file that is gone, is not a regular file or cannot be read counts as unchanged: writing it loses
+// nothing that can be kept. False for a stamp that is not known.
+bool FileChangedSince(const QString& path, const FileStamp& stamp);
+
 // The result of reading a document file.
 struct DocumentFile {
   enum class Status {
@@ -44,6 +63,7 @@ struct DocumentFile {
 
   Status status = Status::Unreadable;
   DecodedText text;  // valid when status is Read
+  FileStamp stamp;   // valid when status is Read: the file as it was read
   QString error;     // when status is not Read: one sentence for the user, naming the file and the cause
 };
 
