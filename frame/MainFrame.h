@@ -193,6 +193,8 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  // The editor's page is watched (CEditorView::StartWatching) while the window is active.
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   QMenu* createPopupMenu() override;
 

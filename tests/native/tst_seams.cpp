@@ -1,5 +1,6 @@
 // The real message boxes of the MessageBoxes seam: their default button and title, and a box that
 // appears while the user types.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
