@@ -2,6 +2,7 @@
 #include "app/FileDescriptor.h"
 #include "app/Utf8.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -185,15 +186,23 @@ DecodedText DecodeDocumentText(const QByteArray& bytes) {
     text.utf8 = DecodeUtf8(bytes, 0, text.replacedBytes);
   }
   NormalizeLoneCarriageReturns(text.utf8);
-  text.binary = text.utf8.left(kTextProbeSize).contains('\0');
+  text.binary = text.utf8.contains('\0');
   return text;
 }
 
 namespace {
 
-// Opens the regular file at `path` for reading into `fd`; its size goes to `size`. Status Read on
-// success, else the failure to report.
-DocumentFile OpenRegularFile(const QString& path, qint64 maxSize, int& fd, qint64& size) {
+qint64 ModifiedNs(const struct stat& info) {
+  return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+QByteArray HashOf(const QByteArray& bytes) {
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// Opens the regular file at `path` for reading into `fd`; its size goes to `size`, its modification
+// time to `modifiedNs` when given. Status Read on success, else the failure to report.
+DocumentFile OpenRegularFile(const QString& path, qint64 maxSize, int& fd, qint64& size, qint64* modifiedNs = nullptr) {
   fd = -1;
   const QByteArray name = QFile::encodeName(path);
   if (name.isEmpty())
@@ -219,6 +228,8 @@ DocumentFile OpenRegularFile(const QString& path, qint64 maxSize, int& fd, qint6
   if (fd < 0)
     return Unreadable(path, errno);
   size = info.st_size;
+  if (modifiedNs)
+    *modifiedNs = ModifiedNs(info);
   DocumentFile file;
   file.status = DocumentFile::Status::Read;
   return file;
@@ -237,7 +248,8 @@ DocumentFile CheckDocumentFile(const QString& path, qint64 maxSize) {
 DocumentFile ReadDocumentFile(const QString& path, qint64 maxSize) {
   int descriptor = -1;
   qint64 size = 0;
-  DocumentFile opened = OpenRegularFile(path, maxSize, descriptor, size);
+  qint64 modifiedNs = -1;
+  DocumentFile opened = OpenRegularFile(path, maxSize, descriptor, size, &modifiedNs);
   FileDescriptor fd(descriptor);
   if (opened.status != DocumentFile::Status::Read)
     return opened;
@@ -253,8 +265,47 @@ DocumentFile ReadDocumentFile(const QString& path, qint64 maxSize) {
   file.text = DecodeDocumentText(bytes);
   if (file.text.binary)
     return Failure(DocumentFile::Status::NotText, QStringLiteral("%1 is not a text document.").arg(Quoted(path)));
+  file.stamp.known = true;
+  file.stamp.size = bytes.size();
+  file.stamp.modifiedNs = modifiedNs;
+  file.stamp.hash = HashOf(bytes);
   file.status = DocumentFile::Status::Read;
   return file;
+}
+
+FileStamp StampFile(const QString& path, const QByteArray& bytes) {
+  FileStamp stamp;
+  stamp.known = true;
+  stamp.size = bytes.size();
+  stamp.hash = HashOf(bytes);
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+    stamp.modifiedNs = ModifiedNs(info);
+  return stamp;
+}
+
+bool FileChangedSince(const QString& path, const FileStamp& stamp) {
+  if (!stamp.known)
+    return false;
+  int descriptor = -1;
+  qint64 size = 0;
+  qint64 modifiedNs = -1;
+  // A file larger than the one stamped has changed; it need not be read.
+  const DocumentFile opened = OpenRegularFile(path, stamp.size, descriptor, size, &modifiedNs);
+  FileDescriptor fd(descriptor);
+  if (opened.status == DocumentFile::Status::TooLarge)
+    return true;
+  if (opened.status != DocumentFile::Status::Read)
+    return false;
+  if (size != stamp.size)
+    return true;
+  if (modifiedNs == stamp.modifiedNs && stamp.modifiedNs >= 0)
+    return false;
+  QByteArray bytes;
+  bytes.reserve(qsizetype(size));
+  if (fd.ReadToEnd(bytes, stamp.size) != 0)
+    return false;
+  return bytes.size() != stamp.size || HashOf(bytes) != stamp.hash;
 }
 
 QString ReplacedBytesMessage(const DecodedText& text, const QString& path) {
@@ -267,4 +318,24 @@ QString ReplacedBytesMessage(const DecodedText& text, const QString& path) {
   return what +
          QStringLiteral(" replaced by the character \uFFFD. The document is marked as changed: the file keeps its "
                         "original bytes until you save it.");
+}
+
+QString EncodingChangeMessage(const DecodedText& text, const QString& path) {
+  QString encoding;
+  switch (text.encoding) {
+    case DecodedText::Encoding::Utf16LE:
+    case DecodedText::Encoding::Utf16BE:
+      encoding = QStringLiteral("UTF-16");
+      break;
+    case DecodedText::Encoding::Utf32LE:
+    case DecodedText::Encoding::Utf32BE:
+      encoding = QStringLiteral("UTF-32");
+      break;
+    case DecodedText::Encoding::Utf8:
+    case DecodedText::Encoding::Utf8WithBom:
+      return QString();
+  }
+  return QStringLiteral("%1 is stored as %2. Orvel saves documents as UTF-8: when you save it, the file will be "
+                        "written as UTF-8.")
+      .arg(Quoted(path), encoding);
 }

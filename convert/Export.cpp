@@ -1,12 +1,24 @@
 #include "convert/Export.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QUrl>
 #include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
+#include "app/FileDescriptor.h"
 #include "app/Files.h"
 #include "app/Process.h"
+#include "convert/JsonTree.h"
 #include "convert/Pandoc.h"
 #include "convert/XeLaTeX.h"
 
@@ -41,7 +53,201 @@ private:
   QString m_path;
 };
 
+bool StartsWith(const QByteArray& bytes, const char* prefix, qsizetype length) {
+  return bytes.size() >= length && std::equal(prefix, prefix + length, bytes.constData());
+}
+
+// True when the text `head` is an XML document whose first element is "svg": only blanks, the XML
+// declaration, processing instructions, comments and a document type come before it.
+bool IsSvgText(QByteArray head) {
+  if (head.startsWith("\xEF\xBB\xBF"))
+    head.remove(0, 3);
+  qsizetype i = 0;
+  for (;;) {
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
+      ++i;
+    const QByteArray rest = head.mid(i, 9);
+    if (rest.startsWith("<svg"))
+      return rest.size() > 4 && (rest[4] == ' ' || rest[4] == '>' || rest[4] == '\t' || rest[4] == '\r' ||
+                                 rest[4] == '\n' || rest[4] == '/');
+    const char* end = rest.startsWith("<?") ? "?>" : rest.startsWith("<!--") ? "-->" : rest.startsWith("<!") ? ">" : nullptr;
+    if (!end)
+      return false;
+    const qsizetype close = head.indexOf(end, i + 2);
+    if (close < 0)
+      return false;
+    i = close + qsizetype(std::strlen(end));
+  }
+}
+
+// The local file that Pandoc reads for the image address `address`, or "" when it reads none (a web
+// address, a data URL, another scheme).
+QString LocalImagePath(const QString& address, const QString& workingFolder) {
+  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
+  QString path;
+  if (scheme.match(address).hasMatch()) {
+    if (!address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+      return QString();
+    path = QUrl(address).toLocalFile();
+  } else {
+    qsizetype cut = address.size();
+    for (QChar c : {QLatin1Char('?'), QLatin1Char('#')}) {
+      const qsizetype at = address.indexOf(c);
+      if (at >= 0 && at < cut)
+        cut = at;
+    }
+    path = QString::fromUtf8(QByteArray::fromPercentEncoding(address.left(cut).toUtf8()));
+  }
+  if (path.isEmpty())
+    return QString();
+  return QDir::isAbsolutePath(path) ? path : QDir(workingFolder).filePath(path);
+}
+
+// How an image file named by a document may be used.
+enum class ImageFile { Missing, Image, NotImage };
+
+ImageFile CheckImageFile(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat info {};
+  if (name.isEmpty() || name.contains('\0') || ::stat(name.constData(), &info) != 0)
+    return ImageFile::Missing;
+  if (!S_ISREG(info.st_mode))
+    return ImageFile::NotImage;
+  FileDescriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0)
+    return ImageFile::Missing;  // Pandoc cannot read it either, and says so
+  QByteArray head;
+  char piece[4096];
+  const ssize_t count = ::read(fd.get(), piece, sizeof piece);
+  if (count > 0)
+    head = QByteArray(piece, qsizetype(count));
+  return IsImageContent(head) ? ImageFile::Image : ImageFile::NotImage;
+}
+
+// Writes a JsonTree back as JSON, with each image that names a file to leave out replaced by a span
+// of its description.
+class ImageFilter {
+public:
+  ImageFilter(const JsonTree::Tree& tree, const QString& workingFolder, QStringList& leftOut)
+      : m_tree(tree), m_workingFolder(workingFolder), m_leftOut(leftOut) {}
+
+  void Write(const JsonTree::Node& node) {
+    using JsonTree::Kind;
+    switch (node.kind) {
+      case Kind::Null: m_out += "null"; return;
+      case Kind::False: m_out += "false"; return;
+      case Kind::True: m_out += "true"; return;
+      case Kind::Number: m_out.append(node.Text()); return;
+      case Kind::String: JsonTree::AppendString(m_out, node); return;
+      case Kind::Array:
+        m_out += '[';
+        for (std::uint32_t i = 0; i < node.size; ++i) {
+          if (i > 0)
+            m_out += ',';
+          Write(m_tree.Child(node, i));
+        }
+        m_out += ']';
+        return;
+      case Kind::Object:
+        if (const JsonTree::Node* description = LeftOutImage(node)) {
+          m_out += R"({"t":"Span","c":[["",[],[]],)";
+          Write(*description);
+          m_out += "]}";
+          return;
+        }
+        m_out += '{';
+        for (std::uint32_t i = 0; i < node.size; ++i) {
+          if (i > 0)
+            m_out += ',';
+          JsonTree::AppendString(m_out, m_tree.Key(node, i));
+          m_out += ':';
+          Write(m_tree.Value(node, i));
+        }
+        m_out += '}';
+        return;
+    }
+  }
+
+  std::string& Out() { return m_out; }
+
+private:
+  // The description of `node` when it is an image whose file is left out; null otherwise.
+  const JsonTree::Node* LeftOutImage(const JsonTree::Node& node) {
+    const JsonTree::Node* type = m_tree.Find(node, "t");
+    const JsonTree::Node* content = m_tree.Find(node, "c");
+    if (!type || type->Text() != "Image" || !content || content->kind != JsonTree::Kind::Array || content->size != 3)
+      return nullptr;
+    const JsonTree::Node& description = m_tree.Child(*content, 1);
+    const JsonTree::Node& target = m_tree.Child(*content, 2);
+    if (description.kind != JsonTree::Kind::Array || target.kind != JsonTree::Kind::Array || target.size < 1 ||
+        m_tree.Child(target, 0).kind != JsonTree::Kind::String)
+      return nullptr;
+    const QString address = StringValue(m_tree.Child(target, 0));
+    const QString path = LocalImagePath(address, m_workingFolder);
+    if (path.isEmpty() || CheckImageFile(path) != ImageFile::NotImage)
+      return nullptr;
+    if (!m_leftOut.contains(address))
+      m_leftOut << address;
+    return &description;
+  }
+
+  static QString StringValue(const JsonTree::Node& node) {
+    std::string text = "[";
+    JsonTree::AppendString(text, node);
+    text += ']';
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text));
+    return document.array().at(0).toString();
+  }
+
+  const JsonTree::Tree& m_tree;
+  QString m_workingFolder;
+  QStringList& m_leftOut;
+  std::string m_out;
+};
+
 }  // namespace
+
+bool EmbedsImageFiles(ExportKind kind) {
+  return kind == ExportKind::Docx || kind == ExportKind::Epub || kind == ExportKind::Rtf;
+}
+
+bool IsImageContent(const QByteArray& head) {
+  if (StartsWith(head, "\x89PNG\r\n\x1A\n", 8) || StartsWith(head, "\xFF\xD8\xFF", 3) ||
+      StartsWith(head, "GIF87a", 6) || StartsWith(head, "GIF89a", 6) || StartsWith(head, "II*\0", 4) ||
+      StartsWith(head, "MM\0*", 4) || StartsWith(head, "\xD7\xCD\xC6\x9A", 4))
+    return true;
+  if (StartsWith(head, "RIFF", 4) && head.size() >= 12 && head.mid(8, 4) == "WEBP")
+    return true;
+  // BMP: "BM", then a known size of the information header at byte 14.
+  if (StartsWith(head, "BM", 2) && head.size() >= 18) {
+    const auto* p = reinterpret_cast<const unsigned char*>(head.constData()) + 14;
+    const quint32 headerSize = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+    if (headerSize == 12 || headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 ||
+        headerSize == 108 || headerSize == 124)
+      return true;
+  }
+  // EMF: record type 1 (the header) and the signature " EMF" at byte 40.
+  if (StartsWith(head, "\x01\x00\x00\x00", 4) && head.size() >= 44 && head.mid(40, 4) == " EMF")
+    return true;
+  return IsSvgText(head);
+}
+
+QByteArray LeaveOutNonImageFiles(const QByteArray& pandocJson, const QString& workingFolder, QStringList& leftOut) {
+  // Most documents hold no image: nothing to read or rewrite.
+  if (!pandocJson.contains("\"Image\""))
+    return pandocJson;
+  try {
+    const JsonTree::Tree tree(pandocJson.constData(), std::size_t(pandocJson.size()));
+    const qsizetype before = leftOut.size();
+    ImageFilter filter(tree, workingFolder, leftOut);
+    filter.Write(tree.Root());
+    if (leftOut.size() == before)
+      return pandocJson;
+    return QByteArray::fromStdString(filter.Out());
+  } catch (const JsonTree::ParseError&) {
+    return QByteArrayLiteral("[]");
+  }
+}
 
 const ExportKindInfo* FindExportKind(ExportKind kind) {
   for (const ExportKindInfo& info : kExportKinds) {
@@ -112,8 +318,15 @@ bool IsTemplateAvailable(ExportKind kind, const QString& templateName) {
   return names.contains(templateName);
 }
 
-bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& pandocJson,
-                    const QString& workingFolder, const QString& templateName, QString& error) {
+bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& document,
+                    const QString& workingFolder, const QString& templateName, QString& error,
+                    QStringList* leftOut) {
+  // Only images are embedded: any other file an image names stays out of the exported file.
+  QStringList leftOutFiles;
+  const QByteArray pandocJson =
+      EmbedsImageFiles(kind) ? LeaveOutNonImageFiles(document, workingFolder, leftOutFiles) : document;
+  if (leftOut)
+    *leftOut = leftOutFiles;
   const QString writer = GetExportWriter(kind);
   const QString extension = GetTemplateExtension(kind);
   if (writer.isEmpty()) {

@@ -80,6 +80,23 @@ void ListTemplates(ExportKind kind, QStringList& names);
 // True when `templateName` may be used with `kind`: "Default", or one of ListTemplates(kind).
 bool IsTemplateAvailable(ExportKind kind, const QString& templateName);
 
+// True for the kinds whose file carries the bytes of the local images the document names (DOCX, EPUB,
+// RTF); the others refer to them by address (HTML) or typeset them (PDF).
+bool EmbedsImageFiles(ExportKind kind);
+
+// True when `head`, the first bytes of a file, begin like an image a document may embed: PNG, JPEG,
+// GIF, BMP, TIFF, WebP, EMF, WMF, or SVG (an XML document whose first element is "svg").
+bool IsImageContent(const QByteArray& head);
+
+// `pandocJson` (Pandoc JSON, API 1.17) with every image whose address names a local file that is not an
+// image by content (IsImageContent), or no regular file at all, replaced by its description; the
+// addresses of those go to `leftOut`, each once. A local file is named as Pandoc reads it: a file URL,
+// or any address without a scheme, cut at "?" or "#" and percent-decoded, relative to
+// `workingFolder` unless absolute. Web addresses, data URLs and files that do not exist pass
+// unchanged (Pandoc fetches or reports them). Returns `pandocJson` itself when it holds no image to
+// leave out, and an empty array when it is no JSON.
+QByteArray LeaveOutNonImageFiles(const QByteArray& pandocJson, const QString& workingFolder, QStringList& leftOut);
+
 // Exports `pandocJson` to `outputPath` as `kind` with the template `templateName`. Pandoc (and XeLaTeX)
 // run in `workingFolder`, where relative image and bibliography paths resolve. The template's bytes go
 // byte for byte into "template" plus the kind's extension in a new temporary folder, which Pandoc gets
@@ -90,5 +107,8 @@ bool IsTemplateAvailable(ExportKind kind, const QString& templateName);
 // message, XeLaTeX's failure message, or why the template could not be used or the temporary folder
 // not be made. A template name that IsTemplateAvailable refuses fails the export without running
 // anything. The temporary folder is removed on every path.
+// For a kind that EmbedsImageFiles, only image files are embedded (LeaveOutNonImageFiles); the
+// addresses of the files left out go to `leftOut` when given, for a warning.
 bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& pandocJson,
-                    const QString& workingFolder, const QString& templateName, QString& error);
+                    const QString& workingFolder, const QString& templateName, QString& error,
+                    QStringList* leftOut = nullptr);

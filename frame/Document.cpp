@@ -73,6 +73,8 @@ QString CDocument::WorkingFolder() const {
 }
 
 void CDocument::Adopt(const QString& path, int welcome) {
+  m_stampPath.clear();
+  m_stamp = FileStamp();
   m_path = path;
   m_welcome = welcome;
   m_view->SetModified(false);
@@ -139,12 +141,18 @@ bool CDocument::Open(const QString& path) {
   }
   m_baseUrl = baseUrl;
   Adopt(file, 0);
+  m_stampPath = file;
+  m_stamp = read.stamp;
   // The file still holds the bytes that were replaced: only a save writes the document over it.
   if (read.text.replacedBytes > 0) {
     m_view->SetModified(true);
     emit changed();
     ShowMessage(ReplacedBytesMessage(read.text, file), QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
   }
+  // A file in another encoding than the one it will be saved in is told about now, not at the save.
+  const QString encodingChange = EncodingChangeMessage(read.text, file);
+  if (!encodingChange.isEmpty())
+    ShowMessage(encodingChange, QStringLiteral("Orvel"), QMessageBox::Information, QMessageBox::Ok);
   return true;
 }
 
@@ -277,9 +285,34 @@ bool CDocument::Save(const QString& path) {
   return Write(path, true);
 }
 
-bool CDocument::Write(const QString& path, bool reportFormattingError) {
+bool CDocument::MayOverwrite(const QString& path, bool autosave) {
+  if (path != m_stampPath || !FileChangedSince(path, m_stamp))
+    return true;
+  const QString quoted = QStringLiteral("\u2018%1\u2019").arg(path);
+  if (autosave) {
+    m_saveError = QStringLiteral("%1 was changed by another program since Orvel last read or wrote it; the autosave "
+                                 "did not overwrite it. Save the document to choose whether to overwrite it.")
+                      .arg(quoted);
+    return false;
+  }
+  Operation operation(m_busy);
+  const QMessageBox::StandardButton answer = MessageBoxes::Instance().ShowWithDefault(
+      DialogParent(),
+      QStringLiteral("%1 was changed by another program since Orvel last read or wrote it.\n\nOverwrite it with this "
+                     "document? The other program's changes will be lost.")
+          .arg(quoted),
+      QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  if (answer == QMessageBox::Yes)
+    return true;
+  m_overwriteDeclined = true;
+  m_saveError = QStringLiteral("%1 was not overwritten.").arg(quoted);
+  return false;
+}
+
+bool CDocument::Write(const QString& path, bool reportFormattingError, bool autosave) {
   Operation operation(m_busy);
   m_saveError.clear();
+  m_overwriteDeclined = false;
   // The page runs the Markdown writer on its own document, much faster than the script engine here,
   // and tells in one answer the Markdown ("M...") from the writer's error ("E..."). An empty answer is
   // no document: the page is gone or failed, and nothing may be written from it.
@@ -301,18 +334,25 @@ bool CDocument::Write(const QString& path, bool reportFormattingError) {
   QByteArray markdown = answer.mid(1);
   if (Settings::GetNewlines() == QStringLiteral("Windows"))
     markdown = ConvertLfToCrLf(markdown);
+  if (!MayOverwrite(path, autosave))
+    return false;
   try {
     WriteFileText(path, markdown);
   } catch (const std::system_error& e) {
     m_saveError = QString::fromUtf8(e.what());
     return false;
   }
+  m_stampPath = path;
+  m_stamp = StampFile(path, markdown);
   m_view->SetModified(false);
   m_autosaveFailureReported = false;
   return true;
 }
 
 void CDocument::ReportSaveFailure() {
+  // The user chose to keep the file as another program left it: nothing failed.
+  if (m_overwriteDeclined)
+    return;
   QString text = QStringLiteral("Error writing file!");
   if (!m_saveError.isEmpty())
     text += QStringLiteral("\n") + m_saveError;
@@ -383,7 +423,7 @@ void CDocument::OnAutosaveTick() {
   Operation operation(m_busy);
   // A failing autosave is reported once, not at every tick, until a save succeeds again.
   const bool report = !m_autosaveFailureReported;
-  const bool saved = Write(m_path, report);
+  const bool saved = Write(m_path, report, true);
   emit changed();
   if (!saved && report) {
     m_autosaveFailureReported = true;

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 
+#include "app/DocumentFile.h"
 #include "frame/RecentDocuments.h"
 
 class CBusyGuard;
@@ -48,7 +49,8 @@ public:
   // Opens the Markdown file at `path` (made absolute): the file is read and decoded (ReadDocumentFile:
   // a regular text file of bounded size, as UTF-8), Pandoc reads it with "markdown-smart", the page
   // shows it with the file's URL as base URL, and the document adopts the path. When bytes of the file
-  // had to be replaced, the user is told how many and the document is marked modified. When the file
+  // had to be replaced, the user is told how many and the document is marked modified; a file in
+  // UTF-16 or UTF-32 is told to be saved as UTF-8 (once, now). When the file
   // cannot be read, Pandoc fails or the page does not take the document, the user gets a message and
   // nothing changes. Needs no save prompt: callers ask first. Virtual, as are the next two, so that the
   // start-up's choice can be observed.
@@ -87,6 +89,9 @@ public:
   // the file was written. On failure the file stays as it was, the modified flag stays, and the reason
   // is kept for the failure message (a formatting error has been shown already). Changes neither the
   // path nor the title.
+  // When `path` is the file last read or written here and another program has changed it since (its
+  // size, time and content hash tell), the user is asked whether to overwrite it (default No); No
+  // writes nothing and is no failure to report.
   bool Save(const QString& path);
   // File > Save: saves to the path, or Save As for an untitled document; a failure is reported.
   void SaveCommand();
@@ -95,7 +100,8 @@ public:
   bool SaveAs();
   // The autosave tick: saves a modified document that has a path when Autosave is set, unless the
   // window is busy or the editor page is lost. A failing autosave is reported once until a save
-  // succeeds again.
+  // succeeds again. It never overwrites a file that another program changed (see Save): that is
+  // reported as its failure.
   void OnAutosaveTick();
 
   // The filter of the Markdown file dialogs, with the DefaultExtension setting first.
@@ -118,7 +124,11 @@ private:
                                           QMessageBox::StandardButtons buttons);
   QWidget* DialogParent() const;
   bool InstallPandocJson(const QByteArray& pandocJson);
-  bool Write(const QString& path, bool reportFormattingError);
+  // `autosave`: a file changed elsewhere is left alone without asking.
+  bool Write(const QString& path, bool reportFormattingError, bool autosave = false);
+  // Whether the file at `path` may be written: true unless it is the file last read or written here
+  // and another program changed it since, and the user (never asked by the autosave) keeps it.
+  bool MayOverwrite(const QString& path, bool autosave);
   void ReportSaveFailure();
   void AddToRecentList(const QString& path);
 
@@ -130,6 +140,10 @@ private:
   QString m_baseUrl;
   QString m_saveError;
   bool m_autosaveFailureReported = false;
+  bool m_overwriteDeclined = false;  // the last save wrote nothing: the user kept a file changed elsewhere
+  // The file last read or written here, and what it held then.
+  QString m_stampPath;
+  FileStamp m_stamp;
   bool m_importReplaced = false;  // the last Import replaced bytes that were no valid text
   CRecentDocumentList m_recent;
 };

@@ -142,9 +142,10 @@ bool CMainFrame::RunExport() {
   // disabled window takes no input and the operation keeps commands, autosave and closing away.
   bool exported = false;
   QString error;
+  QStringList leftOut;
   QEventLoop loop;
-  std::unique_ptr<QThread> worker(
-      QThread::create([&] { exported = ExportDocument(path, kind, pandocJson, workingFolder, templateName, error); }));
+  std::unique_ptr<QThread> worker(QThread::create(
+      [&] { exported = ExportDocument(path, kind, pandocJson, workingFolder, templateName, error, &leftOut); }));
   connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   worker->start();
   loop.exec();
@@ -158,5 +159,10 @@ bool CMainFrame::RunExport() {
     MessageBoxes::Instance().Show(this, error, QStringLiteral("Error"), QMessageBox::Warning, QMessageBox::Ok);
     return false;
   }
+  if (!leftOut.isEmpty())
+    MessageBoxes::Instance().Show(this,
+                                  QStringLiteral("These files are not images and were left out of the export:\n") +
+                                      leftOut.join(QLatin1Char('\n')),
+                                  QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
   return true;
 }

@@ -255,6 +255,8 @@ bool CMainFrame::Create() {
   m_view->setFocus(Qt::OtherFocusReason);
   m_autosaveTimer.start();
   m_created = true;
+  if (isActiveWindow())
+    m_view->StartWatching();
   return true;
 }
 
@@ -265,6 +267,7 @@ void CMainFrame::OnDestroy() {
   if (m_created)
     m_document->RecentDocuments().Write();
   m_autosaveTimer.stop();
+  m_view->StopWatching();
   m_deferredTimer.stop();
   m_countTimer.stop();
   if (m_router)
@@ -297,6 +300,16 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   event->accept();
   OnDestroy();
   emit closed();
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || !m_view)
+    return;
+  if (isActiveWindow() && m_created && !m_destroyed)
+    m_view->StartWatching();
+  else
+    m_view->StopWatching();
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -339,7 +352,7 @@ void CMainFrame::RecoverPage() {
   QString text = m_pageLoss == CEditorView::PageLoss::Ended
                      ? QStringLiteral("The editor stopped working: its process ended.")
                      : QStringLiteral("The editor stopped responding: it gave no answer within %1 seconds.")
-                           .arg(m_view->CallTimeout() / 1000);
+                           .arg(m_view->LossTimeLimit() / 1000);
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   if (!path.isEmpty()) {
     const QString quoted = QStringLiteral("\u2018%1\u2019").arg(path);
@@ -353,7 +366,7 @@ void CMainFrame::RecoverPage() {
     text += QStringLiteral("\n\nThe editor starts again with an empty document.");
   }
   const QMessageBox::StandardButton answer =
-      MessageBoxes::Instance().Show(this, text, QStringLiteral("Orvel"), QMessageBox::Critical, buttons);
+      MessageBoxes::Instance().ShowUnasked(this, text, QStringLiteral("Orvel"), QMessageBox::Critical, buttons);
   if (!m_view->RestartPage()) {
     MessageBoxes::Instance().Show(this, QStringLiteral("The editor could not be started again."),
                                   QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok);

@@ -179,7 +179,8 @@ public:
   void ResetExport();
   // Runs the stored export: the document from the page ("getPandocJson"), then ExportDocument in
   // the document's working folder on a worker thread while the window is disabled and the progress dialog shows
-  // and paints; a failure's message under "Error". True on success. The stored export stays either way.
+  // and paints; a failure's message under "Error", and after a success a warning that names the files
+  // left out as no images. True on success. The stored export stays either way.
   bool RunExport();
   // The stored export: its kind (None when nothing is stored), output path and template name.
   ExportKind m_exportKind = ExportKind::None;
@@ -193,6 +194,8 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  // The editor's page is watched (CEditorView::StartWatching) while the window is active.
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   QMenu* createPopupMenu() override;
 

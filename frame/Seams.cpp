@@ -1,7 +1,13 @@
 #include "frame/Seams.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <utility>
 
 namespace {
 Shell* g_shell = nullptr;
@@ -27,12 +33,103 @@ void Shell::SetInstance(Shell* shell) {
 
 QMessageBox::StandardButton MessageBoxes::Show(QWidget* parent, const QString& text, const QString& caption,
                                                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+  const Options options = std::exchange(m_options, Options());
   QMessageBox box(icon, caption.isEmpty() ? QStringLiteral("Orvel") : caption, text, buttons, parent);
   box.setTextFormat(Qt::PlainText);  // paths and program messages are never markup
-  if ((icon == QMessageBox::Warning || icon == QMessageBox::Critical) &&
-      buttons == (QMessageBox::Ok | QMessageBox::Cancel))
+  if (options.defaultButton != QMessageBox::NoButton && buttons.testFlag(options.defaultButton))
+    box.setDefaultButton(options.defaultButton);
+  else if ((icon == QMessageBox::Warning || icon == QMessageBox::Critical) &&
+           buttons == (QMessageBox::Ok | QMessageBox::Cancel))
     box.setDefaultButton(QMessageBox::Cancel);
+  if (options.unasked)
+    HoldInputAfterShowing(box, kUnaskedInputDelayMs);
   return QMessageBox::StandardButton(box.exec());
+}
+
+QMessageBox::StandardButton MessageBoxes::ShowWith(const Options& options, QWidget* parent, const QString& text,
+                                                   const QString& caption, QMessageBox::Icon icon,
+                                                   QMessageBox::StandardButtons buttons) {
+  const Options outer = std::exchange(m_options, options);
+  const QMessageBox::StandardButton answer = Show(parent, text, caption, icon, buttons);
+  m_options = outer;
+  return answer;
+}
+
+QMessageBox::StandardButton MessageBoxes::ShowWithDefault(QWidget* parent, const QString& text, const QString& caption,
+                                                          QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                                          QMessageBox::StandardButton defaultButton) {
+  Options options;
+  options.defaultButton = defaultButton;
+  return ShowWith(options, parent, text, caption, icon, buttons);
+}
+
+QMessageBox::StandardButton MessageBoxes::ShowUnasked(QWidget* parent, const QString& text, const QString& caption,
+                                                      QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+  Options options;
+  options.unasked = true;
+  return ShowWith(options, parent, text, caption, icon, buttons);
+}
+
+namespace {
+
+// Drops the keys sent to a box and its buttons until the box takes input, then enables its buttons.
+class InputHold : public QObject {
+public:
+  InputHold(QMessageBox& box, int delayMs) : QObject(&box), m_box(box), m_delayMs(delayMs) {
+    m_release.setSingleShot(true);
+    QObject::connect(&m_release, &QTimer::timeout, this, &InputHold::Release);
+    for (QAbstractButton* button : box.buttons())
+      button->setEnabled(false);
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &m_box && event->type() == QEvent::Show && !m_release.isActive() && m_holding)
+      m_release.start(m_delayMs);
+    if (!m_holding)
+      return false;
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+        return IsInBox(watched);
+      default:
+        return false;
+    }
+  }
+
+private:
+  bool IsInBox(QObject* object) const {
+    for (; object; object = object->parent()) {
+      if (object == &m_box)
+        return true;
+    }
+    return false;
+  }
+  void Release() {
+    m_holding = false;
+    QCoreApplication::instance()->removeEventFilter(this);
+    for (QAbstractButton* button : m_box.buttons())
+      button->setEnabled(true);
+    QAbstractButton* focus = m_box.defaultButton();
+    if (!focus && !m_box.buttons().isEmpty())
+      focus = m_box.buttons().first();
+    if (focus)
+      focus->setFocus(Qt::OtherFocusReason);
+  }
+
+  QMessageBox& m_box;
+  int m_delayMs;
+  bool m_holding = true;
+  QTimer m_release;
+};
+
+}  // namespace
+
+void MessageBoxes::HoldInputAfterShowing(QMessageBox& box, int delayMs) {
+  new InputHold(box, delayMs);
 }
 
 MessageBoxes& MessageBoxes::Instance() {

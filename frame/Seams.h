@@ -26,16 +26,51 @@ public:
 
 class MessageBoxes {
 public:
+  // How long the buttons of a box that appears unasked stay disabled after it shows.
+  static constexpr int kUnaskedInputDelayMs = 1000;
+
+  // What the box being shown asks for beyond Show's arguments.
+  struct Options {
+    // The button that Enter presses; NoButton leaves the choice to the rules of Show.
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // The box appears without the user asking for it (the editor stopped): the user may be typing.
+    bool unasked = false;
+  };
+
   virtual ~MessageBoxes() = default;
   // Shows `text` under `caption` with `icon` and `buttons`, modal over `parent` (may be null), and
   // returns the button chosen (QMessageBox::Escape's button or NoButton when the box was closed).
   // A warning or error that offers OK and Cancel (OK goes on to a web page) has Cancel as its default
   // button, so that Enter never opens a page. An empty `caption` shows as the program's name.
+  // CurrentOptions() tells what ShowWithDefault and ShowUnasked asked for.
   virtual QMessageBox::StandardButton Show(QWidget* parent, const QString& text, const QString& caption,
                                            QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
 
+  // Show with `defaultButton` as the button that Enter (and a click of the box's default) chooses.
+  QMessageBox::StandardButton ShowWithDefault(QWidget* parent, const QString& text, const QString& caption,
+                                              QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton);
+  // Show for a box that appears while the user may be typing: no key answers it, and its buttons are
+  // disabled, until kUnaskedInputDelayMs after it shows, so that a key typed in the moment it appears
+  // is not taken as the answer.
+  QMessageBox::StandardButton ShowUnasked(QWidget* parent, const QString& text, const QString& caption,
+                                          QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
+  // Inside Show: what the caller asked for (default options for a plain Show).
+  const Options& CurrentOptions() const { return m_options; }
+
+  // Keeps `box` from taking input until `delayMs` after it shows: its buttons are disabled and every
+  // key sent to it is dropped until then; then the buttons are enabled and its default button has the
+  // focus. Call before the box is shown.
+  static void HoldInputAfterShowing(QMessageBox& box, int delayMs);
+
   static MessageBoxes& Instance();
   static void SetInstance(MessageBoxes* boxes);
+
+private:
+  QMessageBox::StandardButton ShowWith(const Options& options, QWidget* parent, const QString& text,
+                                       const QString& caption, QMessageBox::Icon icon,
+                                       QMessageBox::StandardButtons buttons);
+  Options m_options;
 };
 
 // The web pages that the program opens. Their addresses are the program's own choice.

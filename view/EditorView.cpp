@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QVBoxLayout>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <charconv>
 #include <cmath>
@@ -112,6 +113,8 @@ CEditorView::CEditorView(QWidget* parent, const QUrl& pageUrl) : QWidget(parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  m_watchTimer.setInterval(kWatchIntervalMs);
+  connect(&m_watchTimer, &QTimer::timeout, this, &CEditorView::OnWatchTick);
 }
 
 CEditorView::~CEditorView() {
@@ -192,8 +195,9 @@ QByteArray CEditorView::ExecuteWith(const char* name, const QStringList& argumen
   --m_callDepth;
   if (!answered) {
     qWarning("CEditorView::Execute(\"%s\"): no answer within %d ms; the page is given up", name, m_callTimeoutMs);
-    m_handler->GiveUp();
-    ReportPageLoss(PageLoss::Unresponsive);
+    GiveUpUnresponsive(m_callTimeoutMs);
+  } else if (m_probeOutstanding) {
+    m_probeSent.start();  // the page answers: the probe gets its full time again
   }
   QByteArray answer = m_handler->TakeAnswer(id);
   if (m_callDepth == 0)
@@ -207,6 +211,57 @@ bool CEditorView::IsPageAlive() const {
 
 bool CEditorView::IsPageLost() const {
   return m_handler && m_handler->IsPageLost();
+}
+
+void CEditorView::GiveUpUnresponsive(int limitMs) {
+  m_probeOutstanding = false;
+  if (m_handler->IsPageLost())
+    return;
+  m_lossLimitMs = limitMs;
+  m_handler->GiveUp();
+  ReportPageLoss(PageLoss::Unresponsive);
+}
+
+void CEditorView::StartWatching() {
+  if (!m_watchTimer.isActive())
+    m_watchTimer.start();
+}
+
+void CEditorView::StopWatching() {
+  m_watchTimer.stop();
+  m_probeOutstanding = false;
+}
+
+void CEditorView::SetWatchTimes(int intervalMs, int limitMs) {
+  m_watchTimer.setInterval(intervalMs);
+  m_watchLimitMs = limitMs;
+}
+
+void CEditorView::OnWatchTick() {
+  if (!m_handler || !m_page || !IsPageAlive()) {
+    m_probeOutstanding = false;
+    return;
+  }
+  if (m_probeOutstanding) {
+    // A call in progress waits under its own time limit; the probe is judged after it.
+    if (m_callDepth > 0) {
+      m_probeSent.start();
+      return;
+    }
+    if (m_probeSent.elapsed() >= m_watchLimitMs) {
+      qWarning("CEditorView: the page gave no answer within %d ms; it is given up", m_watchLimitMs);
+      GiveUpUnresponsive(m_watchLimitMs);
+    }
+    return;
+  }
+  const int probe = ++m_probe;
+  m_probeOutstanding = true;
+  m_probeSent.start();
+  const QPointer<CEditorView> self(this);
+  m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, probe](const QVariant&) {
+    if (self && self->m_probe == probe)
+      self->m_probeOutstanding = false;
+  });
 }
 
 void CEditorView::ReportPageLoss(PageLoss loss) {

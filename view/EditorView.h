@@ -5,8 +5,10 @@
 // clipboard commands; the command table in frame/ names them), shows the context menu, and keeps the
 // document's modified flag.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -88,6 +90,10 @@ public:
   static constexpr int kStartTimeoutMs = 30000;
   // How long a page call waits for its answer before the page is given up as not responding.
   static constexpr int kCallTimeoutMs = 30000;
+  // While the page is watched (StartWatching), how often a probe goes to it, and how long a probe may
+  // stay unanswered before the page is given up as not responding.
+  static constexpr int kWatchIntervalMs = 1000;
+  static constexpr int kWatchLimitMs = 5000;
 
   // How the page was lost.
   enum class PageLoss {
@@ -134,6 +140,22 @@ public:
   // is sent to it any more.
   void SetCallTimeout(int ms) { m_callTimeoutMs = ms; }
   int CallTimeout() const { return m_callTimeoutMs; }
+  // The time limit that ran out at the latest Unresponsive loss: the call time limit, or the watch's
+  // limit when the watch noticed it.
+  int LossTimeLimit() const { return m_lossLimitMs; }
+
+  // Watching notices a page that stopped answering while no page call is made (a renderer that hangs
+  // or was stopped, and keys typed into it vanish): every watch interval a light probe (a script that
+  // returns at once, outside the bridge and the page's own scripts) goes to the page without waiting
+  // for it. A probe that stays unanswered for the watch limit gives the page up as Unresponsive, as a
+  // call that ran out does. A page call in progress, which has a time limit of its own, suspends the
+  // verdict, and any answer of the page counts as one to the probe. Watching costs nothing between
+  // ticks; the frame watches while its window is active.
+  void StartWatching();
+  void StopWatching();
+  bool IsWatching() const { return m_watchTimer.isActive(); }
+  // The watch interval and limit (kWatchIntervalMs and kWatchLimitMs unless a test sets others).
+  void SetWatchTimes(int intervalMs, int limitMs);
 
   // Loads the editor page anew after it was lost: a renderer that still runs (one that stopped
   // answering) is ended first. Waits until the new page reports "initialized" (at most
@@ -242,6 +264,10 @@ private:
   bool LoadPage(bool started = false);
   // Lets the page's next load through and begins it, without waiting.
   void BeginLoad();
+  // One tick of the watch: judges the outstanding probe, or sends a new one.
+  void OnWatchTick();
+  // Gives the page up as not responding after `limitMs` went by without an answer.
+  void GiveUpUnresponsive(int limitMs);
 
   ClientHandler* m_handler = nullptr;
   EditorPage* m_page = nullptr;
@@ -253,6 +279,12 @@ private:
   std::unique_ptr<QPrinter> m_printer;
   int m_callTimeoutMs = kCallTimeoutMs;
   bool m_lossReported = false;
+  int m_lossLimitMs = kCallTimeoutMs;
+  QTimer m_watchTimer;
+  int m_watchLimitMs = kWatchLimitMs;
+  int m_probe = 0;                // the latest probe sent; its answer clears m_probeOutstanding
+  bool m_probeOutstanding = false;
+  QElapsedTimer m_probeSent;      // since the probe was sent, or the page last answered
   bool m_rendererEnded = false;  // the renderer ended since the page was last loaded
   bool m_started = false;        // StartPage ran
 };

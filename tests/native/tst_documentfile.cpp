@@ -58,6 +58,7 @@ private slots:
   void refusesAtOnceWithoutOpeningDevices();
   void sizeLimit();
   void replacedBytesMessage();
+  void encodingChangeMessage();
 };
 
 void TestDocumentFile::decode_data() {
@@ -100,12 +101,13 @@ void TestDocumentFile::decode_data() {
   QTest::newRow("cr only")            << QByteArray("# A\r\rtext\r") << QByteArray("# A\n\ntext\n") << qint64(0) << Encoding::Utf8 << false;
   QTest::newRow("mixed line ends")    << QByteArray("a\r\nb\rc\nd\r\r\ne") << QByteArray("a\r\nb\nc\nd\n\r\ne") << qint64(0) << Encoding::Utf8 << false;
   QTest::newRow("cr in utf-16")       << "\xFE\xFF" + Utf16(QStringLiteral("a\rb\r\n"), true) << QByteArray("a\nb\r\n") << qint64(0) << Encoding::Utf16BE << false;
-  // NUL bytes near the start mark a file that is no text; later ones are the text's own.
+  // A NUL anywhere marks a file that is no text: near the start (a program) or far into it.
   QTest::newRow("nul at the start")   << QByteArray("\x7F" "ELF\x02\x01\x01\x00", 8) << QByteArray("\x7F" "ELF\x02\x01\x01\x00", 8) << qint64(0) << Encoding::Utf8 << true;
   QTest::newRow("utf-16 without bom") << Utf16(QStringLiteral("text"), false) << Utf16(QStringLiteral("text"), false) << qint64(0) << Encoding::Utf8 << true;
   QTest::newRow("nul in utf-16 text") << "\xFF\xFE" + Utf16(QStringLiteral("a"), false) + QByteArray(2, '\0') << QByteArray("a\x00", 2) << qint64(0) << Encoding::Utf16LE << true;
-  QTest::newRow("nul after probe")    << QByteArray(kTextProbeSize, 'x') + QByteArray(1, '\0') << QByteArray(kTextProbeSize, 'x') + QByteArray(1, '\0') << qint64(0) << Encoding::Utf8 << false;
-  QTest::newRow("nul at probe's end") << QByteArray(kTextProbeSize - 1, 'x') + QByteArray(1, '\0') << QByteArray(kTextProbeSize - 1, 'x') + QByteArray(1, '\0') << qint64(0) << Encoding::Utf8 << true;
+  QTest::newRow("nul after 8 KiB")    << QByteArray(8192, 'x') + QByteArray(1, '\0') << QByteArray(8192, 'x') + QByteArray(1, '\0') << qint64(0) << Encoding::Utf8 << true;
+  QTest::newRow("nul at 8 KiB's end") << QByteArray(8191, 'x') + QByteArray(1, '\0') << QByteArray(8191, 'x') + QByteArray(1, '\0') << qint64(0) << Encoding::Utf8 << true;
+  QTest::newRow("nul as last byte")   << QByteArray(100000, 'x') + QByteArray(1, '\0') << QByteArray(100000, 'x') + QByteArray(1, '\0') << qint64(0) << Encoding::Utf8 << true;
   // clang-format on
 }
 
@@ -170,6 +172,7 @@ void TestDocumentFile::refusesWhatIsNoDocument_data() {
   QTest::newRow("link to /dev/zero") << "zero.md" << int(DocumentFile::Status::NotAFile) << "not a regular file";
   QTest::newRow("link to /dev/null") << "null.md" << int(DocumentFile::Status::NotAFile) << "not a regular file";
   QTest::newRow("program") << "program.md" << int(DocumentFile::Status::NotText) << "is not a text document";
+  QTest::newRow("nul far into text") << "nul.md" << int(DocumentFile::Status::NotText) << "is not a text document";
   QTest::newRow("dangling link") << "dangling.md" << int(DocumentFile::Status::Unreadable) << "No such file";
   QTest::newRow("no permission") << "secret.md" << int(DocumentFile::Status::Unreadable) << "Permission denied";
 }
@@ -188,6 +191,7 @@ void TestDocumentFile::refusesWhatIsNoDocument() {
   QFile program(QStringLiteral("/proc/self/exe"));
   QVERIFY(program.open(QIODevice::ReadOnly));
   QVERIFY(WriteBytes(dir.filePath(QStringLiteral("program.md")), program.read(65536)));
+  QVERIFY(WriteBytes(dir.filePath(QStringLiteral("nul.md")), QByteArray(20000, 'x') + "before" + QByteArray(1, '\0') + "after\n"));
   const QString secret = dir.filePath(QStringLiteral("secret.md"));
   QVERIFY(WriteBytes(secret, "text"));
   QVERIFY(QFile::setPermissions(secret, QFileDevice::WriteOwner));
@@ -246,6 +250,19 @@ void TestDocumentFile::replacedBytesMessage() {
   const QString many = ReplacedBytesMessage(DecodeDocumentText("\xE9\xE9\xE9"), QStringLiteral("/d/a.md"));
   QVERIFY2(many.startsWith(QStringLiteral("3 bytes of \u2018/d/a.md\u2019 were")), qPrintable(many));
   QVERIFY(many.contains(QStringLiteral("until you save")));
+}
+
+void TestDocumentFile::encodingChangeMessage() {
+  // Only a file that saving would write in another encoding is told about.
+  for (const QByteArray& same : {QByteArray("text"), QByteArray("\xEF\xBB\xBFtext")})
+    QVERIFY(EncodingChangeMessage(DecodeDocumentText(same), QStringLiteral("/d/a.md")).isEmpty());
+  const QString utf16 =
+      EncodingChangeMessage(DecodeDocumentText("\xFE\xFF" + Utf16(QStringLiteral("a"), true)), QStringLiteral("/d/a.md"));
+  QCOMPARE(utf16, QStringLiteral("\u2018/d/a.md\u2019 is stored as UTF-16. Orvel saves documents as UTF-8: when you "
+                                 "save it, the file will be written as UTF-8."));
+  const QString utf32 = EncodingChangeMessage(DecodeDocumentText(QByteArray("\xFF\xFE\x00\x00" "a\x00\x00\x00", 8)),
+                                              QStringLiteral("/d/a.md"));
+  QVERIFY2(utf32.contains(QStringLiteral("stored as UTF-32")), qPrintable(utf32));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentFile)

@@ -1,11 +1,14 @@
 // The export engine without typesetting: the template lists and their lookup order, what template
 // reaches Pandoc, every kind but PDF exported through the real pandoc from the rich fixture, and the
 // XeLaTeX runner driven by stand-in xelatex and bibtex programs (passes, arguments, PATH, BIBINPUTS,
-// failure messages). After every test the private temporary folder must be empty again.
+// failure messages), and the images that DOCX, EPUB and RTF embed. After every test the private
+// temporary folder must be empty again.
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <QUrl>
 #include <QtTest>
 #include <memory>
 
@@ -13,6 +16,7 @@
 #include "app/Files.h"
 #include "app/Settings.h"
 #include "convert/Export.h"
+#include "convert/Pandoc.h"
 #include "convert/XeLaTeX.h"
 
 using namespace ExportTest;
@@ -41,6 +45,22 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// The uncompressed size of each entry of a ZIP file whose name contains `part`, from its central
+// directory (ZipEntryNames checked its structure).
+QList<quint32> ZipEntrySizes(const QByteArray& zip, const QString& part) {
+  const QStringList names = ZipEntryNames(zip);
+  const auto* bytes = reinterpret_cast<const uchar*>(zip.constData());
+  qsizetype at = qFromLittleEndian<quint32>(bytes + zip.lastIndexOf(QByteArrayLiteral("PK\x05\x06")) + 16);
+  QList<quint32> sizes;
+  for (const QString& name : names) {
+    if (name.contains(part))
+      sizes << qFromLittleEndian<quint32>(bytes + at + 24);
+    at += 46 + qFromLittleEndian<quint16>(bytes + at + 28) + qFromLittleEndian<quint16>(bytes + at + 30) +
+          qFromLittleEndian<quint16>(bytes + at + 32);
+  }
+  return sizes;
+}
+
 }  // namespace
 
 class TestExport : public QObject {
@@ -63,6 +83,11 @@ private slots:
   void failingPandocReportsItsMessage();
   void exportEachKind_data();
   void exportEachKind();
+  void imageContent_data();
+  void imageContent();
+  void onlyImageFilesAreEmbedded_data();
+  void onlyImageFilesAreEmbedded();
+  void imageAddressesThatNameNoLocalFilePass();
 
   void findXeLaTeXFolder_data();
   void findXeLaTeXFolder();
@@ -387,6 +412,109 @@ void TestExport::exportEachKind() {
     QVERIFY2(text.contains(expected), qPrintable(expected));
   for (const QString& unexpected : absent)
     QVERIFY2(!text.contains(unexpected), qPrintable(unexpected));
+}
+
+// --- Embedded images ---
+
+void TestExport::imageContent_data() {
+  QTest::addColumn<QByteArray>("head");
+  QTest::addColumn<bool>("image");
+  QByteArray bmp("BM", 2);
+  bmp += QByteArray(12, '\0') + QByteArray("\x28\x00\x00\x00", 4);
+  QByteArray emf("\x01\x00\x00\x00", 4);
+  emf += QByteArray(36, '\0') + " EMF";
+  QTest::newRow("PNG") << ReadAll(m_work + QStringLiteral("/picture.png")) << true;
+  QTest::newRow("JPEG") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF") << true;
+  QTest::newRow("GIF") << QByteArray("GIF89a\x01\x00") << true;
+  QTest::newRow("BMP") << bmp << true;
+  QTest::newRow("TIFF") << QByteArray("II*\x00\x08\x00", 6) << true;
+  QTest::newRow("WebP") << QByteArray("RIFF\x10\x00\x00\x00WEBPVP8 ", 16) << true;
+  QTest::newRow("EMF") << emf << true;
+  QTest::newRow("WMF") << QByteArray("\xD7\xCD\xC6\x9A\x00\x00", 6) << true;
+  QTest::newRow("SVG") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>") << true;
+  QTest::newRow("SVG after a prolog")
+      << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- drawn -->\n<!DOCTYPE svg>\n<svg>") << true;
+  QTest::newRow("password file") << QByteArray("root:x:0:0:root:/root:/bin/bash\n") << false;
+  QTest::newRow("text beginning with BM") << QByteArray("BMW owners' notes, spring edition\n") << false;
+  QTest::newRow("HTML") << QByteArray("<!DOCTYPE html><html><body><svg></svg></body></html>") << false;
+  QTest::newRow("an svg-like element") << QByteArray("<svgx>") << false;
+  QTest::newRow("PNG signature cut") << QByteArray("\x89PNG") << false;
+  QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestExport::imageContent() {
+  QFETCH(QByteArray, head);
+  QFETCH(bool, image);
+  QCOMPARE(IsImageContent(head), image);
+}
+
+void TestExport::onlyImageFilesAreEmbedded_data() {
+  QTest::addColumn<int>("kind");
+  QTest::newRow("Word") << int(ExportKind::Docx);
+  QTest::newRow("EPUB") << int(ExportKind::Epub);
+  QTest::newRow("Rich Text") << int(ExportKind::Rtf);
+}
+
+// Any local file a document names as an image went into the exported file: only images by content do
+// now, by absolute path as well; the others are left out (their description stays) and named.
+void TestExport::onlyImageFilesAreEmbedded() {
+  QFETCH(int, kind);
+  const QByteArray secret = "TOP-SECRET-LINE of a file that is no image\n";
+  QVERIFY(WriteAll(m_work + QStringLiteral("/secret.txt"), secret));
+  QVERIFY(WriteAll(m_work + QStringLiteral("/notes.png"), secret));
+  const QString secretPath = m_work + QStringLiteral("/secret.txt");
+  const QString picturePath = m_work + QStringLiteral("/picture.png");
+  const QString fileUrl = QUrl::fromLocalFile(secretPath).toString();
+  const QByteArray markdown = QStringLiteral("![absolute text](%1) ![absolute picture](%2) ![relative picture](picture.png) "
+                                             "![text named png](n%6Ftes.png) ![file url](%3) ![device](/dev/zero) "
+                                             "![missing](missing.png)\n")
+                                  .arg(secretPath, picturePath, fileUrl)
+                                  .toUtf8();
+  QByteArray json;
+  QVERIFY(PandocToJson(markdown, QStringLiteral("markdown-smart"), json));
+  const QString output = m_work + QStringLiteral("/embedded") + QString::number(kind);
+  QString error;
+  QStringList leftOut;
+  QVERIFY2(ExportDocument(output, ExportKind(kind), json, m_work, QStringLiteral("Default"), error, &leftOut),
+           qPrintable(error));
+  QCOMPARE(leftOut, (QStringList{secretPath, QStringLiteral("n%6Ftes.png"), fileUrl, QStringLiteral("/dev/zero")}));
+
+  const QByteArray bytes = ReadAll(output);
+  const quint32 pictureSize = quint32(ReadAll(picturePath).size());
+  if (ExportKind(kind) == ExportKind::Rtf) {
+    QVERIFY(!bytes.contains(secret.left(15).toHex()));
+    QVERIFY(bytes.contains(ReadAll(picturePath).mid(16, 24).toHex()));
+    for (const char* description : {"absolute text", "text named png", "file url", "device"})
+      QVERIFY2(bytes.contains(description), description);
+    return;
+  }
+  const QList<quint32> media =
+      ZipEntrySizes(bytes, ExportKind(kind) == ExportKind::Docx ? QStringLiteral("word/media/") : QStringLiteral("media/"));
+  QVERIFY(!media.isEmpty());
+  for (quint32 size : media)
+    QCOMPARE(size, pictureSize);
+}
+
+void TestExport::imageAddressesThatNameNoLocalFilePass() {
+  // Web and data addresses, files that do not exist and real images: the document is given unchanged.
+  QByteArray json;
+  QVERIFY(PandocToJson("![w](https://example.org/a.txt) ![d](data:text/plain;base64,eA==) ![m](missing.txt) "
+                       "![p](picture.png) ![q](picture.png?v=2#top)\n",
+                       QStringLiteral("markdown-smart"), json));
+  QStringList leftOut;
+  QCOMPARE(LeaveOutNonImageFiles(json, m_work, leftOut), json);
+  QCOMPARE(leftOut, QStringList{});
+  // Kinds that do not embed images leave every address to Pandoc.
+  QVERIFY(WriteAll(m_work + QStringLiteral("/plain.txt"), "text"));
+  QVERIFY(PandocToJson("![t](plain.txt)\n", QStringLiteral("markdown-smart"), json));
+  QString error;
+  QVERIFY2(ExportDocument(m_work + QStringLiteral("/page.html"), ExportKind::HtmlPage, json, m_work,
+                          QStringLiteral("Default"), error, &leftOut),
+           qPrintable(error));
+  QCOMPARE(leftOut, QStringList{});
+  QVERIFY(ReadAll(m_work + QStringLiteral("/page.html")).contains("src=\"plain.txt\""));
+  QCOMPARE(LeaveOutNonImageFiles(json, m_work, leftOut).contains("plain.txt"), false);
+  QCOMPARE(leftOut, QStringList{QStringLiteral("plain.txt")});
 }
 
 // --- XeLaTeX ---

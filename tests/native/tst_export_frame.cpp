@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -129,6 +130,7 @@ private slots:
   void openingAnotherDocumentForgetsTheExport();
   void failingPandocShownUnderErrorWhileProgressPaints();
   void pdfWithoutXeLaTeXAsksToDownload();
+  void filesThatAreNoImagesAreLeftOutWithAWarning();
 
 private:
   bool RepeatEnabled() const;
@@ -441,6 +443,22 @@ void TestExportFrame::failingPandocShownUnderErrorWhileProgressPaints() {
   // The failed export stays stored for another try.
   QVERIFY(RepeatEnabled());
   QCOMPARE(m_frame->m_exportPath, output);
+}
+
+void TestExportFrame::filesThatAreNoImagesAreLeftOutWithAWarning() {
+  const QString document = Work(QStringLiteral("images.md"));
+  QFile file(document);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("![accounts](/etc/passwd) and ![a picture](picture.png)\n");
+  file.close();
+  QVERIFY(m_frame->Document().Open(document));
+  const QString output = Work(QStringLiteral("images.docx"));
+  m_dialogs.answers << qMakePair(output, QStringLiteral("Default"));
+  QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_DOCX));
+  QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: These files are not images and were left out of the "
+                                                     "export:\n/etc/passwd")});
+  QCOMPARE(m_boxes.icons.last(), QMessageBox::Warning);
+  QVERIFY(QFileInfo(output).size() > 0);
 }
 
 void TestExportFrame::pdfWithoutXeLaTeXAsksToDownload() {

@@ -2,6 +2,7 @@
 // save under the writer settings, failures that must change nothing, the save prompt, Save As, import,
 // reload, autosave, the recent-document list and the welcome document, and the guard that keeps
 // operations, dialogs, page calls and close requests from running inside one another.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +73,7 @@ public:
                                    QMessageBox::StandardButtons buttons) override {
     shown << caption + QStringLiteral(": ") + text;
     icons << icon;
+    options << CurrentOptions();
     g_events << QStringLiteral("box: ") + text;
     if (during) {
       auto hook = during;
@@ -83,11 +85,13 @@ public:
   void Reset() {
     shown.clear();
     icons.clear();
+    options.clear();
     answers.clear();
     during = nullptr;
   }
   QStringList shown;
   QList<QMessageBox::Icon> icons;
+  QList<Options> options;  // what each box asked for beyond Show's arguments
   QList<QMessageBox::StandardButton> answers;
   std::function<void()> during;
 };
@@ -195,6 +199,9 @@ private slots:
   void autosaveConditions_data();
   void autosaveConditions();
   void autosaveTimerSavesAnEdit();
+  void fileChangedElsewhereIsOverwrittenOnlyWhenAsked_data();
+  void fileChangedElsewhereIsOverwrittenOnlyWhenAsked();
+  void autosaveLeavesAFileChangedElsewhere();
   void busyFrameDefersOrDropsWork();
   void closeDuringAnOperationComesBack();
   void import_data();
@@ -880,6 +887,109 @@ void TestLifecycle::autosaveConditions() {
   QCOMPARE(m_dialogs.calls, QStringList{});
 }
 
+// --- A file changed by another program ---
+
+void TestLifecycle::fileChangedElsewhereIsOverwrittenOnlyWhenAsked_data() {
+  QTest::addColumn<QString>("change");  // what another program does to the file while it is open here
+  QTest::addColumn<bool>("savedFirst");  // the document was saved here once before that
+  QTest::addColumn<int>("answer");       // to the question whether to overwrite the file
+  QTest::addColumn<bool>("asked");
+  QTest::addColumn<bool>("overwritten");
+  using B = QMessageBox;
+  QTest::newRow("rewritten, kept") << "rewrite" << false << int(B::No) << true << false;
+  QTest::newRow("rewritten, overwritten") << "rewrite" << false << int(B::Yes) << true << true;
+  QTest::newRow("rewritten after a save here") << "rewrite" << true << int(B::No) << true << false;
+  QTest::newRow("same size, other text") << "same size" << false << int(B::No) << true << false;
+  QTest::newRow("time changed only") << "touch" << false << int(B::No) << false << true;
+  QTest::newRow("removed") << "remove" << false << int(B::No) << false << true;
+}
+
+void TestLifecycle::fileChangedElsewhereIsOverwrittenOnlyWhenAsked() {
+  QFETCH(QString, change);
+  QFETCH(bool, savedFirst);
+  QFETCH(int, answer);
+  QFETCH(bool, asked);
+  QFETCH(bool, overwritten);
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("elsewhere.md"));
+  QVERIFY(Frame()->Document().Open(path));
+  if (savedFirst) {
+    QVERIFY(TypeAtStart(QStringLiteral("First ")));
+    Frame()->OnCommand(ID_FILE_SAVE);
+    QVERIFY(Read(path).startsWith("First "));
+  }
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  QByteArray other = Read(path);
+  if (change == QLatin1String("rewrite")) {
+    other = "Written by another program.\n";
+    QVERIFY(Write(path, other));
+  } else if (change == QLatin1String("same size")) {
+    other.replace("Sample", "Elsewh");
+    QVERIFY(other != Read(path));
+    QVERIFY(Write(path, other));
+  } else if (change == QLatin1String("touch")) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+  } else {
+    QVERIFY(QFile::remove(path));
+  }
+  m_boxes.Reset();
+  m_boxes.answers = {QMessageBox::StandardButton(answer)};
+  Frame()->OnCommand(ID_FILE_SAVE);
+  const QString question = QStringLiteral("Orvel: \u2018%1\u2019 was changed by another program since Orvel last "
+                                          "read or wrote it.\n\nOverwrite it with this document? The other "
+                                          "program's changes will be lost.")
+                               .arg(path);
+  QCOMPARE(m_boxes.shown, asked ? QStringList{question} : QStringList{});
+  if (asked) {
+    QCOMPARE(m_boxes.icons.first(), QMessageBox::Warning);
+    QCOMPARE(m_boxes.options.first().defaultButton, QMessageBox::No);
+  }
+  if (!overwritten) {
+    // Kept as the other program left it; the edits stay in the window, to be saved elsewhere.
+    QCOMPARE(Read(path), other);
+    QCOMPARE(int(View()->IsModified()), 1);
+    return;
+  }
+  QVERIFY2(Read(path).startsWith("Edited "), Read(path).constData());
+  QCOMPARE(int(View()->IsModified()), 0);
+  // The file is now the one written here: the next save asks nothing.
+  QVERIFY(TypeAtStart(QStringLiteral("Again ")));
+  m_boxes.Reset();
+  Frame()->OnCommand(ID_FILE_SAVE);
+  QCOMPARE(m_boxes.shown, QStringList{});
+  QVERIFY(Read(path).startsWith("Again Edited "));
+}
+
+void TestLifecycle::autosaveLeavesAFileChangedElsewhere() {
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("autosave-elsewhere.md"));
+  QVERIFY(Frame()->Document().Open(path));
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  QVERIFY(Settings::WriteDword(QStringLiteral("Autosave"), 1));
+  const QByteArray other = "Written by another program.\n";
+  QVERIFY(Write(path, other));
+  m_boxes.Reset();
+  // Never overwritten by the autosave, and told once, not at every tick.
+  for (int tick = 0; tick < 2; ++tick) {
+    Frame()->Document().OnAutosaveTick();
+    QCOMPARE(Read(path), other);
+    QCOMPARE(int(View()->IsModified()), 1);
+    QCOMPARE(m_boxes.shown.size(), 1);
+    QVERIFY2(m_boxes.shown.first().contains(QStringLiteral("the autosave did not overwrite it")),
+             qPrintable(m_boxes.shown.first()));
+  }
+  // The user decides at a save; after that the autosave writes again.
+  m_boxes.Reset();
+  m_boxes.answers = {QMessageBox::Yes};
+  Frame()->OnCommand(ID_FILE_SAVE);
+  QCOMPARE(m_boxes.shown.size(), 1);
+  QVERIFY(Read(path).startsWith("Edited "));
+  QVERIFY(TypeAtStart(QStringLiteral("Again ")));
+  Frame()->Document().OnAutosaveTick();
+  QVERIFY(Read(path).startsWith("Again Edited "));
+  QCOMPARE(m_boxes.shown.size(), 1);
+}
+
 void TestLifecycle::autosaveTimerSavesAnEdit() {
   // The window's timer runs every minute from its creation; its tick saves the edit.
   QTimer* timer = Frame()->AutosaveTimer();
@@ -1209,29 +1319,42 @@ void TestLifecycle::foldersAndLinks() {
 void TestLifecycle::openDecodesTheFile_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<QByteArray>("saved");  // the Markdown that Save writes of it (default settings)
+  QTest::addColumn<QString>("encoding");  // the encoding the user is told the file has, when it is not UTF-8
   const QByteArray markdown = "Caf\xC3\xA9\n====\n\nOne \xE2\x80\x94 na\xC3\xAFve.\n\nTwo.\n";
   QByteArray utf16("\xFF\xFE", 2);
   for (QChar c : QString::fromUtf8("# Caf\xC3\xA9\r\n\r\nOne \xE2\x80\x94 na\xC3\xAFve.\r\n\r\nTwo.\r\n"))
     utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-  QTest::newRow("UTF-8") << QByteArray("# Caf\xC3\xA9\n\nOne \xE2\x80\x94 na\xC3\xAFve.\n\nTwo.\n") << markdown;
+  QTest::newRow("UTF-8") << QByteArray("# Caf\xC3\xA9\n\nOne \xE2\x80\x94 na\xC3\xAFve.\n\nTwo.\n") << markdown << "";
   QTest::newRow("UTF-8 with byte-order mark")
-      << QByteArray("\xEF\xBB\xBF# Caf\xC3\xA9\n\nOne \xE2\x80\x94 na\xC3\xAFve.\n\nTwo.\n") << markdown;
-  QTest::newRow("UTF-16 with byte-order mark") << utf16 << markdown;
+      << QByteArray("\xEF\xBB\xBF# Caf\xC3\xA9\n\nOne \xE2\x80\x94 na\xC3\xAFve.\n\nTwo.\n") << markdown << "";
+  QTest::newRow("UTF-16 with byte-order mark") << utf16 << markdown << "UTF-16";
   // Old Mac line ends: three blocks, not one heading holding everything.
-  QTest::newRow("CR line ends") << QByteArray("# Caf\xC3\xA9\r\rOne \xE2\x80\x94 na\xC3\xAFve.\r\rTwo.\r") << markdown;
+  QTest::newRow("CR line ends") << QByteArray("# Caf\xC3\xA9\r\rOne \xE2\x80\x94 na\xC3\xAFve.\r\rTwo.\r") << markdown << "";
 }
 
 void TestLifecycle::openDecodesTheFile() {
   QFETCH(QByteArray, bytes);
   QFETCH(QByteArray, saved);
+  QFETCH(QString, encoding);
   const QString path = m_dir.filePath(QStringLiteral("decoded.md"));
   QVERIFY(Write(path, bytes));
   QVERIFY(Frame()->Document().Open(path));
-  QCOMPARE(m_boxes.shown, QStringList{});
+  // A file that saving writes in another encoding is told about once, on opening, not at the save.
+  const QStringList told =
+      encoding.isEmpty()
+          ? QStringList{}
+          : QStringList{QStringLiteral("Orvel: \u2018%1\u2019 is stored as %2. Orvel saves documents as UTF-8: when you "
+                                       "save it, the file will be written as UTF-8.")
+                            .arg(path, encoding)};
+  QCOMPARE(m_boxes.shown, told);
   QCOMPARE(int(View()->IsModified()), 0);
   QCOMPARE(Read(path), bytes);
   Frame()->OnCommand(ID_FILE_SAVE);
   QCOMPARE(Read(path), saved);
+  QCOMPARE(m_boxes.shown, told);
+  // The file saved as UTF-8 opens without a word.
+  QVERIFY(Frame()->Document().Open(path));
+  QCOMPARE(m_boxes.shown, told);
 }
 
 void TestLifecycle::invalidBytesAreReplacedAndTheRestSavedAsItWas() {
@@ -1294,6 +1417,9 @@ void TestLifecycle::lostPageIsReportedAndTheDocumentReloaded() {
                                                                  "starts an empty document.)")
                                                       .arg(path)),
                            20000);
+  // It appears while the user may be typing: a key typed then must not answer it.
+  for (int i = 0; i < m_boxes.shown.size(); ++i)
+    QCOMPARE(m_boxes.options[i].unasked, m_boxes.shown[i].startsWith(QStringLiteral("Orvel: The editor stopped")));
   View()->SetCallTimeout(timeout);
   QTRY_VERIFY_WITH_TIMEOUT(View()->IsPageAlive(), 30000);
   QTRY_VERIFY(!Frame()->IsBusy());

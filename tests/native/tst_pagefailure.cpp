@@ -21,6 +21,8 @@ private slots:
   void unansweredCallRunsOut();
   void endedRendererIsReportedAndThePageRestarts();
   void pageThatMissedTheBridgeScriptStillComesUp();
+  void watchNoticesAStoppedRendererWithoutACall();
+  void watchLeavesALongCallToItsOwnTimeLimit();
 };
 
 void TestPageFailure::unansweredCallRunsOut_data() {
@@ -128,6 +130,57 @@ void TestPageFailure::pageThatMissedTheBridgeScriptStillComesUp() {
   QVERIFY(view->RestartPage());
   QCOMPARE(view->Execute("getCalls"), QByteArray(R"([["setZoomFactor","1.0"]])"));
   QCOMPARE(view->Execute("echoFirst", "x"), QByteArray("x"));
+}
+
+// Keys typed into a stopped renderer vanish: the watch notices it although no page call is made, and
+// reports it as a call that ran out, naming its own time limit.
+void TestPageFailure::watchNoticesAStoppedRendererWithoutACall() {
+  RecordingCallback callback;
+  std::unique_ptr<CEditorView> view = ShowBridgeTestView(&callback);
+  QVERIFY(view->Create());
+  QSignalSpy lost(view.get(), &CEditorView::pageLost);
+  view->SetWatchTimes(100, 1500);
+  view->StartWatching();
+  // A page that answers is left alone.
+  QVERIFY(!lost.wait(2000));
+  QVERIFY(view->IsPageAlive());
+
+  const qint64 pid = view->Page()->renderProcessPid();
+  QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 15000);
+  QCOMPARE(lost.at(0).at(0).value<CEditorView::PageLoss>(), CEditorView::PageLoss::Unresponsive);
+  QCOMPARE(view->LossTimeLimit(), 1500);
+  QVERIFY(view->IsPageLost());
+  QCOMPARE(view->Handler()->pending(), 0);
+
+  // The stopped renderer is ended and the page comes back, still watched.
+  QVERIFY(view->RestartPage());
+  QVERIFY(view->Page()->renderProcessPid() != pid);
+  QCOMPARE(view->Execute("answer42"), QByteArray("42"));
+  QVERIFY(!lost.wait(2000));
+  QCOMPARE(::kill(pid_t(view->Page()->renderProcessPid()), SIGSTOP), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 2, 15000);
+  QVERIFY(view->RestartPage());
+
+  // Not watched (the window is not active): nothing is noticed until a call is made.
+  view->StopWatching();
+  QCOMPARE(::kill(pid_t(view->Page()->renderProcessPid()), SIGSTOP), 0);
+  QVERIFY(!lost.wait(2500));
+  QVERIFY(view->RestartPage());
+}
+
+// A page call that keeps the page busy longer than the watch's limit is judged by its own limit.
+void TestPageFailure::watchLeavesALongCallToItsOwnTimeLimit() {
+  RecordingCallback callback;
+  std::unique_ptr<CEditorView> view = ShowBridgeTestView(&callback);
+  QVERIFY(view->Create());
+  QSignalSpy lost(view.get(), &CEditorView::pageLost);
+  view->SetWatchTimes(100, 600);
+  view->StartWatching();
+  QCOMPARE(view->Execute("busyFor", "2000"), QByteArray("done"));
+  QVERIFY(!lost.wait(1500));
+  QVERIFY(view->IsPageAlive());
+  QCOMPARE(view->Execute("answer42"), QByteArray("42"));
 }
 
 ORVEL_VIEW_TEST_MAIN(TestPageFailure)

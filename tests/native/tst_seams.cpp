@@ -1,4 +1,6 @@
-// The real message boxes of the MessageBoxes seam: their default button and title.
+// The real message boxes of the MessageBoxes seam: their default button and title, and a box that
+// appears while the user types.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -15,6 +17,7 @@ class TestSeams : public QObject {
 private slots:
   void messageBoxDefaults_data();
   void messageBoxDefaults();
+  void unaskedBoxIgnoresKeysTypedAsItAppears();
 };
 
 void TestSeams::messageBoxDefaults_data() {
@@ -23,16 +26,20 @@ void TestSeams::messageBoxDefaults_data() {
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QMessageBox::StandardButton>("defaultButton");
   QTest::addColumn<QString>("title");
+  QTest::addColumn<QMessageBox::StandardButton>("asked");  // ShowWithDefault's button; NoButton: Show
   using B = QMessageBox;
   // An error whose OK opens the support page: Enter must not open it.
   QTest::newRow("warning, OK opens a page") << B::Warning << B::StandardButtons(B::Ok | B::Cancel) << "Orvel"
-                                            << B::Cancel << "Orvel";
+                                            << B::Cancel << "Orvel" << B::NoButton;
   QTest::newRow("error, OK opens a page") << B::Critical << B::StandardButtons(B::Ok | B::Cancel) << "Error"
-                                          << B::Cancel << "Error";
+                                          << B::Cancel << "Error" << B::NoButton;
   QTest::newRow("save prompt") << B::Warning << B::StandardButtons(B::Yes | B::No | B::Cancel) << "Orvel" << B::Yes
-                               << "Orvel";
-  QTest::newRow("plain message") << B::Information << B::StandardButtons(B::Ok) << "Orvel" << B::Ok << "Orvel";
-  QTest::newRow("no caption") << B::Warning << B::StandardButtons(B::Ok) << "" << B::Ok << "Orvel";
+                               << "Orvel" << B::NoButton;
+  QTest::newRow("plain message") << B::Information << B::StandardButtons(B::Ok) << "Orvel" << B::Ok << "Orvel" << B::NoButton;
+  QTest::newRow("no caption") << B::Warning << B::StandardButtons(B::Ok) << "" << B::Ok << "Orvel" << B::NoButton;
+  // A question whose Yes destroys something is asked with No as the default.
+  QTest::newRow("overwrite question") << B::Warning << B::StandardButtons(B::Yes | B::No) << "Orvel" << B::No
+                                      << "Orvel" << B::No;
 }
 
 void TestSeams::messageBoxDefaults() {
@@ -41,6 +48,7 @@ void TestSeams::messageBoxDefaults() {
   QFETCH(QString, caption);
   QFETCH(QMessageBox::StandardButton, defaultButton);
   QFETCH(QString, title);
+  QFETCH(QMessageBox::StandardButton, asked);
   QString seenTitle = QStringLiteral("<no box>");
   QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
   QTimer::singleShot(0, [&] {
@@ -52,11 +60,46 @@ void TestSeams::messageBoxDefaults() {
     // Enter answers the default button.
     QTest::keyClick(box, Qt::Key_Return);
   });
+  const QString text = QStringLiteral("Something failed.");
   const QMessageBox::StandardButton answer =
-      MessageBoxes::Instance().Show(nullptr, QStringLiteral("Something failed."), caption, icon, buttons);
+      asked == QMessageBox::NoButton
+          ? MessageBoxes::Instance().Show(nullptr, text, caption, icon, buttons)
+          : MessageBoxes::Instance().ShowWithDefault(nullptr, text, caption, icon, buttons, asked);
   QCOMPARE(seenTitle, title);
   QCOMPARE(seenIcon, icon);
   QCOMPARE(answer, defaultButton);
+}
+
+void TestSeams::unaskedBoxIgnoresKeysTypedAsItAppears() {
+  // Each key a typing user may send next would answer a plain box (Space or Enter its default, a
+  // letter its button, Escape No).
+  const QList<Qt::Key> keys{Qt::Key_Space, Qt::Key_Y, Qt::Key_N, Qt::Key_Return, Qt::Key_Escape};
+  bool disabledWhenShown = false;
+  bool openAfterKeys = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+      return;
+    disabledWhenShown = !box->button(QMessageBox::Yes)->isEnabled() && !box->button(QMessageBox::No)->isEnabled();
+    for (Qt::Key key : keys) {
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+      QTest::keyClick(target, key);
+      QTest::keyClick(box, key);
+    }
+    QTest::qWait(100);
+    openAfterKeys = QApplication::activeModalWidget() == box && box->isVisible();
+    // Once the moment has passed the box answers as usual.
+    if (!QTest::qWaitFor([box] { return box->button(QMessageBox::No)->isEnabled(); },
+                         MessageBoxes::kUnaskedInputDelayMs + 5000))
+      return box->reject();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_N);
+  });
+  const QMessageBox::StandardButton answer = MessageBoxes::Instance().ShowUnasked(
+      nullptr, QStringLiteral("The editor stopped working. Reload?"), QStringLiteral("Orvel"), QMessageBox::Critical,
+      QMessageBox::Yes | QMessageBox::No);
+  QVERIFY(disabledWhenShown);
+  QVERIFY(openAfterKeys);
+  QCOMPARE(answer, QMessageBox::No);
 }
 
 QTEST_MAIN(TestSeams)
