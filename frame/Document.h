@@ -11,6 +11,8 @@
 // stored export goes), `recentChanged` that the recent list's menu must be rebuilt.
 //
 // An operation that fails changes none of path, welcome flag and modified flag, and tells the user why.
+// Pandoc's conversions for opening and importing wait through ChildWait: one that the user cancels
+// changes nothing either, and tells nothing.
 #include <QByteArray>
 #include <QMessageBox>
 #include <QObject>

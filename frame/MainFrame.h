@@ -179,7 +179,8 @@ public:
   void ResetExport();
   // Runs the stored export: the document from the page ("getPandocJson"), then ExportDocument in
   // the document's working folder on a worker thread while the window is disabled and the progress dialog shows
-  // and paints; a failure's message under "Error". True on success. The stored export stays either way.
+  // and paints; a failure's message under "Error". The dialog's Cancel ends the export's child
+  // processes, with no message. True on success. The stored export stays either way.
   bool RunExport();
   // The stored export: its kind (None when nothing is stored), output path and template name.
   ExportKind m_exportKind = ExportKind::None;
