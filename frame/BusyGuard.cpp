@@ -43,6 +43,9 @@ protected:
       default:
         return false;
     }
+    // The window system's input reaches a window first, which hands it to its widgets: decided there.
+    if (watched->isWindowType())
+      return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     return !(widget && m_allowed && (widget == m_allowed || m_allowed->isAncestorOf(widget)));
   }

@@ -64,10 +64,11 @@ public:
 
 // Watches the progress dialog from inside the wait: presses Escape as soon as it appears (which must
 // not cancel), then, once Cancel is offered and the file `started` exists (the stand-in program runs),
-// clicks it.
+// presses Escape again or clicks Cancel (`click`). Keys and clicks go to the dialog's window, the way
+// the window system delivers them.
 class Canceller : public QObject {
 public:
-  explicit Canceller(const QString& started) : m_started(started) {
+  Canceller(const QString& started, bool click) : m_started(started), m_click(click) {
     m_timer.setInterval(20);
     connect(&m_timer, &QTimer::timeout, this, &Canceller::Poll);
     m_timer.start();
@@ -90,7 +91,7 @@ private:
       title = dialog->windowTitle();
       windowDisabled = dialog->parentWidget() && !dialog->parentWidget()->isEnabled();
       if (!dialog->CanCancel()) {
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
         escapeEarlyIgnored = dialog->Label()->text() == QStringLiteral("Please wait...");
       }
       return;
@@ -98,9 +99,16 @@ private:
     if (!dialog->CanCancel() || !QFileInfo::exists(m_started))
       return;
     cancelled = true;
-    QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+    if (m_click) {
+      QPushButton* button = dialog->CancelButton();
+      QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                        button->mapTo(dialog, button->rect().center()));
+    } else {
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+    }
   }
   QString m_started;
+  bool m_click;
   QTimer m_timer;
 };
 
@@ -200,7 +208,7 @@ void TestChildWait::exportCancelled() {
   m_exportFile.file = Work(QStringLiteral("exported"));
   QVERIFY(WriteFile(m_exportFile.file, "an earlier export"));
 
-  Canceller canceller(Work(QStringLiteral("started")));
+  Canceller canceller(Work(QStringLiteral("started")), false);
   QVERIFY(m_frame->OnCommand(command));
   QCOMPARE(canceller.title, QStringLiteral("Exporting"));
   QVERIFY(canceller.windowDisabled);
@@ -237,7 +245,7 @@ void TestChildWait::conversionCancelled() {
     data->setHtml(QStringLiteral("<h1>Pasted heading</h1><p>Pasted text.</p>"));
   QGuiApplication::clipboard()->setMimeData(data);
 
-  Canceller canceller(Work(QStringLiteral("started")));
+  Canceller canceller(Work(QStringLiteral("started")), true);
   if (action == QLatin1String("open")) {
     QVERIFY(!m_frame->Document().Open(Work(QStringLiteral("other.md"))));
   } else if (action == QLatin1String("import")) {
