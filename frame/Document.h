@@ -50,7 +50,8 @@ public:
   // Opens the Markdown file at `path` (made absolute): the file is read and decoded (ReadDocumentFile:
   // a regular text file of bounded size, as UTF-8), Pandoc reads it with "markdown-smart", the page
   // shows it with the file's URL as base URL, and the document adopts the path. When bytes of the file
-  // had to be replaced, the user is told how many and the document is marked modified. When the file
+  // had to be replaced, the user is told how many and the document is marked modified. Save files that
+  // an ended save left beside it, older than it, are removed (RemoveStaleSaveFiles). When the file
   // cannot be read, Pandoc fails or the page does not take the document, the user gets a message and
   // nothing changes. Needs no save prompt: callers ask first. Virtual, as are the next two, so that the
   // start-up's choice can be observed.
