@@ -1,12 +1,79 @@
 #include "app/Process.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <limits>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+thread_local const CancelFlag* t_cancel = nullptr;
+
+// How often a run under a CancelScope looks at its flag while the child runs.
+constexpr int kCancelCheckMs = 50;
+
+// Marks every descriptor from `first` up close-on-exec. Runs in the child between fork and exec, so
+// it calls nothing but system calls.
+void MarkDescriptorsCloseOnExec(int first) {
+  if (::close_range(unsigned(first), ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+    return;
+  struct rlimit limit {};
+  const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                          ? qMin<rlim_t>(limit.rlim_cur, 1 << 20)
+                          : 1 << 16;
+  for (rlim_t fd = rlim_t(first); fd < last; ++fd) {
+    const int flags = ::fcntl(int(fd), F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC))
+      ::fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
+  }
+}
+
+// The names RemoveLeftoverTempFolders looks at: a prefix of this program, the process id, six characters.
+const QRegularExpression& LeftoverName() {
+  static const QRegularExpression name(QStringLiteral("^(?:TEX|orvel-html)-([1-9][0-9]{0,9})_[A-Za-z0-9]{6}$"));
+  return name;
+}
+
+// True when no process `pid` exists (one of another user's counts as existing).
+bool ProcessIsGone(qint64 pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+    return false;
+  return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+CancelScope::CancelScope(const CancelFlag& flag) : m_previous(t_cancel) {
+  t_cancel = &flag;
+}
+
+CancelScope::~CancelScope() {
+  t_cancel = m_previous;
+}
+
+bool CancelScope::Cancelled() {
+  return t_cancel && t_cancel->IsCancelled();
+}
+
+bool CancelScope::Active() {
+  return t_cancel != nullptr;
+}
+
 QByteArray ProcessOutput::FailureText() const {
+  if (cancelled)
+    return QByteArrayLiteral("The program was cancelled.");
   if (!standardError.isEmpty())
     return standardError;
   if (!standardOutput.isEmpty())
@@ -48,6 +115,11 @@ bool ChildProcess::Start(const QString& program, const QStringList& arguments, c
                          const QStringList& extraEnvironment) {
   output = ProcessOutput();
   m_process.reset();
+  if (CancelScope::Cancelled()) {
+    output.cancelled = true;
+    output.startError = QStringLiteral("The program was not started: the work was cancelled.");
+    return false;
+  }
 
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   const QString path = AppendPathFolder(environment.value(QStringLiteral("PATH")), extraPathFolder);
@@ -78,6 +150,16 @@ bool ChildProcess::Start(const QString& program, const QStringList& arguments, c
   if (!workingFolder.isEmpty())
     process->setWorkingDirectory(workingFolder);
   process->setProcessChannelMode(QProcess::SeparateChannels);
+  // The child keeps only its three standard streams (this process's other descriptors, such as the web
+  // engine's sockets, would keep the engine's processes alive) and is killed when the starting thread
+  // ends; should that have happened before the signal was asked for, it ends at once.
+  const pid_t parent = ::getpid();
+  process->setChildProcessModifier([parent] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+      ::_exit(127);
+    MarkDescriptorsCloseOnExec(3);
+  });
 
   process->start(QIODevice::ReadWrite);
   if (!process->waitForStarted(-1)) {
@@ -108,7 +190,22 @@ bool ChildProcess::Finish(const QByteArray& input, ProcessOutput& output) {
   if (!input.isEmpty() && process->state() != QProcess::NotRunning)
     process->write(input);
   process->closeWriteChannel();
-  process->waitForFinished(-1);
+  if (!CancelScope::Active()) {
+    process->waitForFinished(-1);
+  } else {
+    while (process->state() != QProcess::NotRunning && !CancelScope::Cancelled()) {
+      if (!process->waitForFinished(kCancelCheckMs) && process->error() != QProcess::Timedout)
+        break;
+    }
+    if (process->state() != QProcess::NotRunning && CancelScope::Cancelled()) {
+      process->kill();
+      process->waitForFinished(-1);
+      output.standardOutput = process->readAllStandardOutput();
+      output.standardError = process->readAllStandardError();
+      output.cancelled = true;
+      return false;
+    }
+  }
 
   output.standardOutput = process->readAllStandardOutput();
   output.standardError = process->readAllStandardError();
@@ -127,8 +224,31 @@ bool ChildProcess::Finish(const QByteArray& input, ProcessOutput& output) {
   return output.exitCode == 0;
 }
 
+QString TempFolderTemplate(const QString& prefix) {
+  return QDir::tempPath() + QLatin1Char('/') + prefix + QLatin1Char('-') + QString::number(::getpid()) +
+         QStringLiteral("_XXXXXX");
+}
+
+int RemoveLeftoverTempFolders() {
+  const QString temp = QDir::tempPath();
+  int removed = 0;
+  for (const QString& name : QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    const QRegularExpressionMatch match = LeftoverName().match(name);
+    if (!match.hasMatch() || !ProcessIsGone(match.captured(1).toLongLong()))
+      continue;
+    const QString path = temp + QLatin1Char('/') + name;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid())
+      continue;
+    if (QDir(path).removeRecursively())
+      ++removed;
+  }
+  return removed;
+}
+
 bool CreateTempFolder(QString& path) {
-  QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/TEX-XXXXXX"));
+  QTemporaryDir folder(TempFolderTemplate(QStringLiteral("TEX")));
   if (!folder.isValid())
     return false;
   folder.setAutoRemove(false);

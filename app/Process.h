@@ -13,16 +13,47 @@
 
 class QProcess;
 
+// A request to cancel one piece of work, set from any thread.
+class CancelFlag {
+public:
+  void Cancel() { m_cancelled.store(true); }
+  bool IsCancelled() const { return m_cancelled.load(); }
+
+private:
+  std::atomic<bool> m_cancelled{false};
+};
+
+// While alive, ties the children that RunProcess and ChildProcess::Finish run on the constructing thread
+// to `flag`: once it is set, the running child is killed and waited for, no further child starts, and
+// each such run fails with `cancelled` set. Scopes nest; the innermost one counts. Without a scope a run
+// waits for its child without a check.
+class CancelScope {
+public:
+  explicit CancelScope(const CancelFlag& flag);
+  ~CancelScope();
+  CancelScope(const CancelScope&) = delete;
+  CancelScope& operator=(const CancelScope&) = delete;
+
+  // True when the calling thread has a scope whose flag is set.
+  static bool Cancelled();
+  // True when the calling thread has a scope.
+  static bool Active();
+
+private:
+  const CancelFlag* m_previous;
+};
+
 struct ProcessOutput {
   QByteArray standardOutput;  // every byte the child wrote to standard output
   QByteArray standardError;   // every byte the child wrote to standard error
   int exitCode = -1;          // the exit code of a normal exit, else -1
   bool started = false;       // the program could be started
   bool crashed = false;       // the child was ended by a signal
+  bool cancelled = false;     // the work was cancelled: the child was killed, or never started
   QString startError;         // why the program could not be started (empty when it was)
 
-  // The text to show when the run failed: standard error, else standard output, else the reason
-  // the program did not start or did not end normally.
+  // The text to show when the run failed: that it was cancelled; else standard error, else standard
+  // output, else the reason the program did not start or did not end normally.
   QByteArray FailureText() const;
 };
 
@@ -69,10 +100,21 @@ private:
 QString AppendPathFolder(const QString& path, const QString& folder);
 
 // Makes a new private (mode 0700) uniquely named folder in the temporary directory ($TMPDIR, else
-// /tmp), its name starting with "TEX". True with its absolute path, without a trailing slash, in
+// /tmp), named TempFolderTemplate("TEX"). True with its absolute path, without a trailing slash, in
 // `path`; false, `path` unchanged, when none could be made. The caller removes it with DeleteFolder
 // on every path.
 bool CreateTempFolder(QString& path);
+
+// The QTemporaryDir template of a temporary folder of this process: the temporary directory, then
+// `prefix` ("TEX", "orvel-html"), "-", this process's id, "_" and six characters that the folder's
+// maker chooses. The id tells RemoveLeftoverTempFolders whose folder it is.
+QString TempFolderTemplate(const QString& prefix);
+
+// Removes from the temporary directory the folders of this program ("TEX-<id>_XXXXXX" and
+// "orvel-html-<id>_XXXXXX") whose process no longer runs: left behind by an instance that was killed.
+// Folders of a running process (another instance's included), of another user, symbolic links and
+// every other name are left alone. Returns how many were removed.
+int RemoveLeftoverTempFolders();
 
 // Removes `folder` and everything in it, sub-folders included; symbolic links inside are removed,
 // never followed. An empty path does nothing. Nothing is reported.

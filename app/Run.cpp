@@ -9,6 +9,7 @@
 
 #include "app/DocumentFile.h"
 #include "app/Files.h"
+#include "app/Process.h"
 #include "app/Settings.h"
 #include "convert/Pandoc.h"
 #include "frame/AboutDialog.h"
@@ -89,6 +90,7 @@ int Run(const QString& tail, EarlyStart early) {
   QApplication::setWindowIcon(AppIcon());  // every window and dialog of the program
   if (!early.pandocVersion.valid())
     early = BeginStartup(tail);
+  RemoveLeftoverTempFolders();  // what killed instances left in the temporary folder
   const QByteArray pandocVersion = early.pandocVersion.get();
   if (!IsPandocVersionTextSupported(pandocVersion)) {
     early.document.reset();  // read by a Pandoc that cannot be used

@@ -51,6 +51,7 @@ struct EarlyStart {
 // it on the thread that later runs Run.
 EarlyStart BeginStartup(const QString& tail);
 
-// The whole sequence; needs the QApplication. `early` is what BeginStartup(tail) began; without it Run
+// The whole sequence; needs the QApplication. It first removes the temporary folders that instances
+// which no longer run left behind (RemoveLeftoverTempFolders). `early` is what BeginStartup(tail) began; without it Run
 // begins it itself. Returns the process's exit code.
 int Run(const QString& tail, EarlyStart early = {});

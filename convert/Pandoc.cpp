@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 #include <system_error>
 
@@ -117,7 +118,8 @@ PandocAhead::PandocAhead(const QByteArray& input, const QString& reader) : m_inp
   if (input.isEmpty())
     return;
   try {
-    m_outcome = std::async(std::launch::async, [input, reader] {
+    m_outcome = std::async(std::launch::async, [this, input, reader] {
+      CancelScope scope(m_cancel);
       Outcome outcome;
       outcome.converted = RunPandocToJson(input, reader, outcome.output);
       return outcome;
@@ -140,6 +142,13 @@ bool PandocAhead::Take(const QByteArray& input, const QString& reader, bool& con
   PandocAhead* ahead = g_ahead;
   if (!ahead || !ahead->m_outcome.valid() || ahead->m_reader != reader || ahead->m_input != input)
     return false;
+  // A wait that is cancelled cancels the conversion it waits for.
+  if (CancelScope::Active()) {
+    while (ahead->m_outcome.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      if (CancelScope::Cancelled())
+        ahead->m_cancel.Cancel();
+    }
+  }
   Outcome outcome = ahead->m_outcome.get();
   ahead->m_input.clear();
   converted = outcome.converted;
@@ -224,7 +233,7 @@ bool WriteAheadFile(const QTemporaryDir& folder, const QString& name, const QByt
 const QTemporaryDir* HtmlAheadFolder() {
   if (g_htmlAheadFolder)
     return g_htmlAheadFolder.get();
-  auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvel-html-XXXXXX"));
+  auto folder = std::make_unique<QTemporaryDir>(TempFolderTemplate(QStringLiteral("orvel-html")));
   if (!folder->isValid() || !WriteAheadFile(*folder, kReadInputFile, kReadInputFilter) ||
       !WriteAheadFile(*folder, kLoadHighlightingFile, QByteArray(kLoadHighlightingPrelude) + kReadInputFilter) ||
       !WriteAheadFile(*folder, kEmptyDocumentFile, kEmptyDocument))

@@ -11,13 +11,16 @@
 // including, 3.0). Every tree crossing the boundary goes through PandocJsonAdapter: down after each
 // "--to json" run, up before each "--from json" run.
 //
-// Every call waits for Pandoc to end. Calls share nothing but PandocAhead's outcome, which only the UI
-// thread takes, and the HTML writer that StartPandocHtml keeps started, which only the UI thread uses;
-// so PandocFromJson may run on a worker thread.
+// Every call waits for Pandoc to end, or for the CancelScope of the calling thread to be cancelled
+// (the call then fails). Calls share nothing but PandocAhead's outcome, which one thread at a time takes
+// (the UI thread, or a worker it waits for), and the HTML writer that StartPandocHtml keeps started,
+// which only the UI thread uses; so PandocFromJson may run on a worker thread.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <future>
+
+#include "app/Process.h"
 
 // The supported Pandoc versions: from the first (inclusive) up to the second (exclusive).
 constexpr const char* kFirstSupportedPandocVersion = "2.15";
@@ -56,6 +59,7 @@ bool PandocToJson(const QByteArray& input, const QString& reader, QByteArray& ou
 // overlaps what the UI thread does meanwhile (the program reads the document named on its command line
 // while the window and the editor page start). The first PandocToJson of exactly the same input and
 // reader takes its outcome; every other call runs Pandoc as usual. Only one may be alive at a time.
+// A call that takes it under a CancelScope that gets cancelled while it waits cancels its Pandoc run.
 // The destructor waits for the worker to end and drops an outcome that nobody took. An empty input
 // starts nothing. Created and destroyed on the UI thread.
 class PandocAhead {
@@ -77,6 +81,7 @@ private:
   };
   QByteArray m_input;
   QString m_reader;
+  CancelFlag m_cancel;
   std::future<Outcome> m_outcome;
 };
 

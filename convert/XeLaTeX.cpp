@@ -49,9 +49,33 @@ void RunPass(const QString& folder, const QString& workingFolder, ProcessOutput&
                 workingFolder, QByteArray(), output, XeLaTeXEnvironment(folder));
 }
 
-void RunPass(const QString& folder, const QString& workingFolder) {
-  ProcessOutput output;
-  RunPass(folder, workingFolder, output);
+// True when the pass ended with exit code 0, left "x.pdf" and neither its log nor its output tells of
+// a stop ("Emergency stop", "Fatal error").
+bool PassSucceeded(const QString& folder, const ProcessOutput& pass) {
+  if (!pass.started || pass.cancelled || pass.crashed || pass.exitCode != 0)
+    return false;
+  if (!QFileInfo(folder + QLatin1Char('/') + kPdfName).isFile())
+    return false;
+  const QByteArray said = ReadIfPresent(folder + QLatin1Char('/') + kLogName) + pass.standardOutput;
+  return !said.contains("Emergency stop") && !said.contains("Fatal error");
+}
+
+// kXeLaTeXFailedMessage and what tells why: the log's errors, else why XeLaTeX did not start or how it
+// ended.
+QString PassFailure(const QString& folder, const ProcessOutput& pass) {
+  QStringList details = XeLaTeXLogErrors(ReadIfPresent(folder + QLatin1Char('/') + kLogName));
+  if (details.isEmpty()) {
+    if (!pass.started)
+      details << QStringLiteral("%1: %2").arg(FindXeLaTeXFolder() + QStringLiteral("xelatex"), pass.startError);
+    else if (pass.crashed)
+      details << QStringLiteral("XeLaTeX was ended by a signal.");
+    else if (pass.exitCode != 0)
+      details << QStringLiteral("XeLaTeX ended with exit code %1.").arg(pass.exitCode);
+  }
+  QString error = QString::fromLatin1(kXeLaTeXFailedMessage);
+  if (!details.isEmpty())
+    error += QStringLiteral("\n\n") + details.join(QLatin1Char('\n'));
+  return error;
 }
 
 }  // namespace
@@ -120,31 +144,26 @@ bool ExportPdfViaXeLaTeX(const QByteArray& latex, const QString& pdfPath, const 
   try {
     WriteFileText(texPath, latex);
 
-    ProcessOutput first;
-    RunPass(folder, workingFolder, first);
-    if (!QFileInfo(pdfInFolder).isFile()) {
-      QStringList details = XeLaTeXLogErrors(ReadIfPresent(folder + QLatin1Char('/') + kLogName));
-      if (details.isEmpty() && !first.started)
-        details << QStringLiteral("%1: %2").arg(FindXeLaTeXFolder() + QStringLiteral("xelatex"), first.startError);
-      error = QString::fromLatin1(kXeLaTeXFailedMessage);
-      if (!details.isEmpty())
-        error += QStringLiteral("\n\n") + details.join(QLatin1Char('\n'));
-    } else {
+    // Every pass must end well: a PDF from a pass that stopped on an error ends where the error was.
+    ProcessOutput pass;
+    RunPass(folder, workingFolder, pass);
+    bool typeset = PassSucceeded(folder, pass);
+    if (typeset) {
       const bool bibliography = ReadIfPresent(folder + QLatin1Char('/') + kAuxName).contains("\\bibdata{");
       if (bibliography)
         RunBibTeX(folder, workingFolder);
-      RunPass(folder, workingFolder);
-      if (bibliography || latex.contains("\\tableofcontents"))
-        RunPass(folder, workingFolder);
-      if (!QFileInfo(pdfInFolder).isFile()) {
-        error = QString::fromLatin1(kXeLaTeXFailedMessage);
-        const QStringList details = XeLaTeXLogErrors(ReadIfPresent(folder + QLatin1Char('/') + kLogName));
-        if (!details.isEmpty())
-          error += QStringLiteral("\n\n") + details.join(QLatin1Char('\n'));
-      } else {
-        WriteFileText(pdfPath, ReadFileText(pdfInFolder));
-        ok = true;
+      RunPass(folder, workingFolder, pass);
+      typeset = PassSucceeded(folder, pass);
+      if (typeset && (bibliography || latex.contains("\\tableofcontents"))) {
+        RunPass(folder, workingFolder, pass);
+        typeset = PassSucceeded(folder, pass);
       }
+    }
+    if (!typeset) {
+      error = pass.cancelled ? QString::fromLatin1(kXeLaTeXCancelledMessage) : PassFailure(folder, pass);
+    } else {
+      WriteFileText(pdfPath, ReadFileText(pdfInFolder));
+      ok = true;
     }
   } catch (const std::system_error& e) {
     error = QString::fromLocal8Bit(e.what());

@@ -15,6 +15,8 @@
 
 // The message of a typesetting run that gave no PDF; the "!" lines of XeLaTeX's log follow it.
 inline constexpr char kXeLaTeXFailedMessage[] = "Export to PDF via XeLaTeX failed.";
+// The message of a typesetting run whose CancelScope was cancelled.
+inline constexpr char kXeLaTeXCancelledMessage[] = "Export to PDF was cancelled.";
 
 // The folder of the TeX programs, ending in "/": the folder of the file that the XelatexPath setting
 // names (not tested for existence). "" when the setting is empty or names no folder (a bare program
@@ -49,13 +51,15 @@ QStringList XeLaTeXLogErrors(const QByteArray& log, int maxLines = 12);
 
 // Typesets `latex` and puts the PDF at `pdfPath`. XeLaTeX runs in `workingFolder` (the document's
 // folder, where relative image paths resolve) and writes into a new temporary folder. Passes: one;
-// when it gave no PDF the export fails. Otherwise, when the source asked for a BibTeX bibliography
-// ("\bibdata" in "x.aux"), "bibtex x" runs in the temporary folder with BIBINPUTS set to the working
-// folder followed by the default search path; then a second pass, and a third when BibTeX ran or the
-// source holds "\tableofcontents". The results of the passes after the first are not examined beyond
-// the PDF that the last one leaves.
+// when the source asked for a BibTeX bibliography ("\bibdata" in "x.aux"), "bibtex x" runs in the
+// temporary folder with BIBINPUTS set to the working folder followed by the default search path; then a
+// second pass, and a third when BibTeX ran or the source holds "\tableofcontents". BibTeX's result is
+// not examined. Every pass must succeed: exit code 0, a PDF, and no "Emergency stop" or "Fatal error"
+// in its log or output (a pass that stops on an error in non-stop mode leaves a PDF cut off there);
+// after the first pass that fails no other runs.
 // On success the PDF replaces any file at `pdfPath` (through a temporary file beside it) and `error`
-// is left as it was. On failure `error` holds kXeLaTeXFailedMessage followed by the log's errors (or
-// why XeLaTeX did not run), or the reason the temporary folder or the destination could not be written,
-// and nothing at `pdfPath` has changed. The temporary folder is removed on every path.
+// is left as it was. On failure `error` holds kXeLaTeXFailedMessage followed by the log's "!" lines (or
+// why XeLaTeX did not run or how it ended), kXeLaTeXCancelledMessage when the calling thread's
+// CancelScope was cancelled, or the reason the temporary folder or the destination could not be
+// written; nothing at `pdfPath` has changed. The temporary folder is removed on every path.
 bool ExportPdfViaXeLaTeX(const QByteArray& latex, const QString& pdfPath, const QString& workingFolder, QString& error);

@@ -5,16 +5,27 @@
 //
 // Busy means any of: an Operation is alive (open, save, import, export, a dialog of the frame ...), a
 // modal dialog is up, or a page call of the editor view is waiting for its answer.
+//
+// The guard also runs the waits for child processes (RunChildren): the work runs on a worker thread
+// while the window stays painted, and the progress dialog lets the user cancel it. As the program's
+// ChildWait it serves the waits of opening, importing and pasting.
 #include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include "app/ChildWait.h"
 
 class CEditorView;
+class QWidget;
 
-class CBusyGuard : public QObject {
+class CBusyGuard : public QObject, public ChildWait {
   Q_OBJECT
 public:
   explicit CBusyGuard(QObject* parent = nullptr) : QObject(parent) {}
   // The view whose page calls in progress make the guard busy; none until set.
   void SetView(CEditorView* view) { m_view = view; }
+  // The window that the waits of Run disable and centre their progress dialog on; none until set.
+  void SetWindow(QWidget* window) { m_window = window; }
 
   // Marks an operation as in progress for its lifetime. Operations nest; `ended` is emitted when the
   // outermost one ends.
@@ -36,11 +47,27 @@ public:
   // True while a page call of the view waits for its answer.
   bool IsPageCallPending() const;
 
+  // Runs `work`, which runs child processes, on a worker thread under a CancelScope, as an Operation,
+  // with the wait cursor; this thread keeps handling events meanwhile, but the user's input (keys,
+  // mouse, wheel) reaches nothing but the progress dialog. `showAfterMs` after the start (at once for 0)
+  // `window` (when not null) is disabled and the progress dialog titled `title` shows over it; its
+  // Cancel (offered a moment later) kills the child that `work` waits for, and `work` starts no other.
+  // When `work` has returned the dialog goes, the window is enabled and the focus is put back. True
+  // when `work` ran uncancelled.
+  bool RunChildren(QWidget* window, const QString& title, int showAfterMs, const std::function<void()>& work);
+
+  // ChildWait: RunChildren over the window set with SetWindow, the dialog showing after kShowAfterMs.
+  bool Run(const QString& title, const std::function<void()>& work) override;
+
+  // How long a wait of Run goes without a dialog: most conversions end before.
+  static constexpr int kShowAfterMs = 1000;
+
 signals:
   // The outermost operation has ended (the guard may still be busy with a dialog or a page call).
   void ended();
 
 private:
   CEditorView* m_view = nullptr;
+  QPointer<QWidget> m_window;
   int m_operations = 0;
 };

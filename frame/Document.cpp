@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 
+#include "app/ChildWait.h"
 #include "app/DocumentFile.h"
 #include "app/Files.h"
 #include "app/Settings.h"
@@ -119,7 +120,11 @@ bool CDocument::Open(const QString& path) {
     return false;
   }
   QByteArray error;
-  const QByteArray pandocJson = ConvertWithPandoc(read.text.utf8, kMarkdownReader, error);
+  QByteArray pandocJson;
+  // A conversion that the user cancels leaves everything as it was, without a message.
+  if (!ChildWait::Instance().Run(QStringLiteral("Opening"),
+                                 [&] { pandocJson = ConvertWithPandoc(read.text.utf8, kMarkdownReader, error); }))
+    return false;
   QString problem;
   const QString baseUrl = MakeDocumentUrl(file).toString(QUrl::FullyEncoded);
   if (pandocJson.isEmpty()) {
@@ -143,6 +148,7 @@ bool CDocument::Open(const QString& path) {
   Adopt(file, 0);
   m_stampPath = file;
   m_stamp = read.stamp;
+  RemoveStaleSaveFiles(file);  // what an ended save left beside the document
   // The file still holds the bytes that were replaced: only a save writes the document over it.
   if (read.text.replacedBytes > 0) {
     m_view->SetModified(true);
@@ -219,16 +225,14 @@ bool CDocument::Import(const QString& path, const QString& reader) {
   QByteArray output;
   bool converted = false;
   DocumentFile read;
-  if (reader == QStringLiteral("docx")) {
-    // Pandoc reads the file itself; it is checked as a document file, at any size.
-    read = CheckDocumentFile(path, std::numeric_limits<qint64>::max());
-    if (read.status == DocumentFile::Status::Read)
-      converted = PandocFileToJson(path, reader, output);
-  } else {
-    read = ReadDocumentFile(path);
-    if (read.status == DocumentFile::Status::Read)
-      converted = PandocToJson(read.text.utf8, reader, output);
-  }
+  const bool docx = reader == QStringLiteral("docx");
+  // Pandoc reads a DOCX file itself; it is checked as a document file, at any size.
+  read = docx ? CheckDocumentFile(path, std::numeric_limits<qint64>::max()) : ReadDocumentFile(path);
+  if (read.status == DocumentFile::Status::Read &&
+      !ChildWait::Instance().Run(QStringLiteral("Importing"), [&] {
+        converted = docx ? PandocFileToJson(path, reader, output) : PandocToJson(read.text.utf8, reader, output);
+      }))
+    return false;  // cancelled: the page keeps its document, without a message
   if (read.status != DocumentFile::Status::Read) {
     wait.Done();
     ShowMessage(read.error, QStringLiteral("Import failed"), QMessageBox::Critical, QMessageBox::Ok);

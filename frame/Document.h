@@ -11,6 +11,8 @@
 // stored export goes), `recentChanged` that the recent list's menu must be rebuilt.
 //
 // An operation that fails changes none of path, welcome flag and modified flag, and tells the user why.
+// Pandoc's conversions for opening and importing wait through ChildWait: one that the user cancels
+// changes nothing either, and tells nothing.
 #include <QByteArray>
 #include <QMessageBox>
 #include <QObject>
@@ -50,7 +52,8 @@ public:
   // a regular text file of bounded size, as UTF-8), Pandoc reads it with "markdown-smart", the page
   // shows it with the file's URL as base URL, and the document adopts the path. When bytes of the file
   // had to be replaced, the user is told how many and the document is marked modified; a file in
-  // UTF-16 or UTF-32 is told to be saved as UTF-8 (once, now). When the file
+  // UTF-16 or UTF-32 is told to be saved as UTF-8 (once, now). Save files that an ended save left
+  // beside it, older than it, are removed (RemoveStaleSaveFiles). When the file
   // cannot be read, Pandoc fails or the page does not take the document, the user gets a message and
   // nothing changes. Needs no save prompt: callers ask first. Virtual, as are the next two, so that the
   // start-up's choice can be observed.

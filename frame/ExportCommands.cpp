@@ -1,11 +1,7 @@
 // The main frame's File > Export commands, Repeat Export and the stored export.
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QPointer>
-#include <QThread>
 #include <QUrl>
-#include <memory>
 
 #include "app/Settings.h"
 #include "convert/XeLaTeX.h"
@@ -132,29 +128,17 @@ bool CMainFrame::RunExport() {
   const QString path = m_exportPath;
   const QString templateName = m_exportTemplate;
   const QString workingFolder = m_document->WorkingFolder();
-  QPointer<QWidget> focus = QApplication::focusWidget();
 
-  setEnabled(false);
-  auto progress = std::make_unique<CExportProgressDialog>(this);
-  progress->show();
-
-  // Pandoc and XeLaTeX run on a worker thread while this thread keeps the progress dialog painted; the
-  // disabled window takes no input and the operation keeps commands, autosave and closing away.
+  // Pandoc and XeLaTeX run on a worker thread while the progress dialog shows over the disabled window;
+  // the operation keeps commands, autosave and closing away until they end or the user cancels them.
   bool exported = false;
   QString error;
   QStringList leftOut;
-  QEventLoop loop;
-  std::unique_ptr<QThread> worker(QThread::create(
-      [&] { exported = ExportDocument(path, kind, pandocJson, workingFolder, templateName, error, &leftOut); }));
-  connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-  worker->start();
-  loop.exec();
-  worker->wait();
-
-  setEnabled(true);
-  progress.reset();
-  if (focus)
-    focus->setFocus(Qt::OtherFocusReason);
+  const bool ran = m_busy.RunChildren(this, QStringLiteral("Exporting"), 0, [&] {
+    exported = ExportDocument(path, kind, pandocJson, workingFolder, templateName, error, &leftOut);
+  });
+  if (!ran)
+    return false;  // cancelled: the user knows, and an existing file at the path is as it was
   if (!exported) {
     MessageBoxes::Instance().Show(this, error, QStringLiteral("Error"), QMessageBox::Warning, QMessageBox::Ok);
     return false;

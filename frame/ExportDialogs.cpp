@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,22 +69,47 @@ void CExportFileDialog::OnTemplateChanged(int index) {
 
 // --- CExportProgressDialog ---
 
-CExportProgressDialog::CExportProgressDialog(QWidget* parent)
+CExportProgressDialog::CExportProgressDialog(QWidget* parent, const QString& title)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setWindowTitle(QStringLiteral("Exporting"));
+  setWindowTitle(title);
   setModal(false);
   m_label = new QLabel(QStringLiteral("Please wait..."), this);
   m_label->setAlignment(Qt::AlignCenter);
+  m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  m_cancel->setObjectName(QStringLiteral("2"));
+  m_cancel->setAutoDefault(false);
+  m_cancel->hide();
+  connect(m_cancel, &QPushButton::clicked, this, &CExportProgressDialog::RequestCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_label);
+  layout->addWidget(m_cancel, 0, Qt::AlignCenter);
   // 187 by 42 dialog units: a quarter of the average character width across, an eighth of the line
-  // height down.
+  // height down; the Cancel button's row below that.
   const QFontMetrics metrics(font());
-  setFixedSize(qRound(187 * metrics.averageCharWidth() / 4.0), qRound(42 * metrics.height() / 8.0));
+  setFixedSize(qRound(187 * metrics.averageCharWidth() / 4.0),
+               qRound(42 * metrics.height() / 8.0) + m_cancel->sizeHint().height() + layout->spacing());
 }
 
 void CExportProgressDialog::reject() {
-  // Escape does not end the dialog; the export does.
+  // Escape cancels once Cancel is offered; the dialog itself stays until its owner ends it.
+  if (m_canCancel)
+    RequestCancel();
+}
+
+void CExportProgressDialog::OfferCancel() {
+  m_canCancel = true;
+  m_cancel->show();
+  activateWindow();
+  m_cancel->setFocus(Qt::OtherFocusReason);
+}
+
+void CExportProgressDialog::RequestCancel() {
+  if (!m_canCancel || m_cancelRequested)
+    return;
+  m_cancelRequested = true;
+  m_label->setText(QStringLiteral("Cancelling..."));
+  m_cancel->setEnabled(false);
+  emit cancelRequested();
 }
 
 void CExportProgressDialog::showEvent(QShowEvent* event) {
@@ -91,6 +118,8 @@ void CExportProgressDialog::showEvent(QShowEvent* event) {
     move(area.center() - rect().center());
   }
   QDialog::showEvent(event);
+  if (!m_canCancel)
+    QTimer::singleShot(kCancelAfterMs, this, &CExportProgressDialog::OfferCancel);
 }
 
 void CExportProgressDialog::closeEvent(QCloseEvent* event) {

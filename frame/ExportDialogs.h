@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 
 // A save dialog for an export. When the caller's template list is not empty the dialog has one more
 // row: "Template:" and a drop-down list (object name "1008") holding "Default" and then the listed
@@ -39,24 +40,42 @@ private:
   QComboBox* m_box = nullptr;
 };
 
-// "Exporting" / "Please wait...": shown modeless over the disabled frame while an export runs,
-// centred on its parent. It has no close button and neither Escape nor a close request ends it; its
-// owner destroys it.
+// "Exporting" (or another title) / "Please wait...": shown modeless over the disabled frame while
+// child processes run for the user, centred on its parent. It has no close button and a close request
+// does not end it. A moment after it is shown its Cancel button (object name "2") appears; from then
+// on that button and Escape ask to cancel: `cancelRequested` is emitted once, the label reads
+// "Cancelling..." and the button is disabled. Before that Escape does nothing, so a key typed as the
+// dialog appears cancels nothing. Its owner destroys it.
 class CExportProgressDialog : public QDialog {
   Q_OBJECT
 public:
-  explicit CExportProgressDialog(QWidget* parent);
+  explicit CExportProgressDialog(QWidget* parent, const QString& title = QStringLiteral("Exporting"));
 
   QLabel* Label() const { return m_label; }
+  QPushButton* CancelButton() const { return m_cancel; }
+  // True once the Cancel button has appeared.
+  bool CanCancel() const { return m_canCancel; }
 
   void reject() override;
+
+  // How long after it is shown the dialog offers Cancel.
+  static constexpr int kCancelAfterMs = 1000;
+
+signals:
+  void cancelRequested();
 
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
 private:
+  void OfferCancel();
+  void RequestCancel();
+
   QLabel* m_label = nullptr;
+  QPushButton* m_cancel = nullptr;
+  bool m_canCancel = false;
+  bool m_cancelRequested = false;
 };
 
 class ExportFileDialogs {

@@ -53,6 +53,8 @@ CMainFrame::CMainFrame(const QUrl& pageUrl, const CDpiScale& dpi) : m_dpi(dpi) {
   m_search = new CSearchView(m_splitter);
   m_search->hide();
   m_busy.SetView(m_view);
+  m_busy.SetWindow(this);
+  ChildWait::SetInstance(&m_busy);  // opening, importing and pasting wait through the guard
   connect(&m_busy, &CBusyGuard::ended, this, &CMainFrame::OnOperationEnded);
   m_document = std::make_unique<CDocument>(m_view, m_busy, this);
   connect(m_document.get(), &CDocument::changed, this, &CMainFrame::UpdateTitle);
@@ -264,6 +266,8 @@ void CMainFrame::OnDestroy() {
   if (m_destroyed)
     return;
   m_destroyed = true;
+  if (&ChildWait::Instance() == &m_busy)
+    ChildWait::SetInstance(nullptr);
   if (m_created)
     m_document->RecentDocuments().Write();
   m_autosaveTimer.stop();

@@ -5,6 +5,7 @@
 #include <future>
 #include <json/json.h>
 
+#include "app/ChildWait.h"
 #include "convert/Pandoc.h"
 #include "convert/Scripts.h"
 #include "convert/WriterOptions.h"
@@ -58,10 +59,19 @@ QByteArray InlineIfOneParagraph(const QByteArray& editorJson) {
 }
 
 // Pandoc JSON of `input` read with `reader`, converted to editor JSON; empty on any failure. A
-// single paragraph is an inline fragment.
-QByteArray EditorJsonFromPandoc(const QByteArray& input, const char* reader) {
+// single paragraph is an inline fragment. Pandoc's run waits through ChildWait; when the user cancels
+// it, `cancelled` (when given) is set and the result is empty.
+QByteArray EditorJsonFromPandoc(const QByteArray& input, const char* reader, bool* cancelled = nullptr) {
   QByteArray pandocJson;
-  if (!PandocToJson(input, QString::fromLatin1(reader), pandocJson))
+  bool converted = false;
+  if (!ChildWait::Instance().Run(QStringLiteral("Pasting"), [&] {
+        converted = PandocToJson(input, QString::fromLatin1(reader), pandocJson);
+      })) {
+    if (cancelled)
+      *cancelled = true;
+    return QByteArray();
+  }
+  if (!converted)
     return QByteArray();
   return InlineIfOneParagraph(ConvertPandocToEditor(pandocJson));
 }
@@ -185,7 +195,10 @@ QByteArray PasteSource(const QMimeData* data) {
   if (data->hasHtml()) {
     const QByteArray html = data->html().toUtf8();
     if (!html.isEmpty()) {
-      const QByteArray editorJson = EditorJsonFromPandoc(HtmlPasteFragment(html), "html");
+      bool cancelled = false;
+      const QByteArray editorJson = EditorJsonFromPandoc(HtmlPasteFragment(html), "html", &cancelled);
+      if (cancelled)
+        return QByteArray();  // the user chose to paste nothing
       if (HasEditorBlocks(editorJson))
         return editorJson;
     }

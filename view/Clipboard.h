@@ -86,6 +86,7 @@ QMimeData* MakePlainTextMimeData(const QByteArray& editorJson);
 // What is converted from HTML, Markdown or text and gives one plain paragraph with some text (a
 // phrase, a line with or without its line end) is an inline fragment, which merges into the
 // paragraph at the caret; several blocks are pasted as blocks.
+// Pandoc's runs wait through ChildWait: one that the user cancels gives empty (nothing is pasted).
 QByteArray PasteSource(const QMimeData* data);
 // The editor JSON that Paste as Markdown inserts: the text read by Pandoc's "markdown-smart" reader
 // and converted by PandocToEditor; empty when there is no text, Pandoc fails or the result holds no

@@ -11,9 +11,11 @@
 #include <QUrl>
 #include <QtTest>
 #include <memory>
+#include <thread>
 
 #include "ExportTestSupport.h"
 #include "app/Files.h"
+#include "app/Process.h"
 #include "app/Settings.h"
 #include "convert/Export.h"
 #include "convert/Pandoc.h"
@@ -94,6 +96,7 @@ private slots:
   void xelatexProbe();
   void xelatexPasses_data();
   void xelatexPasses();
+  void cancelledTypesettingKeepsTheDestination();
   void pdfDestinationThatCannotBeWritten();
 
 private:
@@ -548,6 +551,14 @@ QString TestExport::InstallFakeTeX() {
       "printf '%s\\n' \"$PATH\" > \"$ORVEL_CAPTURE/path\"\n"
       "echo \"xelatex $*|$PWD\" >> \"$ORVEL_CAPTURE/runs\"\n"
       "prev=; out=; for a in \"$@\"; do [ \"$prev\" = -output-directory ] && out=$a; prev=$a; src=$a; done\n"
+      "if grep -q HALFPDF \"$src\"; then echo '%PDF-half' > \"$out/x.pdf\"; "
+      "printf 'l.40 \\\\input{missing}\\n! Emergency stop.\\n' > \"$out/x.log\"; exit 1; fi\n"
+      "if grep -q FATALLOG \"$src\"; then echo '%PDF-half' > \"$out/x.pdf\"; "
+      "printf '!  ==> Fatal error occurred, no output PDF file produced!\\n' > \"$out/x.log\"; exit 0; fi\n"
+      "if grep -q EXITONE \"$src\"; then echo '%PDF-half' > \"$out/x.pdf\"; : > \"$out/x.log\"; exit 1; fi\n"
+      "if grep -q LATEFAIL \"$src\" && [ \"$(grep -c xelatex \"$ORVEL_CAPTURE/runs\")\" -ge 2 ]; then "
+      "echo '%PDF-half' > \"$out/x.pdf\"; printf '! Fake late error.\\n' > \"$out/x.log\"; exit 1; fi\n"
+      "if grep -q HANG \"$src\"; then : > \"$ORVEL_CAPTURE/hanging\"; exec sleep 1234.7; fi\n"
       "if grep -q NOPDF \"$src\"; then printf '! Fake error in the source.\\nl.3 NOPDF\\n! Emergency stop.\\n' > "
       "\"$out/x.log\"; exit 1; fi\n"
       "echo \"%PDF-fake pass $(grep -c xelatex \"$ORVEL_CAPTURE/runs\")\" > \"$out/x.pdf\"\n"
@@ -586,22 +597,36 @@ void TestExport::xelatexPasses_data() {
   QTest::addColumn<QByteArray>("source");
   QTest::addColumn<QStringList>("runs");
   QTest::addColumn<QByteArray>("pdf");  // empty: the export fails and the old file stays
+  QTest::addColumn<QString>("failure");  // the error of a failing export
   const QString pass = QStringLiteral(
       "xelatex -interaction nonstopmode -no-shell-escape -no-mktex=tfm -output-directory <tmp> <tmp>/x.tex|<work>");
+  const QString failed = QStringLiteral("Export to PDF via XeLaTeX failed.\n\n");
   QTest::newRow("plain: two passes") << QByteArray("\\documentclass{article}") << QStringList{pass, pass}
-                                     << QByteArray("%PDF-fake pass 2\n");
-  QTest::newRow("contents: three passes")
-      << QByteArray("\\tableofcontents") << QStringList{pass, pass, pass} << QByteArray("%PDF-fake pass 3\n");
+                                     << QByteArray("%PDF-fake pass 2\n") << QString();
+  QTest::newRow("contents: three passes") << QByteArray("\\tableofcontents") << QStringList{pass, pass, pass}
+                                          << QByteArray("%PDF-fake pass 3\n") << QString();
   QTest::newRow("natbib: bibtex, then two passes")
       << QByteArray("\\bibliography{refs}") << QStringList{pass, QStringLiteral("bibtex x|<tmp>|<work>:"), pass, pass}
-      << QByteArray("%PDF-fake pass 3\n");
-  QTest::newRow("no PDF: one pass") << QByteArray("NOPDF") << QStringList{pass} << QByteArray();
+      << QByteArray("%PDF-fake pass 3\n") << QString();
+  QTest::newRow("no PDF: one pass") << QByteArray("NOPDF") << QStringList{pass} << QByteArray()
+                                    << failed + QStringLiteral("! Fake error in the source.\n! Emergency stop.");
+  // A pass that stops on an error leaves a PDF cut off where it stopped: a failure all the same.
+  QTest::newRow("PDF, exit 1, emergency stop: one pass")
+      << QByteArray("HALFPDF") << QStringList{pass} << QByteArray() << failed + QStringLiteral("! Emergency stop.");
+  QTest::newRow("PDF, exit 0, fatal error in the log")
+      << QByteArray("FATALLOG") << QStringList{pass} << QByteArray()
+      << failed + QStringLiteral("!  ==> Fatal error occurred, no output PDF file produced!");
+  QTest::newRow("PDF, exit 1, no error in the log") << QByteArray("EXITONE") << QStringList{pass} << QByteArray()
+                                                   << failed + QStringLiteral("XeLaTeX ended with exit code 1.");
+  QTest::newRow("the second pass fails") << QByteArray("LATEFAIL") << QStringList{pass, pass} << QByteArray()
+                                         << failed + QStringLiteral("! Fake late error.");
 }
 
 void TestExport::xelatexPasses() {
   QFETCH(QByteArray, source);
   QFETCH(QStringList, runs);
   QFETCH(QByteArray, pdf);
+  QFETCH(QString, failure);
   const QString folder = InstallFakeTeX();
   const QString output = m_work + QStringLiteral("/passes.pdf");
   QVERIFY(WriteAll(output, "an earlier PDF"));
@@ -613,14 +638,38 @@ void TestExport::xelatexPasses() {
               .endsWith(QLatin1Char(':') + folder));
   if (pdf.isEmpty()) {
     QVERIFY(!ok);
-    QCOMPARE(error,
-             QStringLiteral("Export to PDF via XeLaTeX failed.\n\n! Fake error in the source.\n! Emergency stop."));
+    QCOMPARE(error, failure);
     QCOMPARE(ReadAll(output), QByteArray("an earlier PDF"));
   } else {
     QVERIFY(ok);
     QCOMPARE(error, QStringLiteral("unchanged"));
     QCOMPARE(ReadAll(output), pdf);
   }
+}
+
+// Cancelled while XeLaTeX runs: XeLaTeX is killed, the earlier PDF stays and no scratch folder is left.
+void TestExport::cancelledTypesettingKeepsTheDestination() {
+  InstallFakeTeX();
+  const QString output = m_work + QStringLiteral("/cancelled.pdf");
+  QVERIFY(WriteAll(output, "an earlier PDF"));
+  CancelFlag cancel;
+  QString error;
+  bool ok = true;
+  std::thread worker([&] {
+    CancelScope scope(cancel);
+    ok = ExportPdfViaXeLaTeX("HANG", output, m_work, error);
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_capture + QStringLiteral("/hanging")), 20000);
+  cancel.Cancel();
+  worker.join();
+  QVERIFY(!ok);
+  QCOMPARE(error, QString::fromLatin1(kXeLaTeXCancelledMessage));
+  QCOMPARE(ReadAll(output), QByteArray("an earlier PDF"));
+  QCOMPARE(CapturedRuns().size(), 1);
+  QProcess pgrep;
+  pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("^sleep 1234.7$")});
+  QVERIFY(pgrep.waitForFinished());
+  QCOMPARE(pgrep.readAllStandardOutput(), QByteArray());
 }
 
 void TestExport::pdfDestinationThatCannotBeWritten() {

@@ -25,6 +25,7 @@ private slots:
   void typesetsTheRichFixture_data();
   void typesetsTheRichFixture();
   void brokenTemplateReportsTheLogLine();
+  void runStoppedMidwayIsAFailure();
   void rawTeXReadsNoFileOutsideTheDocument_data();
   void rawTeXReadsNoFileOutsideTheDocument();
   void imagesOutsideTheDocumentFolderStillAppear();
@@ -128,6 +129,34 @@ void TestExportPdf::brokenTemplateReportsTheLogLine() {
   QVERIFY(kept.open(QIODevice::ReadOnly));
   QCOMPARE(kept.readAll(), QByteArray("an earlier export"));
   QFile::remove(folder + QStringLiteral("/Broken.xelatex"));
+}
+
+// Raw TeX that stops XeLaTeX after pages have been shipped out: the PDF that it leaves ends there, so the
+// export fails with the log's lines and the earlier file stays.
+void TestExportPdf::runStoppedMidwayIsAFailure() {
+  QString markdown;
+  for (int i = 1; i <= 60; ++i)
+    markdown += QStringLiteral("Paragraph %1 before the stop, long enough to fill some of the page.\n\n").arg(i);
+  markdown += QStringLiteral("\\input{missing-file-xyz}\n\n");
+  for (int i = 1; i <= 60; ++i)
+    markdown += QStringLiteral("Paragraph %1 after the stop.\n\n").arg(i);
+  QByteArray json;
+  QVERIFY(PandocToJson(markdown.toUtf8(), QStringLiteral("markdown-smart"), json));
+  const QString output = m_work.path() + QStringLiteral("/stopped.pdf");
+  {
+    QFile earlier(output);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier export");
+  }
+  QString error;
+  QVERIFY(!ExportDocument(output, ExportKind::Pdf, json, m_work.path(), QStringLiteral("Default"), error));
+  QVERIFY2(error.startsWith(QStringLiteral("Export to PDF via XeLaTeX failed.\n\n")), qPrintable(error));
+  QVERIFY2(error.contains(QStringLiteral("missing-file-xyz")), qPrintable(error));
+  QVERIFY2(error.contains(QStringLiteral("! Emergency stop.")), qPrintable(error));
+  QFile kept(output);
+  QVERIFY(kept.open(QIODevice::ReadOnly));
+  QCOMPARE(kept.readAll(), QByteArray("an earlier export"));
+  QFile::remove(output);
 }
 
 // A document's raw TeX asks for a file outside its folder (which the user can read) in the ways TeX

@@ -1,6 +1,7 @@
 // Child processes and temporary folders: large transfers in both directions, standard output and
 // standard error apart, exit codes and signals, start failures, the working folder, the child's PATH,
-// private temporary folders and their removal.
+// cancelling a run, a child that ends with its parent and inherits no descriptor, private temporary
+// folders, their removal and the removal of those that killed processes left.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "app/Process.h"
 
@@ -84,6 +91,9 @@ class TestProcess : public QObject {
   void deleteFolderRemovesTheWholeTree();
   void deleteFolderOfNothing();
   void envVariable();
+  void cancelKillsTheRunningChild();
+  void childEndsWithItsParentAndHoldsOnlyItsStreams();
+  void leftoverTempFoldersOfEndedProcesses();
 };
 
 void TestProcess::largeInputAndOutputThroughCat() {
@@ -404,6 +414,151 @@ void TestProcess::envVariable() {
   QCOMPARE(GetEnvVariable(QStringLiteral("ORVEL_TEST_VARIABLE")), QString::fromUtf8("value with blanks \xc3\xa9"));
   qunsetenv("ORVEL_TEST_VARIABLE_UNSET");
   QCOMPARE(GetEnvVariable(QStringLiteral("ORVEL_TEST_VARIABLE_UNSET")), QString());
+}
+
+// True when process `pid` has ended: gone, or a zombie that nobody has reaped yet.
+bool ProcessEnded(const QByteArray& pid) {
+  QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/stat"));
+  if (!stat.open(QIODevice::ReadOnly))
+    return true;
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+// A run under a CancelScope: cancelling it from another thread kills the child at once (the run fails
+// as cancelled, with what the child wrote so far), and later runs under the same scope start nothing.
+void TestProcess::cancelKillsTheRunningChild() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString started = folder.filePath(QStringLiteral("started"));
+  const QStringList waiting{QStringLiteral("-c"), QStringLiteral("printf partial; : > \"$0\"; exec sleep 1234.6"),
+                            started};
+  CancelFlag flag;
+  ProcessOutput first;
+  ProcessOutput second;
+  bool firstResult = true;
+  bool secondResult = true;
+  ChildProcess laterChild;
+  bool laterStarted = true;
+  std::thread worker([&] {
+    CancelScope scope(flag);
+    firstResult = RunProcess(QStringLiteral("sh"), waiting, QString(), QString(), Noise(1024 * 1024), first);
+    secondResult = RunProcess(QStringLiteral("echo"), {QStringLiteral("never")}, QString(), QString(), QByteArray(),
+                              second);
+    ProcessOutput output;
+    laterStarted = laterChild.Start(QStringLiteral("cat"), {}, QString(), QString(), output);
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 20000);
+  QCOMPARE(ProcessesRunning({QStringLiteral("1234.6")}), 1);
+  flag.Cancel();
+  worker.join();
+  QCOMPARE(ProcessesRunning({QStringLiteral("1234.6")}), 0);
+  QVERIFY(!firstResult);
+  QVERIFY(first.started);
+  QVERIFY(first.cancelled);
+  QCOMPARE(first.standardOutput, QByteArray("partial"));
+  QCOMPARE(first.FailureText(), QByteArray("The program was cancelled."));
+  QVERIFY(!secondResult);
+  QVERIFY(!second.started);
+  QVERIFY(second.cancelled);
+  QVERIFY(second.standardOutput.isEmpty());
+  QVERIFY(!laterStarted);
+
+  // Without a scope, or under one that was not cancelled, runs are as before.
+  ProcessOutput plain;
+  QVERIFY(RunProcess(QStringLiteral("echo"), {QStringLiteral("plain")}, QString(), QString(), QByteArray(), plain));
+  QVERIFY(!plain.cancelled);
+  CancelFlag unused;
+  CancelScope scope(unused);
+  QVERIFY(RunProcess(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3; echo slow")}, QString(),
+                     QString(), QByteArray(), plain));
+  QCOMPARE(plain.standardOutput, QByteArray("slow\n"));
+}
+
+// The helper opens a descriptor without close-on-exec and runs a child through RunProcess; the child
+// holds nothing but its standard streams, and when the helper is killed the child ends too.
+void TestProcess::childEndsWithItsParentAndHoldsOnlyItsStreams() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString report = folder.filePath(QStringLiteral("child"));
+  const pid_t helper = ::fork();
+  QVERIFY(helper >= 0);
+  if (helper == 0) {
+    const QByteArray program = ORVEL_PARENT_HELPER;
+    const QByteArray argument = QFile::encodeName(report);
+    ::execl(program.constData(), program.constData(), argument.constData(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The helper ends with this test function, whatever it finds.
+  const std::unique_ptr<void, std::function<void(void*)>> endHelper(reinterpret_cast<void*>(1), [helper](void*) {
+    if (::kill(helper, SIGKILL) == 0)
+      ::waitpid(helper, nullptr, 0);
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(report), 20000);
+  QFile pidFile(report);
+  QVERIFY(pidFile.open(QIODevice::ReadOnly));
+  const QByteArray child = pidFile.readAll().trimmed();
+  QVERIFY(!child.isEmpty());
+  const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(child);
+  const auto commandLine = [&proc] {
+    QFile file(proc + QStringLiteral("/cmdline"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  QTRY_COMPARE_WITH_TIMEOUT(commandLine(), QByteArray("sleep\0" "600\0", 10), 20000);
+  QStringList held = QDir(proc + QStringLiteral("/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+  held.sort();
+  QCOMPARE(held, (QStringList{"0", "1", "2"}));
+  QVERIFY(!ProcessEnded(child));
+
+  QCOMPARE(::kill(helper, SIGKILL), 0);
+  QCOMPARE(::waitpid(helper, nullptr, 0), helper);
+  QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(child), 20000);
+}
+
+// Folders named for a process that no longer runs go; a running process's (this one's included),
+// other names, links and files stay.
+void TestProcess::leftoverTempFoldersOfEndedProcesses() {
+  QTemporaryDir temp;
+  QVERIFY(temp.isValid());
+  ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
+  // A process id that has just ended.
+  const pid_t ended = ::fork();
+  QVERIFY(ended >= 0);
+  if (ended == 0)
+    ::_exit(0);
+  QCOMPARE(::waitpid(ended, nullptr, 0), ended);
+  const QString dead = QString::number(ended);
+  const QString alive = QString::number(::getppid());
+
+  QString own;
+  QVERIFY(CreateTempFolder(own));
+  QVERIFY(QFileInfo(own).fileName().startsWith(QStringLiteral("TEX-%1_").arg(::getpid())));
+  QDir dir(temp.path());
+  const QStringList removed{QStringLiteral("TEX-%1_aB3dE9").arg(dead), QStringLiteral("orvel-html-%1_Zz0000").arg(dead)};
+  const QStringList kept{QStringLiteral("TEX-%1_aB3dE9").arg(alive), QStringLiteral("orvel-html-%1_qwerty").arg(alive),
+                         QStringLiteral("TEX-aB3dE9"), QStringLiteral("TEX-%1_aB3dE").arg(dead),
+                         QStringLiteral("TEX-%1_aB3dE9.tmp").arg(dead), QStringLiteral("pandoc-%1_aB3dE9").arg(dead)};
+  for (const QString& name : removed + kept)
+    QVERIFY(dir.mkpath(name + QStringLiteral("/inner")));
+  QVERIFY(WriteScript(dir.filePath(removed.first() + QStringLiteral("/output.tex")), "the whole document"));
+  // A link with a leftover's name is no folder of this program's; neither is a file.
+  QTemporaryDir elsewhere;
+  QVERIFY(elsewhere.isValid());
+  QVERIFY(WriteScript(elsewhere.filePath(QStringLiteral("kept")), "x"));
+  QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("TEX-%1_Link00").arg(dead))));
+  QVERIFY(WriteScript(dir.filePath(QStringLiteral("orvel-html-%1_File00").arg(dead)), "x"));
+
+  QCOMPARE(RemoveLeftoverTempFolders(), 2);
+  for (const QString& name : removed)
+    QVERIFY2(!dir.exists(name), qPrintable(name));
+  for (const QString& name : kept)
+    QVERIFY2(dir.exists(name + QStringLiteral("/inner")), qPrintable(name));
+  QVERIFY(QFileInfo(own).isDir());
+  QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("kept"))));
+  QVERIFY(QFileInfo(dir.filePath(QStringLiteral("TEX-%1_Link00").arg(dead))).isSymLink());
+  QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("orvel-html-%1_File00").arg(dead))));
+  DeleteFolder(own);
 }
 
 QTEST_GUILESS_MAIN(TestProcess)

@@ -1,0 +1,269 @@
+// Waits on child processes in a real window (editor page under Xvfb): export, open, import, Paste and
+// Paste as Markdown with a stand-in pandoc or xelatex that never ends. The progress dialog offers
+// Cancel only after a moment (a key typed as it appears cancels nothing); cancelling kills the child,
+// leaves the document and the files as they were, shows no message, and the document can be saved.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "FrameTestSupport.h"
+#include "app/Files.h"
+#include "app/Settings.h"
+#include "frame/ExportDialogs.h"
+#include "frame/MainFrame.h"
+#include "view/CommandIds.h"
+
+namespace {
+
+QByteArray Read(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes, bool executable = false) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    return false;
+  file.close();
+  return !executable || file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The processes whose command line is exactly `words`.
+int ProcessesRunning(const QStringList& words) {
+  const QByteArray wanted = words.join(QLatin1Char('\0')).toUtf8() + '\0';
+  int count = 0;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    QFile file(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+    if (file.open(QIODevice::ReadOnly) && file.readAll() == wanted)
+      ++count;
+  }
+  return count;
+}
+
+// Answers the export dialog with one file and the default template.
+class OneExportFile : public ExportFileDialogs {
+public:
+  OneExportFile() { ExportFileDialogs::SetInstance(this); }
+  ~OneExportFile() override { ExportFileDialogs::SetInstance(nullptr); }
+  bool GetExportFileName(QWidget*, const QString&, const QString&, const QString&, const QStringList&, QString& path,
+                         QString& templateName) override {
+    path = file;
+    templateName = QStringLiteral("Default");
+    return true;
+  }
+  QString file;
+};
+
+// Watches the progress dialog from inside the wait: presses Escape as soon as it appears (which must
+// not cancel), then, once Cancel is offered and the file `started` exists (the stand-in program runs),
+// presses Escape again or clicks Cancel (`click`). Keys and clicks go to the dialog's window, the way
+// the window system delivers them.
+class Canceller : public QObject {
+public:
+  Canceller(const QString& started, bool click) : m_started(started), m_click(click) {
+    m_timer.setInterval(20);
+    connect(&m_timer, &QTimer::timeout, this, &Canceller::Poll);
+    m_timer.start();
+  }
+  QString title;
+  bool escapeEarlyIgnored = false;
+  bool cancelled = false;
+  bool windowDisabled = false;
+
+private:
+  void Poll() {
+    CExportProgressDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* found = qobject_cast<CExportProgressDialog*>(widget); found && found->isVisible())
+        dialog = found;
+    }
+    if (!dialog || cancelled)
+      return;
+    if (title.isEmpty()) {
+      title = dialog->windowTitle();
+      windowDisabled = dialog->parentWidget() && !dialog->parentWidget()->isEnabled();
+      if (!dialog->CanCancel()) {
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+        escapeEarlyIgnored = dialog->Label()->text() == QStringLiteral("Please wait...");
+      }
+      return;
+    }
+    if (!dialog->CanCancel() || !QFileInfo::exists(m_started))
+      return;
+    cancelled = true;
+    if (m_click) {
+      QPushButton* button = dialog->CancelButton();
+      QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                        button->mapTo(dialog, button->rect().center()));
+    } else {
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+    }
+  }
+  QString m_started;
+  bool m_click;
+  QTimer m_timer;
+};
+
+}  // namespace
+
+class TestChildWait : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+  void exportCancelled_data();
+  void exportCancelled();
+  void conversionCancelled_data();
+  void conversionCancelled();
+
+private:
+  QString Work(const QString& name) const { return m_work.filePath(name); }
+  // Saves the document to a file of its own and answers what was written.
+  QByteArray Saved();
+  // A stand-in pandoc (or xelatex) that answers `-version`, marks that it started, and never ends.
+  QString HangingProgram(const QString& name, const QString& sleep);
+
+  RecordingBoxes m_boxes;
+  OneExportFile m_exportFile;
+  QTemporaryDir m_work;
+  std::unique_ptr<CMainFrame> m_frame;
+  QByteArray m_original;
+};
+
+void TestChildWait::initTestCase() {
+  QVERIFY(m_work.isValid());
+  for (const QString& name : {QStringLiteral("rich.md"), QStringLiteral("refs.bib"), QStringLiteral("picture.png")})
+    QVERIFY(QFile::copy(QStringLiteral(ORVEL_TEST_FIXTURES "/export/") + name, Work(name)));
+  QVERIFY(WriteFile(Work(QStringLiteral("other.md")), "Another document.\n"));
+  QVERIFY(WriteFile(Work(QStringLiteral("page.html")), "<p>Imported page.</p>"));
+  m_frame = std::make_unique<CMainFrame>();
+  m_frame->resize(700, 480);
+  QVERIFY(m_frame->Create());
+  QVERIFY(ActivateWindow(m_frame.get()));
+}
+
+void TestChildWait::cleanupTestCase() {
+  m_frame.reset();
+}
+
+void TestChildWait::init() {
+  Settings::WriteString(QStringLiteral("PandocPath"), QString());
+  Settings::WriteString(QStringLiteral("XelatexPath"), QString());
+  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
+  m_original = Saved();
+  QVERIFY(!m_original.isEmpty());
+  m_boxes.shown.clear();
+  QFile::remove(Work(QStringLiteral("started")));
+}
+
+void TestChildWait::cleanup() {
+  Settings::WriteString(QStringLiteral("PandocPath"), QString());
+  Settings::WriteString(QStringLiteral("XelatexPath"), QString());
+}
+
+QByteArray TestChildWait::Saved() {
+  const QString path = Work(QStringLiteral("saved.md"));
+  QFile::remove(path);
+  if (!m_frame->Document().Save(path))
+    return QByteArray();
+  return Read(path);
+}
+
+QString TestChildWait::HangingProgram(const QString& name, const QString& sleep) {
+  const QString path = Work(name);
+  const QByteArray script = "#!/bin/sh\n"
+                            "if [ \"$1\" = -version ]; then echo 'XeTeX 3.14 (TeX Live)'; exit 0; fi\n"
+                            ": > '" + QFile::encodeName(Work(QStringLiteral("started"))) + "'\n"
+                            "exec sleep " + sleep.toLatin1() + "\n";
+  return WriteFile(path, script, true) ? path : QString();
+}
+
+void TestChildWait::exportCancelled_data() {
+  QTest::addColumn<int>("command");
+  QTest::addColumn<QString>("hanging");  // which program never ends
+  QTest::newRow("PDF: xelatex") << ID_FILE_EXPORT_PDF << "xelatex";
+  QTest::newRow("HTML: pandoc") << ID_FILE_EXPORT_HTML << "pandoc";
+}
+
+void TestChildWait::exportCancelled() {
+  QFETCH(int, command);
+  QFETCH(QString, hanging);
+  const QString sleep = QStringLiteral("1234.9");
+  const QString program = HangingProgram(hanging, sleep);
+  QVERIFY(!program.isEmpty());
+  Settings::WriteString(hanging == QLatin1String("xelatex") ? QStringLiteral("XelatexPath")
+                                                            : QStringLiteral("PandocPath"),
+                        program);
+  m_exportFile.file = Work(QStringLiteral("exported"));
+  QVERIFY(WriteFile(m_exportFile.file, "an earlier export"));
+
+  Canceller canceller(Work(QStringLiteral("started")), false);
+  QVERIFY(m_frame->OnCommand(command));
+  QCOMPARE(canceller.title, QStringLiteral("Exporting"));
+  QVERIFY(canceller.windowDisabled);
+  QVERIFY(canceller.escapeEarlyIgnored);
+  QVERIFY2(canceller.cancelled, qPrintable(m_boxes.shown.join(QLatin1Char('\n'))));
+  QVERIFY(QFileInfo::exists(Work(QStringLiteral("started"))));
+  QCOMPARE(ProcessesRunning({QStringLiteral("sleep"), sleep}), 0);
+  QCOMPARE(m_boxes.shown, QStringList());
+  QCOMPARE(Read(m_exportFile.file), QByteArray("an earlier export"));
+  QVERIFY(m_frame->isEnabled());
+  QCOMPARE(m_frame->Document().Path(), Work(QStringLiteral("rich.md")));
+  QCOMPARE(Saved(), m_original);
+}
+
+void TestChildWait::conversionCancelled_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<QString>("title");
+  QTest::newRow("open") << "open" << "Opening";
+  QTest::newRow("import") << "import" << "Importing";
+  QTest::newRow("paste as Markdown") << "paste markdown" << "Pasting";
+  QTest::newRow("paste HTML: no plain text instead") << "paste html" << "Pasting";
+}
+
+void TestChildWait::conversionCancelled() {
+  QFETCH(QString, action);
+  QFETCH(QString, title);
+  const QString sleep = QStringLiteral("1234.8");
+  const QString pandoc = HangingProgram(QStringLiteral("pandoc"), sleep);
+  QVERIFY(!pandoc.isEmpty());
+  Settings::WriteString(QStringLiteral("PandocPath"), pandoc);
+  auto* data = new QMimeData;
+  data->setText(QStringLiteral("# Pasted heading\n\nPasted text.\n"));
+  if (action == QLatin1String("paste html"))
+    data->setHtml(QStringLiteral("<h1>Pasted heading</h1><p>Pasted text.</p>"));
+  QGuiApplication::clipboard()->setMimeData(data);
+
+  Canceller canceller(Work(QStringLiteral("started")), true);
+  if (action == QLatin1String("open")) {
+    QVERIFY(!m_frame->Document().Open(Work(QStringLiteral("other.md"))));
+  } else if (action == QLatin1String("import")) {
+    QVERIFY(!m_frame->Document().Import(Work(QStringLiteral("page.html")), QStringLiteral("html")));
+  } else {
+    QVERIFY(m_frame->OnCommand(action == QLatin1String("paste html") ? ID_EDIT_PASTE : ID_EDIT_PASTE_AS_MARKDOWN));
+  }
+  QCOMPARE(canceller.title, title);
+  QVERIFY(canceller.windowDisabled);
+  QVERIFY(canceller.escapeEarlyIgnored);
+  QVERIFY(canceller.cancelled);
+  QCOMPARE(ProcessesRunning({QStringLiteral("sleep"), sleep}), 0);
+  QCOMPARE(m_boxes.shown, QStringList());
+  QVERIFY(m_frame->isEnabled());
+  QCOMPARE(m_frame->Document().Path(), Work(QStringLiteral("rich.md")));
+  QVERIFY(!m_frame->View()->IsModified());
+  QCOMPARE(Saved(), m_original);
+}
+
+ORVEL_FRAME_TEST_MAIN(TestChildWait)
+#include "tst_childwait.moc"
