@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopedValueRollback>
 #include <QWebEngineScript>
 #include <QVBoxLayout>
 #include <QWebEngineContextMenuRequest>
@@ -436,8 +437,9 @@ void CEditorView::GiveFocusBackToPage() {
 }
 
 void CEditorView::Print() {
-  if (!m_web || m_printer)
+  if (!m_web || m_printer || m_printAsked)
     return;
+  const QScopedValueRollback<bool> asking(m_printAsked, true);  // waits below let commands through
   // The page prints while the editor is not focused: a focused editor would print its caret.
   TakeFocusFromPage();
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);

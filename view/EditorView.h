@@ -271,6 +271,7 @@ private:
   int m_followLinksPosted = 0;
   bool m_postScheduled = false;
   std::unique_ptr<QPrinter> m_printer;
+  bool m_printAsked = false;  // Print is between its start and the start of printing
   int m_callTimeoutMs = kCallTimeoutMs;
   bool m_lossReported = false;
   bool m_rendererEnded = false;  // the renderer ended since the page was last loaded

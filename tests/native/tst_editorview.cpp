@@ -37,6 +37,7 @@ public:
   ~PdfPrintDialog() override { SetInstance(nullptr); }
   bool Ask(QPrinter* printer, QWidget*) override {
     focusWhenAsked << m_view->WebView()->focusProxy()->hasFocus();
+    m_view->Print();  // a second Print while the first asks does nothing
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(m_file);
     return accept;
