@@ -62,6 +62,9 @@ bool WriteFileText(const QString& path, const QByteArray& bytes) {
   const bool exists = !name.isEmpty() && ::stat(name.constData(), &target) == 0;
   if (exists && S_ISDIR(target.st_mode))
     ThrowFileError(EISDIR, path, QStringLiteral("Cannot write file"));
+  // The rename would put a file in the place of a pipe or a device (even /dev/null, for root).
+  if (exists && !S_ISREG(target.st_mode))
+    throw NotRegularFileError(path);
   QSaveFile file(path);
   errno = 0;
   if (!file.open(QIODevice::WriteOnly))
@@ -113,6 +116,13 @@ int RemoveStaleSaveFiles(const QString& path) {
   }
   return removed;
 }
+
+NotRegularFileError::NotRegularFileError(const QString& path)
+    : std::system_error(EINVAL, std::generic_category()),
+      m_text(QStringLiteral("\u2018%1\u2019 is not a regular file (it is a pipe, a device or a socket) and cannot be "
+                            "written as a document.")
+                 .arg(path)
+                 .toStdString()) {}
 
 QString Utf8ToWide(const QByteArray& utf8) {
   const qsizetype nul = utf8.indexOf('\0');

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <string>
+#include <system_error>
 
 // Exactly the bytes of the built-in resource numbered `id` (":/res/<id>"); empty when there is none.
 QByteArray LoadHtmlResource(int id);
@@ -14,8 +16,10 @@ QByteArray LoadHtmlResource(int id);
 QByteArray ReadFileText(const QString& path);
 
 // Replaces the file at `path` with `bytes`, through a temporary file in the same folder that is
-// renamed over the target: a failed write leaves the previous file as it was. Returns true on
-// success; throws std::system_error when the file cannot be written.
+// renamed over the target: a failed write leaves the previous file as it was. A symbolic link is
+// followed: the file it leads to is replaced and the link stays. Only a regular file (or none) is
+// replaced: a folder, and a pipe, a device or a socket (NotRegularFileError), are left as they are.
+// Returns true on success; throws std::system_error when the file cannot be written.
 bool WriteFileText(const QString& path, const QByteArray& bytes);
 
 // Removes the save files that a save of the document at `path` left beside it when it was ended
@@ -25,6 +29,17 @@ bool WriteFileText(const QString& path, const QByteArray& bytes);
 // are older than the document (so the document was written after them, and no save in progress is
 // touched). Nothing else in the folder is touched. Returns how many were removed.
 int RemoveStaleSaveFiles(const QString& path);
+
+// The failure of WriteFileText for a path that names a pipe, a device or a socket. Its text is one
+// sentence for the user, naming the path, like the one for opening such a file.
+class NotRegularFileError : public std::system_error {
+public:
+  explicit NotRegularFileError(const QString& path);
+  const char* what() const noexcept override { return m_text.c_str(); }
+
+private:
+  std::string m_text;
+};
 
 // UTF-8 bytes to text and back. Invalid UTF-8 becomes U+FFFD; a lone surrogate becomes the UTF-8 form
 // of U+FFFD. The input is read up to its first NUL; the result never holds one.

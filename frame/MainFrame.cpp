@@ -549,11 +549,13 @@ void CMainFrame::HideSearchBar() {
 void CMainFrame::OnSearchTextChanged(const QString& text) {
   m_searchText = text;
   m_view->StartSearch(text);
+  UpdateTitle();  // the search moved the selection
 }
 
 void CMainFrame::OnFindNext(const QString& text) {
   m_searchText = text;
   m_view->ContinueSearch(text);
+  UpdateTitle();
 }
 
 void CMainFrame::OnSearchClosed() {

@@ -81,7 +81,8 @@ public:
   // matching View item.
   void UpdateCountMode();
 
-  // Search bar.
+  // Search bar. A search that moves the selection brings the title's counts up to date, as any other
+  // change of the selection does.
   void HideSearchBar();
   void OnSearchTextChanged(const QString& text) override;
   void OnFindNext(const QString& text) override;
@@ -99,6 +100,8 @@ public:
 
   // The autosave timer, for the program's tests; its tick is the document's.
   QTimer* AutosaveTimer() { return &m_autosaveTimer; }
+  // The timer of the title's debounced count request, for the program's tests.
+  const QTimer* CountTimer() const { return &m_countTimer; }
 
   // Command handlers, named by the command table.
   void OnAppExit();

@@ -1,14 +1,18 @@
 #include "view/EditorView.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopedValueRollback>
+#include <QWebEngineScript>
 #include <QVBoxLayout>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <charconv>
+#include <memory>
 #include <cmath>
 #include <utility>
 #include <json/json.h>
@@ -129,7 +133,10 @@ void CEditorView::StartPage() {
   m_started = true;
   m_handler = new ClientHandler(this, this);
   m_page = new EditorPage(ClientApp::Profile(), this);
+  // The document's pictures: files, and pictures from the web. The page stays locked all the same: it
+  // goes nowhere else (EditorPage), opens no window and runs nothing from the document.
   m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+  m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
   m_handler->Attach(m_page);
   connect(m_page, &EditorPage::mainFrameNavigationAccepted, m_handler, [this] {
     ClientHandler::CallbackScope scope(m_handler);
@@ -141,7 +148,13 @@ void CEditorView::StartPage() {
   setFocusProxy(m_web);
   connect(m_web, &QWebEngineView::printFinished, this, [this](bool) {
     ClientHandler::CallbackScope scope(m_handler);
-    QMetaObject::invokeMethod(this, [this] { m_printer.reset(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          m_printer.reset();
+          GiveFocusBackToPage();  // printed: the editor takes its focus back
+        },
+        Qt::QueuedConnection);
   });
 
   connect(m_handler, &ClientHandler::renderProcessEnded, this, [this] {
@@ -435,13 +448,60 @@ void CEditorView::FollowLink() {
   Execute("followTarget", target);
 }
 
+namespace {
+
+PrintDialogs* g_printDialogs = nullptr;
+
+}  // namespace
+
+bool PrintDialogs::Ask(QPrinter* printer, QWidget* parent) {
+  QPrintDialog dialog(printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+PrintDialogs& PrintDialogs::Instance() {
+  static PrintDialogs standard;
+  return g_printDialogs ? *g_printDialogs : standard;
+}
+
+void PrintDialogs::SetInstance(PrintDialogs* dialogs) {
+  g_printDialogs = dialogs;
+}
+
+void CEditorView::TakeFocusFromPage() {
+  QWidget* focused = QApplication::focusWidget();
+  if (focused && (focused == m_web || m_web->isAncestorOf(focused)))
+    focused->clearFocus();
+  // The page is told as well, and the printing waits until it has let go of its focus: the web view
+  // does not always pass a loss of focus on to the page.
+  if (!m_page || m_handler->IsInsideCallback())
+    return;
+  const auto done = std::make_shared<bool>(false);
+  m_page->runJavaScript(QStringLiteral("window.orvelPrintFocus = document.activeElement;"
+                                       "if (document.activeElement) document.activeElement.blur(); 0"),
+                        QWebEngineScript::ApplicationWorld, [done](const QVariant&) { *done = true; });
+  m_handler->WaitWhile([done] { return !*done; }, m_callTimeoutMs);
+}
+
+void CEditorView::GiveFocusBackToPage() {
+  setFocus(Qt::OtherFocusReason);
+  if (m_page)
+    m_page->runJavaScript(QStringLiteral("if (window.orvelPrintFocus) window.orvelPrintFocus.focus();"
+                                         "window.orvelPrintFocus = null; 0"),
+                          QWebEngineScript::ApplicationWorld);
+}
+
 void CEditorView::Print() {
-  if (!m_web || m_printer)
+  if (!m_web || m_printer || m_printAsked)
     return;
+  const QScopedValueRollback<bool> asking(m_printAsked, true);  // waits below let commands through
+  // The page prints while the editor is not focused: a focused editor would print its caret.
+  TakeFocusFromPage();
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  QPrintDialog dialog(printer.get(), window());
-  if (dialog.exec() != QDialog::Accepted)
+  if (!PrintDialogs::Instance().Ask(printer.get(), window())) {
+    GiveFocusBackToPage();
     return;
+  }
   m_printer = std::move(printer);
   m_web->print(m_printer.get());
 }

@@ -40,6 +40,20 @@ public:
   virtual QString GetDocumentFolder() = 0;
 };
 
+// The print dialog. Printing asks the current instance; tests install their own, so that printing
+// runs without a modal dialog.
+class PrintDialogs {
+public:
+  virtual ~PrintDialogs() = default;
+  // Shows the print dialog for `printer`, modal over `parent`; true when the user chose to print.
+  virtual bool Ask(QPrinter* printer, QWidget* parent);
+
+  // The current instance; the default one until SetInstance installs another.
+  static PrintDialogs& Instance();
+  // Installs `dialogs` (not owned; null restores the default one).
+  static void SetInstance(PrintDialogs* dialogs);
+};
+
 // The zoom text one step (+1 or -1) away from `zoomText`: its leading decimal number ("." as the
 // decimal point whatever the locale; 0 when the text does not start with one) as a single-precision
 // number plus `step` times 0.09544511, written with six decimals ("1.095445"). When the sum lies
@@ -171,8 +185,10 @@ public:
   // CEditorViewCallback::OpenUrl, a "file" target to OpenFile, anything else back to the page
   // ("followTarget", the answer unchanged).
   void FollowLink();
-  // Shows the print dialog and prints the page. The printer lives until printing has finished; a
-  // second Print while one runs does nothing.
+  // Shows the print dialog and prints the page. The editor gives up the keyboard focus first, so that
+  // the page prints without a caret, and takes it back once printing has finished (or the dialog was
+  // cancelled). The printer lives until printing has finished; a second Print while one runs does
+  // nothing.
   void Print();
 
   // Runs a clipboard command (view/Clipboard.h: ClipboardCopy ...) over this view's page.
@@ -254,6 +270,10 @@ private:
   void PostFollowLink();
   void SchedulePostedFollowLinks();
   void RunPostedFollowLinks();
+  // Takes the keyboard focus from the web view and from the page's focused element, and waits until
+  // the page has let it go; GiveFocusBackToPage gives both back.
+  void TakeFocusFromPage();
+  void GiveFocusBackToPage();
   // Records the loss and emits pageLost from the event loop, once per loss.
   void ReportPageLoss(PageLoss loss);
   // Ends the page's renderer when it still runs (one that stopped answering), waiting for its end.
@@ -277,6 +297,7 @@ private:
   int m_followLinksPosted = 0;
   bool m_postScheduled = false;
   std::unique_ptr<QPrinter> m_printer;
+  bool m_printAsked = false;  // Print is between its start and the start of printing
   int m_callTimeoutMs = kCallTimeoutMs;
   bool m_lossReported = false;
   int m_lossLimitMs = kCallTimeoutMs;

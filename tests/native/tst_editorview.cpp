@@ -1,11 +1,19 @@
 // The editor view: creation, zoom, Follow Link, navigation lock, the context menu and the spell-check
 // settings.
+#include <QBuffer>
+#include <QImage>
 #include <QMenu>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineProfile>
 #include <QtTest>
 #include <clocale>
 #include <memory>
+#include <optional>
 
 #include "EditorViewTestSupport.h"
 #include "app/Settings.h"
@@ -19,6 +27,73 @@ class NavigationProbe : public EditorPage {
 public:
   using EditorPage::EditorPage;
   bool Ask(const QUrl& url, bool mainFrame) { return acceptNavigationRequest(url, NavigationTypeTyped, mainFrame); }
+};
+
+// A print dialog that prints to a PDF file (or is cancelled) and records whether the editor had the
+// keyboard focus while it was asked.
+class PdfPrintDialog : public PrintDialogs {
+public:
+  PdfPrintDialog(CEditorView* view, const QString& file) : m_view(view), m_file(file) { SetInstance(this); }
+  ~PdfPrintDialog() override { SetInstance(nullptr); }
+  bool Ask(QPrinter* printer, QWidget*) override {
+    focusWhenAsked << m_view->WebView()->focusProxy()->hasFocus();
+    m_view->Print();  // a second Print while the first asks does nothing
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(m_file);
+    return accept;
+  }
+  QList<bool> focusWhenAsked;
+  bool accept = true;
+
+private:
+  CEditorView* m_view;
+  QString m_file;
+};
+
+// Runs `script` in the page and returns its value.
+QVariant PageValue(QWebEnginePage* page, const QString& script) {
+  auto result = std::make_shared<std::optional<QVariant>>();
+  page->runJavaScript(script, [result](const QVariant& value) { *result = value; });
+  if (!QTest::qWaitFor([&result] { return result->has_value(); }, 20000))
+    return QStringLiteral("<no answer>");
+  return **result;
+}
+
+// A web server on the loopback interface that answers every GET with a 3 by 2 PNG picture and records
+// the request lines.
+class PictureServer : public QObject {
+public:
+  PictureServer() {
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer(&m_png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          m_received[socket] += socket->readAll();
+          if (!m_received[socket].contains("\r\n\r\n"))
+            return;
+          requests << QString::fromLatin1(m_received[socket].left(m_received[socket].indexOf("\r\n")));
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                        QByteArray::number(m_png.size()) + "\r\nConnection: close\r\n\r\n" + m_png);
+          socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  bool Listen() { return m_server.listen(QHostAddress::LocalHost); }
+  QString Url(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
+  }
+  QStringList requests;
+
+private:
+  QTcpServer m_server;
+  QByteArray m_png;
+  QHash<QTcpSocket*, QByteArray> m_received;
 };
 
 QStringList MenuTexts(const QMenu& menu) {
@@ -54,6 +129,8 @@ private slots:
   void dictionaryName();
   void spellCheckingFromSettings();
   void misspelledWordGetsSuggestionsInTheContextMenu();
+  void printingTakesTheFocusAwayAndGivesItBack();
+  void webImagesLoadWhileThePageStaysLocked();
 
 private:
   std::unique_ptr<CEditorView> m_view;
@@ -355,6 +432,98 @@ void TestEditorView::misspelledWordGetsSuggestionsInTheContextMenu() {
   menu->close();
   world->trigger();
   QTRY_COMPARE(m_view->Execute("getText"), QByteArray("world is here"));
+}
+
+// The page sees the editor lose the focus before it prints and get it back after: the caret is never
+// in the printed pages. A cancelled dialog gives the focus back at once.
+void TestEditorView::printingTakesTheFocusAwayAndGivesItBack() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+  PdfPrintDialog dialog(m_view.get(), pdf);
+  QWebEnginePage* page = m_view->Page();
+  QWidget* focusTarget = m_view->WebView()->focusProxy();
+  const QString kLog = QStringLiteral(
+      "window.printLog = [];"
+      "editor.addEventListener('focus', function () { printLog.push('focus'); });"
+      "editor.addEventListener('blur', function () { printLog.push('blur'); });"
+      "addEventListener('beforeprint', function () {"
+      "  printLog.push('beforeprint, focused ' + (document.activeElement === editor)); });"
+      "addEventListener('afterprint', function () { printLog.push('afterprint'); });");
+  PageValue(page, kLog);
+
+  QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+  m_view->activateWindow();
+  QApplication::setActiveWindow(m_view.get());
+  m_view->setFocus();
+  QTRY_VERIFY(focusTarget->hasFocus());
+  QCOMPARE(m_view->Execute("focusEditor", "printed text"), QByteArray("true"));
+  QTRY_COMPARE(PageValue(page, QStringLiteral("document.hasFocus() && document.activeElement === editor")).toBool(),
+               true);
+  PageValue(page, QStringLiteral("printLog = []"));
+
+  QSignalSpy finished(m_view->WebView(), &QWebEngineView::printFinished);
+  m_view->Print();
+  QCOMPARE(dialog.focusWhenAsked, QList<bool>{false});
+  QVERIFY(finished.wait(60000));
+  QCOMPARE(finished.first().first().toBool(), true);
+  QVERIFY(QFileInfo(pdf).size() > 0);
+  QTRY_VERIFY(focusTarget->hasFocus());
+  QTRY_COMPARE(PageValue(page, QStringLiteral("printLog.join('|')")).toString(),
+               QStringLiteral("blur|beforeprint, focused false|afterprint|focus"));
+  // The caret is where it was.
+  QCOMPARE(PageValue(page, QStringLiteral("getSelection().isCollapsed && editor.contains(getSelection().focusNode) && "
+                                           "document.activeElement === editor"))
+               .toBool(),
+           true);
+
+  // Cancelled: nothing is printed, and the editor has its focus again.
+  PageValue(page, QStringLiteral("printLog = []"));
+  dialog.accept = false;
+  m_view->Print();
+  QCOMPARE(dialog.focusWhenAsked, (QList<bool>{false, false}));
+  QTRY_VERIFY(focusTarget->hasFocus());
+  QTRY_COMPARE(PageValue(page, QStringLiteral("printLog.join('|')")).toString(), QStringLiteral("blur|focus"));
+  QCOMPARE(finished.size(), 1);
+}
+
+// The editor page shows pictures from the web, while it stays locked: it goes to no other address,
+// opens no window, and runs nothing from the document.
+void TestEditorView::webImagesLoadWhileThePageStaysLocked() {
+  PictureServer server;
+  QVERIFY(server.Listen());
+  CEditorView view;  // the editor page itself
+  RecordingCallback callback;
+  view.m_callback = &callback;
+  view.resize(600, 400);
+  view.show();
+  QVERIFY(view.Create());
+  const QString picture = server.Url(QStringLiteral("pic.png"));
+  const QString script = server.Url(QStringLiteral("script.js"));
+  view.SetTextJson(QStringLiteral(R"(["text",["image",{"level":0},["plain","%1"]],)"
+                                  R"(["para",{"level":0},["plain","<script src='%2'></script><img src=x onerror=alert(1)>"]]])")
+                       .arg(picture, script)
+                       .toUtf8());
+  QTRY_VERIFY2(server.requests.contains(QStringLiteral("GET /pic.png HTTP/1.1")), qPrintable(server.requests.join('|')));
+  const QString image = QStringLiteral("document.querySelector('.Image img')");
+  QTRY_COMPARE(PageValue(view.Page(), image + QStringLiteral(".naturalWidth")).toInt(), 3);
+  QCOMPARE(PageValue(view.Page(), image + QStringLiteral(".getAttribute('src')")).toString(), picture);
+
+  // What stays locked: a navigation to the web, a pop-up window; the document's text stays text.
+  PageValue(view.Page(), QStringLiteral("location.href = '%1'; 0").arg(server.Url(QStringLiteral("away"))));
+  PageValue(view.Page(), QStringLiteral("window.open('%1'); 0").arg(server.Url(QStringLiteral("popup"))));
+  QCOMPARE(PageValue(view.Page(), QStringLiteral("[document.body.textContent.indexOf(\"<script src='%1'>\") >= 0,"
+                                                 " document.querySelectorAll('script[src]').length,"
+                                                 " document.querySelectorAll('img[src=x]').length].join()")
+                                      .arg(script))
+               .toString(),
+           QStringLiteral("true,0,0"));
+  // One more picture, so that every earlier request has surely arrived.
+  PageValue(view.Page(), QStringLiteral("new Image().src = '%1'; 0").arg(server.Url(QStringLiteral("last.png"))));
+  QTRY_VERIFY(server.requests.contains(QStringLiteral("GET /last.png HTTP/1.1")));
+  QCOMPARE(server.requests, (QStringList{"GET /pic.png HTTP/1.1", "GET /last.png HTTP/1.1"}));
+  QCOMPARE(view.Page()->url(), PageScheme::EditorUrl());
+  QVERIFY(view.IsPageAlive());
 }
 
 ORVEL_VIEW_TEST_MAIN(TestEditorView)

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <system_error>
 
@@ -70,6 +72,9 @@ class TestFiles : public QObject {
   void writeOntoAFolderNamesTheCause();
   void writeKeepsOwnerGroupAndPermissions();
   void staleSaveFilesBesideTheDocument();
+  void writeOntoASpecialFileIsRefused_data();
+  void writeOntoASpecialFileIsRefused();
+  void writeGoesThroughASymbolicLink();
   void utf8ToWide_data();
   void utf8ToWide();
   void wideToUtf8_data();
@@ -277,6 +282,88 @@ void TestFiles::staleSaveFilesBesideTheDocument() {
 
   QCOMPARE(RemoveStaleSaveFiles(dir.filePath(QStringLiteral("missing.md"))), 0);
   QCOMPARE(RemoveStaleSaveFiles(folder.path()), 0);
+}
+
+// A pipe, a device or a socket, named directly or through a symbolic link, stays what it is: the write
+// is refused with the sentence that names the path, and nothing is left behind in the folder. (The
+// device is a private copy of /dev/null made in the test's folder, so a failing check replaces no
+// device of the machine.)
+void TestFiles::writeOntoASpecialFileIsRefused_data() {
+  QTest::addColumn<QString>("kind");  // "fifo", "device" or "socket"
+  QTest::addColumn<bool>("link");     // written through a symbolic link to it
+  for (const char* kind : {"fifo", "device", "socket"}) {
+    QTest::newRow(kind) << kind << false;
+    QTest::newRow(qPrintable(QStringLiteral("link to a %1").arg(QLatin1String(kind)))) << kind << true;
+  }
+}
+
+void TestFiles::writeOntoASpecialFileIsRefused() {
+  QFETCH(QString, kind);
+  QFETCH(bool, link);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString special = folder.filePath(QStringLiteral("special"));
+  const QByteArray name = QFile::encodeName(special);
+  mode_t type = 0;
+  if (kind == QLatin1String("fifo")) {
+    QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    type = S_IFIFO;
+  } else if (kind == QLatin1String("device")) {
+    if (::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+      QSKIP("this process may not make device nodes");
+    type = S_IFCHR;
+  } else {
+    if (::mknod(name.constData(), S_IFSOCK | 0600, 0) != 0)
+      QSKIP("this file system holds no sockets");
+    type = S_IFSOCK;
+  }
+  QString path = special;
+  if (link) {
+    path = folder.filePath(QStringLiteral("doc.md"));
+    QVERIFY(QFile::link(special, path));
+  }
+  const QStringList entries = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+  try {
+    WriteFileText(path, "text");
+    QFAIL("a special file was written");
+  } catch (const std::system_error& error) {
+    QCOMPARE(QString::fromUtf8(error.what()),
+             QStringLiteral("\u2018%1\u2019 is not a regular file (it is a pipe, a device or a socket) and cannot be "
+                            "written as a document.")
+                 .arg(path));
+  }
+  struct stat info {};
+  QCOMPARE(::lstat(name.constData(), &info), 0);
+  QCOMPARE(info.st_mode & S_IFMT, type);
+  if (link)
+    QCOMPARE(QFileInfo(path).symLinkTarget(), special);
+  QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System), entries);
+}
+
+// Saving through a symbolic link writes the file it leads to; the link stays a link. Also through a
+// link to a link, and through a relative one.
+void TestFiles::writeGoesThroughASymbolicLink() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QDir dir(folder.path());
+  QVERIFY(dir.mkdir(QStringLiteral("real")));
+  const QString target = dir.filePath(QStringLiteral("real/doc.md"));
+  QVERIFY(WriteFileText(target, "before"));
+  const QString link = dir.filePath(QStringLiteral("link.md"));
+  const QString linkToLink = dir.filePath(QStringLiteral("link2.md"));
+  QCOMPARE(::symlink("real/doc.md", QFile::encodeName(link).constData()), 0);
+  QVERIFY(QFile::link(link, linkToLink));
+
+  QVERIFY(WriteFileText(link, "after"));
+  QCOMPARE(ReadWithQt(target), QByteArray("after"));
+  QVERIFY(WriteFileText(linkToLink, "again"));
+  QCOMPARE(ReadWithQt(target), QByteArray("again"));
+  QVERIFY(QFileInfo(link).isSymLink());
+  QVERIFY(QFileInfo(linkToLink).isSymLink());
+  QCOMPARE(QFileInfo(link).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+  QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+  QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+           QStringList{"doc.md"});
 }
 
 void TestFiles::utf8ToWide_data() {

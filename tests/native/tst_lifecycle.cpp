@@ -189,6 +189,7 @@ private slots:
   void openShowsTheWaitCursor();
   void failedSaveKeepsFileAndFlag();
   void saveAsOntoAFolderFails();
+  void saveAsOntoAPipeFails();
   void querySaveChanges_data();
   void querySaveChanges();
   void openAndSaveAsDialogs();
@@ -577,6 +578,26 @@ void TestLifecycle::saveAsOntoAFolderFails() {
   QCOMPARE(Frame()->Document().Path(), path);
   QCOMPARE(int(View()->IsModified()), 1);
   QCOMPARE(Read(path), Read(Fixture(QStringLiteral("sample.md"))));
+}
+
+// Save As onto a FIFO tells why, as Open does, and leaves the FIFO and the document as they were.
+void TestLifecycle::saveAsOntoAPipeFails() {
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("save-as-pipe.md"));
+  QVERIFY(Frame()->Document().Open(path));
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  const QString fifo = m_dir.filePath(QStringLiteral("pipe.md"));
+  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  m_dialogs.saveAnswers = QStringList{fifo};
+  Frame()->OnCommand(ID_FILE_SAVE_AS);
+  QCOMPARE(m_boxes.shown,
+           QStringList{QStringLiteral("Orvel: Error writing file!\n\u2018%1\u2019 is not a regular file (it is a pipe, a "
+                                      "device or a socket) and cannot be written as a document.")
+                           .arg(fifo)});
+  struct stat info {};
+  QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
+  QVERIFY(S_ISFIFO(info.st_mode));
+  QCOMPARE(Frame()->Document().Path(), path);
+  QCOMPARE(int(View()->IsModified()), 1);
 }
 
 // --- The save prompt ---

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "FrameTestSupport.h"
+#include "app/Settings.h"
 #include "frame/MainFrame.h"
 #include "frame/SearchView.h"
 #include "view/CommandIds.h"
@@ -38,6 +39,7 @@ private slots:
   void enterAndF3Continue();
   void escapeHidesAndRefocuses();
   void findToggles();
+  void titleCountsFollowEachSearchMove();
 
 private:
   // The page's selection as "start:text", start counted in characters of the editor's text.
@@ -202,6 +204,44 @@ void TestSearchView::findToggles() {
   QTest::keyClick(PageWidget(), Qt::Key_F, Qt::ControlModifier);
   QVERIFY(m_frame->SearchView()->isHidden());
   QTRY_VERIFY(PageWidget()->hasFocus());
+}
+
+// With a count in the title, a search that selects a match shows the selection's count at once,
+// without waiting for other input in the editor.
+void TestSearchView::titleCountsFollowEachSearchMove() {
+  Settings::SetInfo(QStringLiteral("words"));
+  m_frame->UpdateCountMode();
+  m_frame->View()->setFocus();
+  QTRY_VERIFY(PageWidget()->hasFocus());
+  m_frame->View()->SetTextJson(
+      QByteArrayLiteral(R"(["text",["para",{"level":0},["plain","alpha beta gamma beta delta"]]])"));
+  m_frame->UpdateTitle();
+  QTRY_VERIFY(m_frame->Title().endsWith(QStringLiteral(" - Orvel - 5 Words")));
+  QTest::keyClick(PageWidget(), Qt::Key_F, Qt::ControlModifier);
+  QVERIFY(m_frame->SearchView()->isVisible());
+  QLineEdit* edit = m_frame->SearchView()->Edit();
+  QTRY_VERIFY(edit->hasFocus());
+  {
+    const QSignalBlocker quiet(edit);  // the text is there, no search has run yet
+    edit->setText(QStringLiteral("gamma beta"));
+  }
+  QTRY_VERIFY(!m_frame->CountTimer()->isActive());
+  QVERIFY(m_frame->Title().endsWith(QStringLiteral(" - Orvel - 5 Words")));
+
+  // Find Next (Enter) selects the match: its two words are the title's count.
+  QTest::keyClick(edit, Qt::Key_Return);
+  QTRY_COMPARE(PageSelection(), QStringLiteral("11:gamma beta"));
+  QTRY_VERIFY2(m_frame->Title().endsWith(QStringLiteral(" - Orvel - 2 Words Selected")), qPrintable(m_frame->Title()));
+  // So does a change of the text, which searches anew.
+  QTRY_VERIFY(!m_frame->CountTimer()->isActive());
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTRY_COMPARE(PageSelection(), QStringLiteral("11:gamma bet"));
+  QTest::keyClicks(edit, QStringLiteral("a delta"));
+  QTRY_COMPARE(PageSelection(), QStringLiteral("11:gamma beta delta"));
+  QTRY_VERIFY2(m_frame->Title().endsWith(QStringLiteral(" - Orvel - 3 Words Selected")), qPrintable(m_frame->Title()));
+  QTest::keyClick(edit, Qt::Key_Escape);
+  Settings::SetInfo(QString());
+  m_frame->UpdateCountMode();
 }
 
 ORVEL_FRAME_TEST_MAIN(TestSearchView)
