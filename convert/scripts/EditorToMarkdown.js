@@ -311,10 +311,36 @@ function delimit(text, mark) {
   return text.substring(0, start) + mark + text.substring(start, end) + mark + text.substring(end);
 }
 
+// A letter, digit or "_": what a citation key is made of (letters beyond ASCII roughly: the
+// punctuation and symbol blocks are left out).
+var KEY_CHARACTER = "[0-9A-Za-z_\u00aa\u00b5\u00ba\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u1fff\u2c00-\u2dff\u3040-\ud7ff\uf900-\ufdff\ufe70-\ufefe\uff10-\uff19\uff21-\uff3a\uff41-\uff5a\uff66-\uffdc]";
+// A key written bare after "@": it begins with a letter, digit, "_" or "*" and goes on with those;
+// punctuation inside it must be followed by one of them (":" and "/" also by "/"). Pandoc ends a
+// bare key at anything else, so a key that is more than this is written in braces.
+var BARE_KEY = new RegExp("^[*" + KEY_CHARACTER.slice(1) + "(?:" + KEY_CHARACTER + "|[:.#$%&\\-+?<>~/](?=" +
+  KEY_CHARACTER + ")|[:/](?=/))*$");
+// Text that a bare key directly before it would take in.
+var KEY_GOES_ON = new RegExp("^(?:" + KEY_CHARACTER + "|[:.#$%&\\-+?<>~/]" + KEY_CHARACTER + "|[:/]/)");
+
+// A key as written after "@": bare when Pandoc reads all of it back so, else in braces (when its
+// braces pair up, as braces around a key must).
+function citationKey(key) {
+  return key === "" || BARE_KEY.test(key) || !pairedBraces(key) ? key : "{" + key + "}";
+}
+
+function pairedBraces(text) {
+  var depth = 0;
+  for (var i = 0; i < text.length && depth >= 0; i++) {
+    var c = text.charAt(i);
+    depth += c === "{" ? 1 : c === "}" ? -1 : 0;
+  }
+  return depth === 0;
+}
+
 function citationGroup(spans) {
   var pieces = [];
   for (var i = 0; i < spans.length; i++) {
-    var key = spans[i][1];
+    var key = citationKey(spans[i][1]);
     var attributes = isObject(spans[i][2]) ? spans[i][2] : {};
     var prefix = typeof attributes.prefix === "string" ? attributes.prefix : "";
     var suffix = typeof attributes.suffix === "string" ? attributes.suffix : "";
@@ -342,12 +368,22 @@ function nextWritten(pieces, at) {
 
 // A bracketed citation directly followed by "[", "(" or "{" (a note reference, a link, text) would
 // read back as a link, a reference link or a span with the citation inside: an empty comment,
-// which reading drops, keeps them apart.
-function separateCitation(pieces, at) {
+// which reading drops, keeps them apart. A textual citation whose bare key ends the group, directly
+// followed by text that a key goes on with (a letter, "." and a letter), gets its key in braces,
+// which end it there.
+function separateCitation(pieces, at, lastKey) {
+  var next;
   if (pieces[at].charAt(pieces[at].length - 1) !== "]") {
+    var bare = "@" + lastKey;
+    if (pieces[at].slice(-bare.length) === bare && citationKey(lastKey) === lastKey) {
+      next = nextWritten(pieces, at);
+      if (next < pieces.length && KEY_GOES_ON.test(pieces[next])) {
+        pieces[at] = pieces[at].slice(0, -lastKey.length) + "{" + lastKey + "}";
+      }
+    }
     return;
   }
-  var next = nextWritten(pieces, at);
+  next = nextWritten(pieces, at);
   if (next < pieces.length && "[({".indexOf(pieces[next].charAt(0)) >= 0) {
     pieces[at] += unbreakable("<!-- -->");
   }
@@ -473,7 +509,7 @@ function writeInline(spans, options, inCell) {
       while (i + 1 < spans.length && spans[i + 1][0] === "citation") {
         group.push(spans[++i]);
       }
-      cited.push(pieces.length);
+      cited.push([pieces.length, group[group.length - 1][1]]);
       pieces.push(citationGroup(group));
     } else if (kind === "emph") {
       pieces.push(delimit(escape(text, specials), "*"));
@@ -533,7 +569,7 @@ function writeInline(spans, options, inCell) {
     }
   }
   for (var c = 0; c < cited.length; c++) {
-    separateCitation(pieces, cited[c]);
+    separateCitation(pieces, cited[c][0], cited[c][1]);
   }
   if (options.escape) {
     for (var a = 0; a < attributable.length; a++) {

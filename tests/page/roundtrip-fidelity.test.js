@@ -62,6 +62,12 @@ const FIXTURES = [
   ["textual citation before a note reference", "@key6 [p. 1]<!-- -->[^9]\n\n[^9]: n"],
   ["citation before a link", "[@doe]<!-- -->[site](http://u.org) and [@doe]<!-- -->(1999)"],
   ["citation before a note reference in a list item", `- ${x72} [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n`],
+  // A textual citation directly before a word stays that citation; a key that a bare key cannot
+  // hold keeps its braces.
+  ["textual citation before a word", "@{doe99}end, @{doe99}.end and @{doe99}-x but @doe99. End\n\n- x @{doe99}end"],
+  ["citation keys in braces", "[@{https://greenelab.github.io/meta-review/}] [-@{https://a.org/x/}, p. 2; @{b/}]\n@{https://a.org/x/} [p. 2] @{x:}y and [@{plain}]"],
+  // Code spans with a blank between them stay apart.
+  ["code spans with a blank between them", "`\"` `<reg>` and *`a` `b`*\n`c`"],
   // An address whose parentheses do not pair up stays whole.
   ["address with a parenthesis that closes none", "[a](<http://x.org/a)b>) and [j](http://x.org/a\\)b) and [k](<http://x.org/(k>)\n\n![i](<a)b.png>)"],
   ["address with parentheses that pair up", "[b](http://x.org/a_(b)) and ![i](a(1).png)"],
@@ -150,6 +156,9 @@ test("what the faults looked like is what now opens", { skip: noPandoc }, () => 
     ["<http://a.org> <http://b.org>", /\["url","http:\/\/a.org"\],\["plain"," "\],\["url","http:\/\/b.org"\]/],
     [`- ${x72} (@doe) [l](http://u.org)`, /^\[\["bulleted",\{"level":0\},\["plain","x+ \("\],\["citation","doe",.*\["url","http:\/\/u.org"\]\]\]$/],
     ["a \\cmd\n*x* y", /\["rawtex","\\\\cmd"\],\["plain"," "\],\["emph","x"\]/],
+    ["@{doe99}end", /^\[\["para",\{"level":0\},\["citation","doe99",\{"prefix":"","suffix":"","mode":"AuthorInText"\}\],\["plain","end"\]\]\]$/],
+    ["[@{https://a.org/x/}]", /\["citation","https:\/\/a.org\/x\/",/],
+    ["`\"` `<reg>`", /\["code","\\""\],\["plain"," "\],\["code","<reg>"\]/],
     ["see [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n", /\["citation","key6",\{"prefix":"","suffix":"p. 1","mode":"NormalCitation"\}\],\["noteref","1"\]/],
   ];
   for (const [markdown, pattern] of cases) {
@@ -169,6 +178,7 @@ test("what the faults looked like is what now opens", { skip: noPandoc }, () => 
   assert.equal(save(open("# a \\textbf{a\nb} c"), {}), "a \\textbf{a b} c\n================\n");
   assert.equal(save(open("| a |\n|---|\n| \\textbf{a\nb} |"), {}), "| a            |\n|--------------|\n| \\textbf{a b} |\n");
   assert.equal(save(open("see [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n"), {}), "see [@key6, p. 1]<!-- -->[^1]\n\n[^1]: n\n");
+  assert.equal(save(open("@{doe99}end [@{https://a.org/x/}] `\"` `<reg>`"), {}), "@{doe99}end [@{https://a.org/x/}] `\"` `<reg>`\n");
 });
 
 // Notes as the editor makes them: saved and opened again, each comes back at its place, with the
