@@ -395,13 +395,69 @@ function separateCitation(pieces, at, lastKey) {
 // more blanks, a star, a bracket or a brace are taken. A blank directly after the name is written
 // as a character reference, which stays text of its own; before anything else an empty comment,
 // which reading drops, ends the command.
-var COMMAND_END = /\\[A-Za-z]+( *)$/;
+//
+// The commands that Pandoc's reader (2.17) knows to take an argument (or the rest of a group) take
+// whatever follows them, a comment or a character reference as well, which would then show as
+// text or turn the command into text. Nothing ends them: what follows is written as it is and
+// reads back as part of the raw TeX. A first character that is a single token of TeX loses the
+// backslash of its escape, which the argument would keep; "$", "#", "&", "~", "^", "_" and "\\"
+// keep theirs, since alone they would turn the command into text.
+var COMMAND_END = /\\([A-Za-z]+)( *)$/;
 var TAKEN_BY_COMMAND = /^[\n*\[{@A-Za-z]/;
 var TAKEN_AFTER_BLANK = /^[\n *\[{]/;
+var TAKING_COMMANDS = {};
+(function (names) {
+  for (var i = 0; i < names.length; i++) {
+    TAKING_COMMANDS["\\" + names[i]] = true;
+  }
+})((
+  "Ac ac Acf acf Acfp acfp Acl acl Aclp aclp Acp acp Acrfull acrfull Acrlong acrlong Acrshort " +
+  "acrshort Acs acs Acsp acsp addbibresource address alert and ang author autocap Autocite " +
+  "autocite Autocites autocites begin bf bfseries bibliography bibstring blockcquote " +
+  "blockquote caption centerline chapter Cite cite citeal citealp citealt citeauthor citep " +
+  "Cites cites citet citetext Citeyear citeyear Citeyearpar citeyearpar closing colorbox date " +
+  "DeclareMathOperator DeclareRobustCommand dedication def documentclass edef em emph end " +
+  "endinput enquote ensuremath epigraph expandafter extratitle fancybreak Footcite footcite " +
+  "Footcites footcites Footcitetext footcitetext Footcitetexts footcitetexts footnote " +
+  "foreignblockcquote foreignblockquote foreignlanguage foreignquote framesubtitle frametitle " +
+  "frontispiece gdef global Gls gls GLSdesc Glsdesc glsdesc GLSdescplural Glsdescplural " +
+  "glsdescplural Glspl glspl graphicspath href hyperlink hyperref hypertarget " +
+  "hyphenblockcquote hyphenblockquote hyphenquote ifdim ifstrequal iftoggle includegraphics " +
+  "inputminted it itshape let lowercase lowertitleback lstinline lstinputlisting " +
+  "MakeLowercase MakeTextLowercase MakeTextUppercase MakeUppercase mintinline mkbibbold " +
+  "mkbibbrackets mkbibemph mkbibitalic mkbibparens mkbibquote newcommand newenvironment newif " +
+  "newtheorem newtie newtoggle nhttfamily nocite nohyphens nolinkurl num numlist numrange " +
+  "opening PackageError paragraph parbox Parencite parencite Parencites parencites part " +
+  "passthrough plainbreak plainfancybreak providecommand provideenvironment publishers qty " +
+  "qtylist qtyrange renewcommand renewenvironment rm RN Rn rule scshape section " +
+  "setdefaultlanguage setmainlanguage SI si signature SIlist SIrange sl slshape Smartcite " +
+  "smartcite sout subject subparagraph subsection subsubsection subtitle Supercite supercite " +
+  "Supercites supercites texorpdfstring textafrikaans textalbanian textamharic textarabic " +
+  "textarmenian textasturian textbasque textbengali textbf textbreton textbulgarian " +
+  "textcatalan textcircled Textcite textcite Textcites textcites textcolor textcoptic " +
+  "textcroatian textczech textdanish textdivehi textdutch textenglish textesperanto " +
+  "textestonian textfarsi textfinnish textfrench textfriulan textgalician textgerman " +
+  "textgreek texthebrew texthindi texticelandic textinterlingua textit textitalian " +
+  "textjapanese textkannada textkhmer textkorean textlao textlatin textlatvian textlithuanian " +
+  "textmalayalam textmarathi textmd textmongolian textnhtt textnko textnormal textoccitan " +
+  "textogonekcentered textpiedmontese textpolish textportuguese textrm textromanian " +
+  "textromansh textrussian textsanskrit textsc textserbian textsf textsl textslovak " +
+  "textslovenian textspanish textsubscript textsuperscript textswedish textsyriac texttamil " +
+  "texttelugu textthai texttibetan texttt textturkish textturkmen textukrainian textup " +
+  "texturdu textvietnamese textwelsh thanks theoremstyle title titleformat titlehead " +
+  "togglefalse toggletrue tt ul uline underline unit uppercase uppertitleback url vadjust " +
+  "Verb verb write xdef xspace"
+).split(" "));
 
-function endCommand(pieces, at, blankEnded) {
+function endCommand(pieces, at, blankEnded, name) {
   var next = nextWritten(pieces, at);
   if (next === pieces.length) {
+    return;
+  }
+  if (TAKING_COMMANDS["\\" + name] === true) {
+    if (pieces[next].charAt(0) === "\\" && "*[]<>|@`".indexOf(pieces[next].charAt(1)) >= 0) {
+      pieces[next] = pieces[next].substring(1);
+    }
     return;
   }
   if (!blankEnded && pieces[next].charAt(0) === " ") {
@@ -547,7 +603,7 @@ function writeInline(spans, options, inCell) {
     } else if (kind === "rawtex") {
       var command = COMMAND_END.exec(text);
       if (command) {
-        commands.push([pieces.length, command[1] !== ""]);
+        commands.push([pieces.length, command[2] !== "", command[1]]);
       }
       pieces.push(rawTex(text));
     } else if (kind === "url") {
@@ -576,7 +632,7 @@ function writeInline(spans, options, inCell) {
       escapeAttributes(pieces, attributable[a]);
     }
     for (var r = 0; r < commands.length; r++) {
-      endCommand(pieces, commands[r][0], commands[r][1]);
+      endCommand(pieces, commands[r][0], commands[r][1], commands[r][2]);
     }
   }
   var result = pieces.join("");

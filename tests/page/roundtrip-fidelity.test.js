@@ -7,9 +7,11 @@ import assert from "node:assert/strict";
 import { pandocToEditor } from "../../convert/scripts/PandocToEditor.js";
 import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
 import { hasPandoc, read } from "./pandoc-api.js";
-import { parse, print } from "./fixture.js";
+import { parse, print, printBlocks } from "./fixture.js";
+import { toModel } from "../../page/src/editorJson.js";
 import { followTargetImpl, insertFootnoteImpl } from "../../page/src/references.js";
 import { getTextJsonImpl } from "../../page/src/document.js";
+import { switchSpanType } from "../../page/src/wordStyles.js";
 
 const noPandoc = !hasPandoc && "pandoc 2.11 to 2.19 is not installed";
 
@@ -227,4 +229,44 @@ test("a note inserted in a note's further paragraph comes back with its text", {
     expected[4][1].level = 0;
     assert.deepEqual(open(saved), expected, `${name}\n--- saved:\n${saved}`);
   }
+});
+
+// A TeX command the user styles on its own, before text that Pandoc reads as its argument: nothing
+// the user did not type is written between them, so the text reads back whole, the argument inside
+// the raw TeX, and that is saved again as it is. A command Pandoc takes nothing for stays apart.
+test("a TeX command styled on its own keeps the text after it", { skip: noPandoc }, () => {
+  const spansText = (doc) => JSON.stringify(doc.slice(1).map((block) => block.slice(2).map((span) => span[1]).join("")));
+  // [paragraph with the command selected, what saving writes, the spans it opens as]
+  const cases = [
+    ['Plain "A ^\\\\emph|{bold} word"', "A \\emph{bold} word", 'Plain "A " tex"\\\\emph{bold}" " word"'],
+    ['Plain "A ^\\\\emph| bold"', "A \\emph bold", 'Plain "A " tex"\\\\emph b" "old"'],
+    ['Plain "A ^\\\\textbf |*x* y"', "A \\textbf *x\\* y", 'Plain "A " tex"\\\\textbf *x" "* y"'],
+    ['Bulleted "^\\\\emph|[x] y"', "-   \\emph[x\\] y", 'Bulleted tex"\\\\emph[" "x] y"'],
+    ['Plain "a ^\\\\cmd|{b} c"', "a \\cmd<!-- -->{b} c", 'Plain "a " tex"\\\\cmd" "{b} c"'],
+    ['Plain "a ^\\\\cmd| b"', "a \\cmd&#32;b", 'Plain "a " tex"\\\\cmd" " b"'],
+  ];
+  for (const [before, written, reopened] of cases) {
+    const state = switchSpanType(parse(before), "RawTex");
+    const json = JSON.parse(getTextJsonImpl(state));
+    for (const [name, options] of SETTINGS) {
+      const saved = save(json, options);
+      const label = `${before} (${name})\n--- saved:\n${saved}`;
+      const opened = open(saved);
+      assert.equal(spansText(opened), spansText(json), label);
+      assert.deepEqual(open(save(opened, options)), opened, label);
+      assert.equal(save(opened, options), saved, label);
+      if (name === "defaults") {
+        assert.equal(saved, written + "\n", label);
+        assert.equal(printBlocks(toModel(structuredClone(opened))), reopened, label);
+      }
+    }
+  }
+  // Emphasis after such a command: its first mark goes to the command's argument, and its marks read
+  // back as text; the second save writes what the first one opens as.
+  const json = JSON.parse(getTextJsonImpl(switchSpanType(parse('Plain "A ^\\\\emph|" em"x" " y"'), "RawTex")));
+  const saved = save(json, {});
+  assert.equal(saved, "A \\emph*x* y\n");
+  const opened = open(saved);
+  assert.equal(printBlocks(toModel(structuredClone(opened))), 'Plain "A " tex"\\\\emph*x" "* y"');
+  assert.deepEqual(open(save(opened, {})), opened);
 });
