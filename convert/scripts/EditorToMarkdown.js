@@ -311,10 +311,36 @@ function delimit(text, mark) {
   return text.substring(0, start) + mark + text.substring(start, end) + mark + text.substring(end);
 }
 
+// A letter, digit or "_": what a citation key is made of (letters beyond ASCII roughly: the
+// punctuation and symbol blocks are left out).
+var KEY_CHARACTER = "[0-9A-Za-z_\u00aa\u00b5\u00ba\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u1fff\u2c00-\u2dff\u3040-\ud7ff\uf900-\ufdff\ufe70-\ufefe\uff10-\uff19\uff21-\uff3a\uff41-\uff5a\uff66-\uffdc]";
+// A key written bare after "@": it begins with a letter, digit, "_" or "*" and goes on with those;
+// punctuation inside it must be followed by one of them (":" and "/" also by "/"). Pandoc ends a
+// bare key at anything else, so a key that is more than this is written in braces.
+var BARE_KEY = new RegExp("^[*" + KEY_CHARACTER.slice(1) + "(?:" + KEY_CHARACTER + "|[:.#$%&\\-+?<>~/](?=" +
+  KEY_CHARACTER + ")|[:/](?=/))*$");
+// Text that a bare key directly before it would take in.
+var KEY_GOES_ON = new RegExp("^(?:" + KEY_CHARACTER + "|[:.#$%&\\-+?<>~/]" + KEY_CHARACTER + "|[:/]/)");
+
+// A key as written after "@": bare when Pandoc reads all of it back so, else in braces (when its
+// braces pair up, as braces around a key must).
+function citationKey(key) {
+  return key === "" || BARE_KEY.test(key) || !pairedBraces(key) ? key : "{" + key + "}";
+}
+
+function pairedBraces(text) {
+  var depth = 0;
+  for (var i = 0; i < text.length && depth >= 0; i++) {
+    var c = text.charAt(i);
+    depth += c === "{" ? 1 : c === "}" ? -1 : 0;
+  }
+  return depth === 0;
+}
+
 function citationGroup(spans) {
   var pieces = [];
   for (var i = 0; i < spans.length; i++) {
-    var key = spans[i][1];
+    var key = citationKey(spans[i][1]);
     var attributes = isObject(spans[i][2]) ? spans[i][2] : {};
     var prefix = typeof attributes.prefix === "string" ? attributes.prefix : "";
     var suffix = typeof attributes.suffix === "string" ? attributes.suffix : "";
@@ -342,12 +368,22 @@ function nextWritten(pieces, at) {
 
 // A bracketed citation directly followed by "[", "(" or "{" (a note reference, a link, text) would
 // read back as a link, a reference link or a span with the citation inside: an empty comment,
-// which reading drops, keeps them apart.
-function separateCitation(pieces, at) {
+// which reading drops, keeps them apart. A textual citation whose bare key ends the group, directly
+// followed by text that a key goes on with (a letter, "." and a letter), gets its key in braces,
+// which end it there.
+function separateCitation(pieces, at, lastKey) {
+  var next;
   if (pieces[at].charAt(pieces[at].length - 1) !== "]") {
+    var bare = "@" + lastKey;
+    if (pieces[at].slice(-bare.length) === bare && citationKey(lastKey) === lastKey) {
+      next = nextWritten(pieces, at);
+      if (next < pieces.length && KEY_GOES_ON.test(pieces[next])) {
+        pieces[at] = pieces[at].slice(0, -lastKey.length) + "{" + lastKey + "}";
+      }
+    }
     return;
   }
-  var next = nextWritten(pieces, at);
+  next = nextWritten(pieces, at);
   if (next < pieces.length && "[({".indexOf(pieces[next].charAt(0)) >= 0) {
     pieces[at] += unbreakable("<!-- -->");
   }
@@ -359,13 +395,69 @@ function separateCitation(pieces, at) {
 // more blanks, a star, a bracket or a brace are taken. A blank directly after the name is written
 // as a character reference, which stays text of its own; before anything else an empty comment,
 // which reading drops, ends the command.
-var COMMAND_END = /\\[A-Za-z]+( *)$/;
+//
+// The commands that Pandoc's reader (2.17) knows to take an argument (or the rest of a group) take
+// whatever follows them, a comment or a character reference as well, which would then show as
+// text or turn the command into text. Nothing ends them: what follows is written as it is and
+// reads back as part of the raw TeX. A first character that is a single token of TeX loses the
+// backslash of its escape, which the argument would keep; "$", "#", "&", "~", "^", "_" and "\\"
+// keep theirs, since alone they would turn the command into text.
+var COMMAND_END = /\\([A-Za-z]+)( *)$/;
 var TAKEN_BY_COMMAND = /^[\n*\[{@A-Za-z]/;
 var TAKEN_AFTER_BLANK = /^[\n *\[{]/;
+var TAKING_COMMANDS = {};
+(function (names) {
+  for (var i = 0; i < names.length; i++) {
+    TAKING_COMMANDS["\\" + names[i]] = true;
+  }
+})((
+  "Ac ac Acf acf Acfp acfp Acl acl Aclp aclp Acp acp Acrfull acrfull Acrlong acrlong Acrshort " +
+  "acrshort Acs acs Acsp acsp addbibresource address alert and ang author autocap Autocite " +
+  "autocite Autocites autocites begin bf bfseries bibliography bibstring blockcquote " +
+  "blockquote caption centerline chapter Cite cite citeal citealp citealt citeauthor citep " +
+  "Cites cites citet citetext Citeyear citeyear Citeyearpar citeyearpar closing colorbox date " +
+  "DeclareMathOperator DeclareRobustCommand dedication def documentclass edef em emph end " +
+  "endinput enquote ensuremath epigraph expandafter extratitle fancybreak Footcite footcite " +
+  "Footcites footcites Footcitetext footcitetext Footcitetexts footcitetexts footnote " +
+  "foreignblockcquote foreignblockquote foreignlanguage foreignquote framesubtitle frametitle " +
+  "frontispiece gdef global Gls gls GLSdesc Glsdesc glsdesc GLSdescplural Glsdescplural " +
+  "glsdescplural Glspl glspl graphicspath href hyperlink hyperref hypertarget " +
+  "hyphenblockcquote hyphenblockquote hyphenquote ifdim ifstrequal iftoggle includegraphics " +
+  "inputminted it itshape let lowercase lowertitleback lstinline lstinputlisting " +
+  "MakeLowercase MakeTextLowercase MakeTextUppercase MakeUppercase mintinline mkbibbold " +
+  "mkbibbrackets mkbibemph mkbibitalic mkbibparens mkbibquote newcommand newenvironment newif " +
+  "newtheorem newtie newtoggle nhttfamily nocite nohyphens nolinkurl num numlist numrange " +
+  "opening PackageError paragraph parbox Parencite parencite Parencites parencites part " +
+  "passthrough plainbreak plainfancybreak providecommand provideenvironment publishers qty " +
+  "qtylist qtyrange renewcommand renewenvironment rm RN Rn rule scshape section " +
+  "setdefaultlanguage setmainlanguage SI si signature SIlist SIrange sl slshape Smartcite " +
+  "smartcite sout subject subparagraph subsection subsubsection subtitle Supercite supercite " +
+  "Supercites supercites texorpdfstring textafrikaans textalbanian textamharic textarabic " +
+  "textarmenian textasturian textbasque textbengali textbf textbreton textbulgarian " +
+  "textcatalan textcircled Textcite textcite Textcites textcites textcolor textcoptic " +
+  "textcroatian textczech textdanish textdivehi textdutch textenglish textesperanto " +
+  "textestonian textfarsi textfinnish textfrench textfriulan textgalician textgerman " +
+  "textgreek texthebrew texthindi texticelandic textinterlingua textit textitalian " +
+  "textjapanese textkannada textkhmer textkorean textlao textlatin textlatvian textlithuanian " +
+  "textmalayalam textmarathi textmd textmongolian textnhtt textnko textnormal textoccitan " +
+  "textogonekcentered textpiedmontese textpolish textportuguese textrm textromanian " +
+  "textromansh textrussian textsanskrit textsc textserbian textsf textsl textslovak " +
+  "textslovenian textspanish textsubscript textsuperscript textswedish textsyriac texttamil " +
+  "texttelugu textthai texttibetan texttt textturkish textturkmen textukrainian textup " +
+  "texturdu textvietnamese textwelsh thanks theoremstyle title titleformat titlehead " +
+  "togglefalse toggletrue tt ul uline underline unit uppercase uppertitleback url vadjust " +
+  "Verb verb write xdef xspace"
+).split(" "));
 
-function endCommand(pieces, at, blankEnded) {
+function endCommand(pieces, at, blankEnded, name) {
   var next = nextWritten(pieces, at);
   if (next === pieces.length) {
+    return;
+  }
+  if (TAKING_COMMANDS["\\" + name] === true) {
+    if (pieces[next].charAt(0) === "\\" && "*[]<>|@`".indexOf(pieces[next].charAt(1)) >= 0) {
+      pieces[next] = pieces[next].substring(1);
+    }
     return;
   }
   if (!blankEnded && pieces[next].charAt(0) === " ") {
@@ -473,7 +565,7 @@ function writeInline(spans, options, inCell) {
       while (i + 1 < spans.length && spans[i + 1][0] === "citation") {
         group.push(spans[++i]);
       }
-      cited.push(pieces.length);
+      cited.push([pieces.length, group[group.length - 1][1]]);
       pieces.push(citationGroup(group));
     } else if (kind === "emph") {
       pieces.push(delimit(escape(text, specials), "*"));
@@ -511,7 +603,7 @@ function writeInline(spans, options, inCell) {
     } else if (kind === "rawtex") {
       var command = COMMAND_END.exec(text);
       if (command) {
-        commands.push([pieces.length, command[1] !== ""]);
+        commands.push([pieces.length, command[2] !== "", command[1]]);
       }
       pieces.push(rawTex(text));
     } else if (kind === "url") {
@@ -533,14 +625,14 @@ function writeInline(spans, options, inCell) {
     }
   }
   for (var c = 0; c < cited.length; c++) {
-    separateCitation(pieces, cited[c]);
+    separateCitation(pieces, cited[c][0], cited[c][1]);
   }
   if (options.escape) {
     for (var a = 0; a < attributable.length; a++) {
       escapeAttributes(pieces, attributable[a]);
     }
     for (var r = 0; r < commands.length; r++) {
-      endCommand(pieces, commands[r][0], commands[r][1]);
+      endCommand(pieces, commands[r][0], commands[r][1], commands[r][2]);
     }
   }
   var result = pieces.join("");

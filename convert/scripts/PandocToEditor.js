@@ -14,6 +14,10 @@ var NBSP = "\u00a0";
 // (joined they would make one address that leads nowhere).
 var SINGLE = { "break": true, "citation": true, "noteref": true, "math": true, "url": true };
 
+// Span kinds that a blank between two of them does not join: code spans join only where they touch
+// ("`a` `b`" are two code spans and a blank of the text).
+var APART = { "code": true };
+
 // Pandoc strings lose their NUL characters: nothing downstream can carry them.
 function clean(text) {
   if (typeof text !== "string") {
@@ -48,9 +52,9 @@ function lineSpans(text, block) {
 }
 
 // Spans collected left to right, merged as they come: a text span joins the open span of the same
-// kind, and a lone blank between two spans of one kind (other than those above) joins them both,
-// so "a", blank, "b" in emphasis give the one span ["emph", "a b"]. Block items ("image",
-// "formula", "definition") and the spans above are kept as they are.
+// kind, and a lone blank between two spans of one kind (other than those above and code spans)
+// joins them both, so "a", blank, "b" in emphasis give the one span ["emph", "a b"]. Block items
+// ("image", "formula", "definition") and the spans above are kept as they are.
 //
 // Pandoc's blanks between words (Space, SoftBreak) are soft: one that would stand at either end of
 // a paragraph, a link's text or a caption, or beside another, is left out. Such blanks come from
@@ -96,7 +100,7 @@ Spans.prototype.text = function (kind, text) {
   if (this.kind !== null) {
     if (this.blank) {
       this.blank = false;
-      if (kind === this.kind) {
+      if (kind === this.kind && !APART[kind]) {
         this.parts.push(" ", text);
         return;
       }

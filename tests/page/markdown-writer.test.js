@@ -223,6 +223,16 @@ test("inline writing: escapes, code, math, citations, links", () => {
     [[["citation", "a"], " ", ["noteref", "9"]], {}, "[@a] [^9]"],
     [[["citation", "a", { mode: "AuthorInText", prefix: "", suffix: "" }], ["noteref", "9"]], {}, "@a[^9]"],
     [[["citation", "a"], ["linktext", " x"], ["url", "http://x.org/"]], {}, "[@a] [x](http://x.org/)"],
+    // A key that a bare key cannot hold is written in braces; a textual citation's bare key before
+    // text that would go on with it gets them too.
+    [[["citation", "https://a.org/x/"], " ", ["citation", "b:", { mode: "SuppressAuthor", prefix: "", suffix: "p. 2" }]], {}, "[@{https://a.org/x/}] [-@{b:}, p. 2]"],
+    [[["citation", "a.b-c:d/e_f"], " ", ["citation", "_x"], " ", ["citation", "Müller2000"]], {}, "[@a.b-c:d/e_f] [@_x] [@Müller2000]"],
+    [[["citation", "x/", { mode: "AuthorInText", prefix: "", suffix: "p. 1" }]], {}, "@{x/} [p. 1]"],
+    [[["citation", "a b"], " ", ["citation", "a}b"], " ", ["citation", "a×b"]], {}, "[@{a b}] [@a}b] [@{a×b}]"],
+    [[["citation", "doe99", { mode: "AuthorInText", prefix: "", suffix: "" }], "end ", ["citation", "d", { mode: "AuthorInText", prefix: "", suffix: "" }], ".e"], {}, "@{doe99}end @{d}.e"],
+    [[["citation", "d", { mode: "AuthorInText", prefix: "", suffix: "" }], "", "e ", ["citation", "d", { mode: "AuthorInText", prefix: "", suffix: "" }], "://x"], {}, "@{d}e @{d}://x"],
+    [["x ", ["citation", "d", { mode: "AuthorInText", prefix: "", suffix: "" }], ". e ", ["citation", "d", { mode: "AuthorInText", prefix: "", suffix: "p" }], "e"], {}, "x @d. e @d [p]e"],
+    [[["citation", "d", { mode: "AuthorInText", prefix: "", suffix: "" }], ["emph", "e"], ["citation", "d"], "e"], {}, "@d*e*[@d]e"],
     [[["linktext", "a]b"], ["url", "http://x.org/a_b"]], {}, "[a\\]b](http://x.org/a_b)"],
     [[["url", "http://x.org/"]], {}, "<http://x.org/>"],
     [[["url", "me@example.com"]], {}, "<me@example.com>"],

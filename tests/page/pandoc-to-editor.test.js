@@ -37,6 +37,9 @@ test("Markdown read by Pandoc converts by the block and span tables", { skip: no
     // An empty code span (Pandoc trims a blank one to nothing) leaves nothing behind.
     ["a ` ` b", [para(plain("a b"))]],
     ["- ` ` x", [["bulleted", at(0), plain("x")]]],
+    // Code spans join only where they touch: a blank between two stays text.
+    ["`\"` `<reg>`", [para(["code", "\""], plain(" "), ["code", "<reg>"])]],
+    ["*`a` `b`* and `c`\n`d`", [para(["code", "a"], plain(" "), ["code", "b"], plain(" and "), ["code", "c"], plain(" "), ["code", "d"])]],
     // Addresses side by side stay apart.
     ["<http://a.org>\n<http://b.org><http://c.org>", [para(["url", "http://a.org"], plain(" "), ["url", "http://b.org"], ["url", "http://c.org"])]],
     ["[a](http://a.org) <http://b.org>", [para(["linktext", "a"], ["url", "http://a.org"], plain(" "), ["url", "http://b.org"])]],

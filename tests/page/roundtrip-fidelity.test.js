@@ -7,10 +7,12 @@ import assert from "node:assert/strict";
 import { pandocToEditor } from "../../convert/scripts/PandocToEditor.js";
 import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
 import { hasPandoc, read } from "./pandoc-api.js";
-import { parse, print } from "./fixture.js";
+import { parse, print, printBlocks } from "./fixture.js";
+import { toModel } from "../../page/src/editorJson.js";
 import { followTargetImpl, insertFootnoteImpl } from "../../page/src/references.js";
 import { getTextJsonImpl } from "../../page/src/document.js";
 import { checkInvariants } from "./invariants.js";
+import { switchSpanType } from "../../page/src/wordStyles.js";
 
 const noPandoc = !hasPandoc && "pandoc 2.11 to 2.19 is not installed";
 
@@ -63,6 +65,12 @@ const FIXTURES = [
   ["textual citation before a note reference", "@key6 [p. 1]<!-- -->[^9]\n\n[^9]: n"],
   ["citation before a link", "[@doe]<!-- -->[site](http://u.org) and [@doe]<!-- -->(1999)"],
   ["citation before a note reference in a list item", `- ${x72} [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n`],
+  // A textual citation directly before a word stays that citation; a key that a bare key cannot
+  // hold keeps its braces.
+  ["textual citation before a word", "@{doe99}end, @{doe99}.end and @{doe99}-x but @doe99. End\n\n- x @{doe99}end"],
+  ["citation keys in braces", "[@{https://greenelab.github.io/meta-review/}] [-@{https://a.org/x/}, p. 2; @{b/}]\n@{https://a.org/x/} [p. 2] @{x:}y and [@{plain}]"],
+  // Code spans with a blank between them stay apart.
+  ["code spans with a blank between them", "`\"` `<reg>` and *`a` `b`*\n`c`"],
   // An address whose parentheses do not pair up stays whole.
   ["address with a parenthesis that closes none", "[a](<http://x.org/a)b>) and [j](http://x.org/a\\)b) and [k](<http://x.org/(k>)\n\n![i](<a)b.png>)"],
   ["address with parentheses that pair up", "[b](http://x.org/a_(b)) and ![i](a(1).png)"],
@@ -151,6 +159,9 @@ test("what the faults looked like is what now opens", { skip: noPandoc }, () => 
     ["<http://a.org> <http://b.org>", /\["url","http:\/\/a.org"\],\["plain"," "\],\["url","http:\/\/b.org"\]/],
     [`- ${x72} (@doe) [l](http://u.org)`, /^\[\["bulleted",\{"level":0\},\["plain","x+ \("\],\["citation","doe",.*\["url","http:\/\/u.org"\]\]\]$/],
     ["a \\cmd\n*x* y", /\["rawtex","\\\\cmd"\],\["plain"," "\],\["emph","x"\]/],
+    ["@{doe99}end", /^\[\["para",\{"level":0\},\["citation","doe99",\{"prefix":"","suffix":"","mode":"AuthorInText"\}\],\["plain","end"\]\]\]$/],
+    ["[@{https://a.org/x/}]", /\["citation","https:\/\/a.org\/x\/",/],
+    ["`\"` `<reg>`", /\["code","\\""\],\["plain"," "\],\["code","<reg>"\]/],
     ["see [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n", /\["citation","key6",\{"prefix":"","suffix":"p. 1","mode":"NormalCitation"\}\],\["noteref","1"\]/],
   ];
   for (const [markdown, pattern] of cases) {
@@ -170,6 +181,7 @@ test("what the faults looked like is what now opens", { skip: noPandoc }, () => 
   assert.equal(save(open("# a \\textbf{a\nb} c"), {}), "a \\textbf{a b} c\n================\n");
   assert.equal(save(open("| a |\n|---|\n| \\textbf{a\nb} |"), {}), "| a            |\n|--------------|\n| \\textbf{a b} |\n");
   assert.equal(save(open("see [@key6, p. 1]<!-- -->[^9]\n\n[^9]: n"), {}), "see [@key6, p. 1]<!-- -->[^1]\n\n[^1]: n\n");
+  assert.equal(save(open("@{doe99}end [@{https://a.org/x/}] `\"` `<reg>`"), {}), "@{doe99}end [@{https://a.org/x/}] `\"` `<reg>`\n");
 });
 
 // Notes as the editor makes them: saved and opened again, each comes back at its place, with the
@@ -225,4 +237,44 @@ test("a note inserted in a note's further paragraph comes back where it was, wit
     const saved = save(json, options);
     assert.deepEqual(open(saved), json, `${name}\n--- saved:\n${saved}`);
   }
+});
+
+// A TeX command the user styles on its own, before text that Pandoc reads as its argument: nothing
+// the user did not type is written between them, so the text reads back whole, the argument inside
+// the raw TeX, and that is saved again as it is. A command Pandoc takes nothing for stays apart.
+test("a TeX command styled on its own keeps the text after it", { skip: noPandoc }, () => {
+  const spansText = (doc) => JSON.stringify(doc.slice(1).map((block) => block.slice(2).map((span) => span[1]).join("")));
+  // [paragraph with the command selected, what saving writes, the spans it opens as]
+  const cases = [
+    ['Plain "A ^\\\\emph|{bold} word"', "A \\emph{bold} word", 'Plain "A " tex"\\\\emph{bold}" " word"'],
+    ['Plain "A ^\\\\emph| bold"', "A \\emph bold", 'Plain "A " tex"\\\\emph b" "old"'],
+    ['Plain "A ^\\\\textbf |*x* y"', "A \\textbf *x\\* y", 'Plain "A " tex"\\\\textbf *x" "* y"'],
+    ['Bulleted "^\\\\emph|[x] y"', "-   \\emph[x\\] y", 'Bulleted tex"\\\\emph[" "x] y"'],
+    ['Plain "a ^\\\\cmd|{b} c"', "a \\cmd<!-- -->{b} c", 'Plain "a " tex"\\\\cmd" "{b} c"'],
+    ['Plain "a ^\\\\cmd| b"', "a \\cmd&#32;b", 'Plain "a " tex"\\\\cmd" " b"'],
+  ];
+  for (const [before, written, reopened] of cases) {
+    const state = switchSpanType(parse(before), "RawTex");
+    const json = JSON.parse(getTextJsonImpl(state));
+    for (const [name, options] of SETTINGS) {
+      const saved = save(json, options);
+      const label = `${before} (${name})\n--- saved:\n${saved}`;
+      const opened = open(saved);
+      assert.equal(spansText(opened), spansText(json), label);
+      assert.deepEqual(open(save(opened, options)), opened, label);
+      assert.equal(save(opened, options), saved, label);
+      if (name === "defaults") {
+        assert.equal(saved, written + "\n", label);
+        assert.equal(printBlocks(toModel(structuredClone(opened))), reopened, label);
+      }
+    }
+  }
+  // Emphasis after such a command: its first mark goes to the command's argument, and its marks read
+  // back as text; the second save writes what the first one opens as.
+  const json = JSON.parse(getTextJsonImpl(switchSpanType(parse('Plain "A ^\\\\emph|" em"x" " y"'), "RawTex")));
+  const saved = save(json, {});
+  assert.equal(saved, "A \\emph*x* y\n");
+  const opened = open(saved);
+  assert.equal(printBlocks(toModel(structuredClone(opened))), 'Plain "A " tex"\\\\emph*x" "* y"');
+  assert.deepEqual(open(save(opened, {})), opened);
 });
