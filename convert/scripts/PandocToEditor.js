@@ -181,6 +181,8 @@ function Converter(notesAllowed, nul) {
   this.notesAllowed = notesAllowed;
   // Whether strings may hold NUL characters.
   this.nul = nul;
+  // Whether citations become the text they were written as (in a link's text, in metadata text).
+  this.citesAsText = false;
 }
 
 Converter.prototype.text = function (text) {
@@ -287,7 +289,12 @@ Converter.prototype.inlines = function (list, kind, n, spans, notes) {
         spans.text("plain", single ? "\u2019" : "\u201d");
         break;
       case "Cite":
-        this.citations(c[0], spans);
+        if (this.citesAsText && c[1] instanceof Array && c[1].length > 0) {
+          // Where a citation can only be text, it keeps the form it was written in ("@key").
+          this.inlines(c[1], kind, n, spans, notes);
+        } else {
+          this.citations(c[0], spans);
+        }
         break;
       case "Code":
         // An empty code span shows nothing, and Markdown has no way to write one.
@@ -361,13 +368,17 @@ Converter.prototype.affixText = function (inlines) {
   return parts.join("");
 };
 
-// A link becomes one "linktext" span with the text of its content, followed by its address in a
+// A link becomes one "linktext" span with the text of its content (a citation in it as the text it
+// was written as, which is what reading it again gives), followed by its address in a
 // "url" span; a link whose text is empty or its own address (or the address after "mailto:")
 // becomes the "url" span alone. What the text cannot hold follows the link: its images, formulas and
 // note references.
 Converter.prototype.link = function (c, n, spans, notes) {
   var content = new Spans();
+  var citesAsText = this.citesAsText;
+  this.citesAsText = true;
   this.inlines(c[1], "plain", n, content, notes);
+  this.citesAsText = citesAsText;
   var items = content.close();
   var target = clean(c[2] instanceof Array ? c[2][0] : "");
   var parts = [];
