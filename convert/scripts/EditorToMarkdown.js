@@ -14,6 +14,7 @@
 import assert from "./assert.js";
 import yaml from "js-yaml";
 import { displayWidth, wrapText, widestWord } from "./wordwrap.js";
+import { isMetaText, setEntry } from "./pandocTree.js";
 
 var NBSP = "\u00a0";
 var RLM = "\u200f";
@@ -826,7 +827,7 @@ function writeLink(block, options) {
   }
   var result = [];
   if (address !== null) {
-    result.push(line(prefix, "[" + label + "]: " + address, false));
+    result.push(line(prefix, "[" + label + "]: " + protectAddress(address, false), false));
   }
   if (rest.length > 0) {
     if (result.length > 0) {
@@ -1053,8 +1054,41 @@ function takeTitlesAndAuthors(blocks, metadata) {
   return body;
 }
 
-function frontMatter(metadata) {
-  var lines = yaml.safeDump(metadata).split("\n");
+// A metadata value with its text that holds Markdown (isMetaText) written as Markdown: text that
+// Pandoc reads as inlines on one line or more without a final line end, blocks with one. Links stay
+// inline and lines unfilled: the value is a text of its own.
+function metadataMarkdown(value, options) {
+  if (isArray(value)) {
+    var list = [];
+    for (var i = 0; i < value.length; i++) {
+      list.push(metadataMarkdown(value[i], options));
+    }
+    return list;
+  }
+  if (!isObject(value)) {
+    return value;
+  }
+  if (isMetaText(value)) {
+    var blocks = [];
+    for (var b = 0; b < value.c.length; b++) {
+      blocks.push(readBlock(value.c[b]));
+    }
+    var copy = unwrapped(options);
+    copy.referenceLinks = false;
+    var text = writeBlocks(blocks, copy);
+    return value.t === "MetaBlocks" ? text + "\n" : text;
+  }
+  var map = {};
+  for (var key in value) {
+    if (hasOwn(value, key)) {
+      setEntry(map, key, metadataMarkdown(value[key], options));
+    }
+  }
+  return map;
+}
+
+function frontMatter(metadata, options) {
+  var lines = yaml.safeDump(metadataMarkdown(metadata, options)).split("\n");
   if (lines[lines.length - 1] === "") {
     lines.pop();
   }
@@ -1408,13 +1442,19 @@ export default function editorToMarkdown(input, optionsText) {
   blocks = takeTitlesAndAuthors(blocks, metadata);
   for (var key in metadata) {
     if (hasOwn(metadata, key)) {
-      blocks.unshift(frontMatter(metadata));
+      blocks.unshift(frontMatter(metadata, options));
       break;
     }
   }
   if (blocks.length === 1 && blocks[0].kind === "para" && blocks[0].spans.length === 0) {
     blocks = [];
   }
+  var markdown = writeBlocks(blocks, options);
+  return markdown === "" ? "" : markdown + "\n";
+}
+
+// The blocks written, separated by an empty line, without a final line end.
+function writeBlocks(blocks, options) {
   limitLevels(blocks);
   var inlined = inlineInnerNotes(blocks, options);
   if (inlined !== null) {
@@ -1453,6 +1493,5 @@ export default function editorToMarkdown(input, optionsText) {
       written.push(renderLines(lines, block.rtl));
     }
   }
-  var markdown = written.join("\n\n");
-  return markdown === "" ? "" : markdown + "\n";
+  return written.join("\n\n");
 }

@@ -715,8 +715,50 @@ Converter.prototype.table = function (header, rows, columns, out) {
   pushAll(out, moved);
 };
 
-// Metadata values; null for what has no value here.
-Converter.prototype.meta = function (value) {
+// The metadata entries that the editor shows for editing as text: the title and the authors (as
+// blocks), the bibliography and the citation style file (in the bibliography dialog).
+var SHOWN_AS_TEXT = { "title": true, "author": true, "bibliography": true, "csl": true };
+
+// Whether inlines are words and blanks only.
+function isPlainText(inlines) {
+  if (!(inlines instanceof Array)) {
+    return true;
+  }
+  for (var i = 0; i < inlines.length; i++) {
+    var tag = tagOf(inlines[i]);
+    if (tag !== "Str" && tag !== "Space" && tag !== "SoftBreak") {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether blocks are paragraphs of words and blanks only.
+function isPlainBlocks(blocks) {
+  if (!(blocks instanceof Array)) {
+    return true;
+  }
+  for (var i = 0; i < blocks.length; i++) {
+    var tag = tagOf(blocks[i]);
+    if ((tag !== "Para" && tag !== "Plain") || !isPlainText(contentOf(blocks[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A converter for metadata: without notes; citations become the text they were written as when the
+// value is to be text.
+Converter.prototype.metaConverter = function (asText) {
+  var converter = new Converter(false, this.nul);
+  converter.citesAsText = asText;
+  return converter;
+};
+
+// Metadata values; null for what has no value here. Text that the editor shows for editing
+// (asText), and text of words and blanks only, become strings; text with Markdown in it keeps it
+// as blocks (isMetaText), so that saving writes it back as it was read.
+Converter.prototype.meta = function (value, asText) {
   var c = contentOf(value);
   switch (tagOf(value)) {
     case "MetaBool":
@@ -724,22 +766,30 @@ Converter.prototype.meta = function (value) {
     case "MetaString":
       return clean(c);
     case "MetaMap":
-      return this.metaMap(c);
+      return this.metaMap(c, false);
     case "MetaList":
       var list = [];
       if (c instanceof Array) {
         for (var i = 0; i < c.length; i++) {
-          list.push(this.meta(c[i]));
+          list.push(this.meta(c[i], asText));
         }
       }
       return list;
     case "MetaInlines":
       var blocks = [];
-      new Converter(false, this.nul).inlineBlocks(c, 0, blocks);
-      return blocks.length > 0 ? blockText(blocks[0]) : null;
+      var plain = asText || isPlainText(c);
+      this.metaConverter(plain).inlineBlocks(c, 0, blocks);
+      if (blocks.length === 0) {
+        return null;
+      }
+      return plain ? blockText(blocks[0]) : { t: "MetaInlines", c: blocks };
     case "MetaBlocks":
       var converted = [];
-      new Converter(false, this.nul).blocks(c, 0, converted);
+      var plainBlocks = asText || isPlainBlocks(c);
+      this.metaConverter(plainBlocks).blocks(c, 0, converted);
+      if (!plainBlocks) {
+        return { t: "MetaBlocks", c: converted };
+      }
       var texts = [];
       for (var j = 0; j < converted.length; j++) {
         texts.push(blockText(converted[j]));
@@ -750,12 +800,13 @@ Converter.prototype.meta = function (value) {
   return null;
 };
 
-Converter.prototype.metaMap = function (map) {
+// A metadata map; at the top (the document's metadata) the entries shown for editing are text.
+Converter.prototype.metaMap = function (map, top) {
   var result = {};
   if (map !== null && typeof map === "object") {
     for (var key in map) {
       if (Object.prototype.hasOwnProperty.call(map, key)) {
-        var value = this.meta(map[key]);
+        var value = this.meta(map[key], top && SHOWN_AS_TEXT[key] === true);
         if (value !== null) {
           setEntry(result, key, value);
         }
@@ -820,7 +871,7 @@ function convert(doc, nul, consume) {
     }
   }
   var converter = new Converter(true, nul);
-  var metadata = hasMeta ? converter.metaMap(meta) : null;
+  var metadata = hasMeta ? converter.metaMap(meta, true) : null;
   var body = [];
   var blocks = doc.blocks;
   for (var i = 0; i < blocks.length; i++) {
