@@ -719,29 +719,16 @@ Converter.prototype.table = function (header, rows, columns, out) {
 // blocks), the bibliography and the citation style file (in the bibliography dialog).
 var SHOWN_AS_TEXT = { "title": true, "author": true, "bibliography": true, "csl": true };
 
-// Whether inlines are words and blanks only.
-function isPlainText(inlines) {
-  if (!(inlines instanceof Array)) {
-    return true;
-  }
-  for (var i = 0; i < inlines.length; i++) {
-    var tag = tagOf(inlines[i]);
-    if (tag !== "Str" && tag !== "Space" && tag !== "SoftBreak") {
+// Whether converted blocks are paragraphs of plain text only: text that a string holds as well.
+function isPlainText(blocks) {
+  for (var i = 0; i < blocks.length; i++) {
+    if (blocks[i][0] !== "para") {
       return false;
     }
-  }
-  return true;
-}
-
-// Whether blocks are paragraphs of words and blanks only.
-function isPlainBlocks(blocks) {
-  if (!(blocks instanceof Array)) {
-    return true;
-  }
-  for (var i = 0; i < blocks.length; i++) {
-    var tag = tagOf(blocks[i]);
-    if ((tag !== "Para" && tag !== "Plain") || !isPlainText(contentOf(blocks[i]))) {
-      return false;
+    for (var j = 2; j < blocks[i].length; j++) {
+      if (blocks[i][j][0] !== "plain") {
+        return false;
+      }
     }
   }
   return true;
@@ -756,8 +743,9 @@ Converter.prototype.metaConverter = function (asText) {
 };
 
 // Metadata values; null for what has no value here. Text that the editor shows for editing
-// (asText), and text of words and blanks only, become strings; text with Markdown in it keeps it
-// as blocks (isMetaText), so that saving writes it back as it was read.
+// (asText), and text that converts to plain text only, become strings; text with Markdown in it
+// (emphasis, code, math, links, citations, raw TeX, lists, headings...) keeps it as blocks
+// (isMetaText), so that saving writes it back as it was read.
 Converter.prototype.meta = function (value, asText) {
   var c = contentOf(value);
   switch (tagOf(value)) {
@@ -777,17 +765,15 @@ Converter.prototype.meta = function (value, asText) {
       return list;
     case "MetaInlines":
       var blocks = [];
-      var plain = asText || isPlainText(c);
-      this.metaConverter(plain).inlineBlocks(c, 0, blocks);
+      this.metaConverter(asText).inlineBlocks(c, 0, blocks);
       if (blocks.length === 0) {
         return null;
       }
-      return plain ? blockText(blocks[0]) : { t: "MetaInlines", c: blocks };
+      return asText || (blocks.length === 1 && isPlainText(blocks)) ? blockText(blocks[0]) : { t: "MetaInlines", c: blocks };
     case "MetaBlocks":
       var converted = [];
-      var plainBlocks = asText || isPlainBlocks(c);
-      this.metaConverter(plainBlocks).blocks(c, 0, converted);
-      if (!plainBlocks) {
+      this.metaConverter(asText).blocks(c, 0, converted);
+      if (!asText && !isPlainText(converted)) {
         return { t: "MetaBlocks", c: converted };
       }
       var texts = [];

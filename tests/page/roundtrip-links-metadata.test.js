@@ -43,6 +43,8 @@ const FIXTURES = [
   ["authors with handles", "---\nauthor:\n- A (@a)\n- B (@b)\n---\n\nx"],
   ["raw TeX in the header", "---\nheader-includes: \\usepackage{xcolor}\n---\n\nx"],
   ["raw TeX lines in the header", "---\nheader-includes:\n- |\n  ```{=latex}\n  \\usepackage{a}\n  ```\n- \\usepackage{b}\n---\n\nx"],
+  ["front matter whose markup the editor drops", "---\nnote: ~~gone~~ and <span>x</span>\nmore: |\n  ---\n---\n\nx"],
+  ["front matter with a line break", "---\nnote: |-\n  a\\\n  b\n---\n\nx"],
   ["front matter with a map and a list", "---\nnested:\n  key: A *b* c\n  list: [x, \"*y*\", 3]\n---\n\nx"],
 ];
 
