@@ -14,6 +14,7 @@
 import assert from "./assert.js";
 import yaml from "js-yaml";
 import { displayWidth, wrapText, widestWord } from "./wordwrap.js";
+import { isMetaText, setEntry } from "./pandocTree.js";
 
 var NBSP = "\u00a0";
 var RLM = "\u200f";
@@ -259,10 +260,55 @@ function trimBlanks(text) {
   return text.replace(/^\s+|\s+$/g, "");
 }
 
-// An address as the destination of a link or image: as it is when its parentheses pair up, else
-// between angle brackets (or, when it holds those, with its parentheses escaped), since the first
-// parenthesis that closes none would end the destination.
-function destination(address) {
+// Pandoc reads a destination's backslash escapes and character references; its percent escapes
+// an image's source (held decoded) loses on opening.
+var ADDRESS_SPECIAL = /[\\&%]/;
+var ESCAPED_BY_BACKSLASH = /\\(?=[!-\/:-@\[-`{-~\s]|$)/g;
+var REFERENCE = /&(?=#[0-9]+;|#[xX][0-9A-Fa-f]+;|[A-Za-z][A-Za-z0-9]*;)/g;
+// Characters that Pandoc writes as percent escapes in a destination it reads.
+var ESCAPED_BY_READING = /[\s<>|"{}\[\]^`]/;
+var PERCENT = /%([0-9A-Fa-f]{2})?/g;
+// The characters whose escapes decoding keeps as they are.
+var RESERVED = ";/?:@&=+$,#";
+
+function decodes(text) {
+  try {
+    decodeURI(text);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+// An escape that decoding keeps stays; any other percent sign is itself escaped, so that the decoded
+// source that reopening gives is this one again.
+function escapePercent(match, hex) {
+  if (hex !== undefined && parseInt(hex, 16) < 0x80 && RESERVED.indexOf(String.fromCharCode(parseInt(hex, 16))) >= 0) {
+    return match;
+  }
+  return "%25" + (hex === undefined ? "" : hex);
+}
+
+// An address written so that Pandoc reads back the same one: a backslash that would escape what
+// follows it (or the closing parenthesis) is doubled, and an "&" that would start a character
+// reference gets a backslash. An image's source, decoded on opening, also gets its percent signs
+// escaped, except where it could not be decoded (it then reopens undecoded, as it is).
+function protectAddress(address, decoded) {
+  if (!ADDRESS_SPECIAL.test(address)) {
+    return address;
+  }
+  var text = address.replace(ESCAPED_BY_BACKSLASH, "\\\\").replace(REFERENCE, "\\&");
+  if (decoded && address.indexOf("%") >= 0 && (decodes(address) || ESCAPED_BY_READING.test(address))) {
+    text = text.replace(PERCENT, escapePercent);
+  }
+  return text;
+}
+
+// An address as the destination of a link or image (an image's source decoded): as it is when its
+// parentheses pair up, else between angle brackets (or, when it holds those, with its parentheses
+// escaped), since the first parenthesis that closes none would end the destination.
+function destination(address, decoded) {
+  address = protectAddress(address, decoded === true);
   if (address.indexOf(")") < 0 && address.indexOf("(") < 0) {
     return address;
   }
@@ -873,7 +919,7 @@ function writeLink(block, options) {
   }
   var result = [];
   if (address !== null) {
-    result.push(line(prefix, "[" + label + "]: " + address, false));
+    result.push(line(prefix, "[" + label + "]: " + protectAddress(address, false), false));
   }
   if (rest.length > 0) {
     if (result.length > 0) {
@@ -888,7 +934,7 @@ function writeImage(block, options) {
   var first = block.spans[0];
   assert(first !== undefined && first[0] === "url");
   var caption = block.caption ? writeInline(block.caption.spans, options).replace(/ +$/, "") : "";
-  return [line(indent(block.level), "![" + caption + "](" + destination(first[1]) + ")", false)];
+  return [line(indent(block.level), "![" + caption + "](" + destination(first[1], true) + ")", false)];
 }
 
 // The inline text of a list item, definition or paragraph; a term's on one line, its line breaks
@@ -1100,8 +1146,41 @@ function takeTitlesAndAuthors(blocks, metadata) {
   return body;
 }
 
-function frontMatter(metadata) {
-  var lines = yaml.safeDump(metadata).split("\n");
+// A metadata value with its text that holds Markdown (isMetaText) written as Markdown: text that
+// Pandoc reads as inlines on one line or more without a final line end, blocks with one. Links stay
+// inline and lines unfilled: the value is a text of its own.
+function metadataMarkdown(value, options) {
+  if (isArray(value)) {
+    var list = [];
+    for (var i = 0; i < value.length; i++) {
+      list.push(metadataMarkdown(value[i], options));
+    }
+    return list;
+  }
+  if (!isObject(value)) {
+    return value;
+  }
+  if (isMetaText(value)) {
+    var blocks = [];
+    for (var b = 0; b < value.c.length; b++) {
+      blocks.push(readBlock(value.c[b]));
+    }
+    var copy = unwrapped(options);
+    copy.referenceLinks = false;
+    var text = writeBlocks(blocks, copy);
+    return value.t === "MetaBlocks" ? text + "\n" : text;
+  }
+  var map = {};
+  for (var key in value) {
+    if (hasOwn(value, key)) {
+      setEntry(map, key, metadataMarkdown(value[key], options));
+    }
+  }
+  return map;
+}
+
+function frontMatter(metadata, options) {
+  var lines = yaml.safeDump(metadataMarkdown(metadata, options)).split("\n");
   if (lines[lines.length - 1] === "") {
     lines.pop();
   }
@@ -1145,7 +1224,9 @@ function isTableBlock(block) {
 }
 
 // Inline links become numbered reference links, defined after their block (after the whole table
-// for a link in a table). Numbers already used as link labels in the document are skipped.
+// for a link in a table, after the note's last block for a link in a note or in a block of a note,
+// since a definition at the note's indent would end the note). Numbers already used as link labels
+// in the document are skipped.
 function makeReferenceLinks(blocks) {
   var used = {};
   for (var i = 0; i < blocks.length; i++) {
@@ -1158,9 +1239,16 @@ function makeReferenceLinks(blocks) {
   var counter = 0;
   var result = [];
   var pending = [];
+  // The level of the note that the current block belongs to, or null outside notes.
+  var noteLevel = null;
   for (var b = 0; b < blocks.length; b++) {
     var block = blocks[b];
     var spans = block.spans;
+    if (block.kind === "note") {
+      noteLevel = block.level;
+    } else if (noteLevel !== null && !isNoteBlock(block, noteLevel)) {
+      noteLevel = null;
+    }
     for (var k = 0; k + 1 < spans.length; k++) {
       if (spans[k][0] === "linktext" && spans[k + 1][0] === "url") {
         do {
@@ -1175,12 +1263,16 @@ function makeReferenceLinks(blocks) {
         } else if (block.kind === "heading") {
           level = 0;
         }
+        if (noteLevel !== null) {
+          level = noteLevel;
+        }
         pending.push(makeBlock("link", level, [["linkref", label], ["url", spans[k + 1][1]]]));
         spans[k + 1] = ["linkref", label];
       }
     }
     result.push(block);
-    if (!isTableBlock(blocks[b + 1])) {
+    var next = blocks[b + 1];
+    if (!isTableBlock(next) && !(noteLevel !== null && next !== undefined && isNoteBlock(next, noteLevel))) {
       for (var p = 0; p < pending.length; p++) {
         result.push(pending[p]);
       }
@@ -1466,7 +1558,7 @@ export default function editorToMarkdown(input, optionsText) {
   blocks = takeTitlesAndAuthors(blocks, metadata);
   for (var key in metadata) {
     if (hasOwn(metadata, key)) {
-      blocks.unshift(frontMatter(metadata));
+      blocks.unshift(frontMatter(metadata, options));
       break;
     }
   }
@@ -1474,6 +1566,12 @@ export default function editorToMarkdown(input, optionsText) {
     blocks = [];
   }
   unreferencedNotesAsParagraphs(blocks);
+  var markdown = writeBlocks(blocks, options);
+  return markdown === "" ? "" : markdown + "\n";
+}
+
+// The blocks written, separated by an empty line, without a final line end.
+function writeBlocks(blocks, options) {
   limitLevels(blocks);
   var inlined = inlineInnerNotes(blocks, options);
   if (inlined !== null) {
@@ -1512,6 +1610,5 @@ export default function editorToMarkdown(input, optionsText) {
       written.push(renderLines(lines, block.rtl));
     }
   }
-  var markdown = written.join("\n\n");
-  return markdown === "" ? "" : markdown + "\n";
+  return written.join("\n\n");
 }

@@ -8,7 +8,7 @@
 //   tableHeader (false)  the first row of every table is its header row, as a pipe table in the
 //                        saved Markdown makes it; otherwise every row is a body row
 import { assert } from "./assert.js";
-import { node, emptyAttr, blockText, levelOf, setEntry } from "./pandocTree.js";
+import { node, emptyAttr, blockText, levelOf, setEntry, isMetaText } from "./pandocTree.js";
 
 var hasOwn = Object.prototype.hasOwnProperty;
 
@@ -65,6 +65,9 @@ function metaValue(value) {
     }
     return node("MetaList", list);
   }
+  if (isMetaText(value)) {
+    return metaText(value);
+  }
   switch (typeof value) {
     case "boolean":
       return node("MetaBool", value);
@@ -89,6 +92,16 @@ function metaValue(value) {
     }
   }
   return node("MetaMap", map);
+}
+
+// Metadata text that holds Markdown (its blocks in editor JSON), converted as the body is: inlines
+// when it was read as inlines and still is one paragraph, else blocks.
+function metaText(value) {
+  var blocks = new Converter({}).blocks(nest(value.c));
+  if (value.t === "MetaInlines" && blocks.length === 1 && blocks[0].t === "Para") {
+    return node("MetaInlines", blocks[0].c);
+  }
+  return node("MetaBlocks", blocks);
 }
 
 function Converter(options) {

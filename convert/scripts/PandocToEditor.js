@@ -185,6 +185,8 @@ function Converter(notesAllowed, nul) {
   this.notesAllowed = notesAllowed;
   // Whether strings may hold NUL characters.
   this.nul = nul;
+  // Whether citations become the text they were written as (in a link's text, in metadata text).
+  this.citesAsText = false;
 }
 
 Converter.prototype.text = function (text) {
@@ -291,7 +293,12 @@ Converter.prototype.inlines = function (list, kind, n, spans, notes) {
         spans.text("plain", single ? "\u2019" : "\u201d");
         break;
       case "Cite":
-        this.citations(c[0], spans);
+        if (this.citesAsText && c[1] instanceof Array && c[1].length > 0) {
+          // Where a citation can only be text, it keeps the form it was written in ("@key").
+          this.inlines(c[1], kind, n, spans, notes);
+        } else {
+          this.citations(c[0], spans);
+        }
         break;
       case "Code":
         // An empty code span shows nothing, and Markdown has no way to write one.
@@ -365,13 +372,17 @@ Converter.prototype.affixText = function (inlines) {
   return parts.join("");
 };
 
-// A link becomes one "linktext" span with the text of its content, followed by its address in a
+// A link becomes one "linktext" span with the text of its content (a citation in it as the text it
+// was written as, which is what reading it again gives), followed by its address in a
 // "url" span; a link whose text is empty or its own address (or the address after "mailto:")
 // becomes the "url" span alone. What the text cannot hold follows the link: its images, formulas and
 // note references.
 Converter.prototype.link = function (c, n, spans, notes) {
   var content = new Spans();
+  var citesAsText = this.citesAsText;
+  this.citesAsText = true;
   this.inlines(c[1], "plain", n, content, notes);
+  this.citesAsText = citesAsText;
   var items = content.close();
   var target = clean(c[2] instanceof Array ? c[2][0] : "");
   var parts = [];
@@ -714,8 +725,38 @@ Converter.prototype.table = function (header, rows, columns, out) {
   pushAll(out, moved);
 };
 
-// Metadata values; null for what has no value here.
-Converter.prototype.meta = function (value) {
+// The metadata entries that the editor shows for editing as text: the title and the authors (as
+// blocks), the bibliography and the citation style file (in the bibliography dialog).
+var SHOWN_AS_TEXT = { "title": true, "author": true, "bibliography": true, "csl": true };
+
+// Whether converted blocks are paragraphs of plain text only: text that a string holds as well.
+function isPlainText(blocks) {
+  for (var i = 0; i < blocks.length; i++) {
+    if (blocks[i][0] !== "para") {
+      return false;
+    }
+    for (var j = 2; j < blocks[i].length; j++) {
+      if (blocks[i][j][0] !== "plain") {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A converter for metadata: without notes; citations become the text they were written as when the
+// value is to be text.
+Converter.prototype.metaConverter = function (asText) {
+  var converter = new Converter(false, this.nul);
+  converter.citesAsText = asText;
+  return converter;
+};
+
+// Metadata values; null for what has no value here. Text that the editor shows for editing
+// (asText), and text that converts to plain text only, become strings; text with Markdown in it
+// (emphasis, code, math, links, citations, raw TeX, lists, headings...) keeps it as blocks
+// (isMetaText), so that saving writes it back as it was read.
+Converter.prototype.meta = function (value, asText) {
   var c = contentOf(value);
   switch (tagOf(value)) {
     case "MetaBool":
@@ -723,22 +764,28 @@ Converter.prototype.meta = function (value) {
     case "MetaString":
       return clean(c);
     case "MetaMap":
-      return this.metaMap(c);
+      return this.metaMap(c, false);
     case "MetaList":
       var list = [];
       if (c instanceof Array) {
         for (var i = 0; i < c.length; i++) {
-          list.push(this.meta(c[i]));
+          list.push(this.meta(c[i], asText));
         }
       }
       return list;
     case "MetaInlines":
       var blocks = [];
-      new Converter(false, this.nul).inlineBlocks(c, 0, blocks);
-      return blocks.length > 0 ? blockText(blocks[0]) : null;
+      this.metaConverter(asText).inlineBlocks(c, 0, blocks);
+      if (blocks.length === 0) {
+        return null;
+      }
+      return asText || (blocks.length === 1 && isPlainText(blocks)) ? blockText(blocks[0]) : { t: "MetaInlines", c: blocks };
     case "MetaBlocks":
       var converted = [];
-      new Converter(false, this.nul).blocks(c, 0, converted);
+      this.metaConverter(asText).blocks(c, 0, converted);
+      if (!asText && !isPlainText(converted)) {
+        return { t: "MetaBlocks", c: converted };
+      }
       var texts = [];
       for (var j = 0; j < converted.length; j++) {
         texts.push(blockText(converted[j]));
@@ -749,12 +796,13 @@ Converter.prototype.meta = function (value) {
   return null;
 };
 
-Converter.prototype.metaMap = function (map) {
+// A metadata map; at the top (the document's metadata) the entries shown for editing are text.
+Converter.prototype.metaMap = function (map, top) {
   var result = {};
   if (map !== null && typeof map === "object") {
     for (var key in map) {
       if (Object.prototype.hasOwnProperty.call(map, key)) {
-        var value = this.meta(map[key]);
+        var value = this.meta(map[key], top && SHOWN_AS_TEXT[key] === true);
         if (value !== null) {
           setEntry(result, key, value);
         }
@@ -819,7 +867,7 @@ function convert(doc, nul, consume) {
     }
   }
   var converter = new Converter(true, nul);
-  var metadata = hasMeta ? converter.metaMap(meta) : null;
+  var metadata = hasMeta ? converter.metaMap(meta, true) : null;
   var body = [];
   var blocks = doc.blocks;
   for (var i = 0; i < blocks.length; i++) {

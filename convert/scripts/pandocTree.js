@@ -58,3 +58,24 @@ export function setEntry(object, key, value) {
     object[key] = value;
   }
 }
+
+// Metadata text with Markdown in it (emphasis, math, code, links, raw TeX, lists, headings) is kept
+// in the editor's metadata as {"t": "MetaInlines" or "MetaBlocks", "c": [editor block...]}: the
+// Markdown writer writes it back as Markdown and EditorToPandoc converts it like the body. Whether a
+// metadata value is such text.
+export function isMetaText(value) {
+  if (value === null || typeof value !== "object" || value instanceof Array) {
+    return false;
+  }
+  var keys = Object.keys(value);
+  if (keys.length !== 2 || (value.t !== "MetaInlines" && value.t !== "MetaBlocks") || !(value.c instanceof Array)) {
+    return false;
+  }
+  for (var i = 0; i < value.c.length; i++) {
+    var block = value.c[i];
+    if (!(block instanceof Array) || typeof block[0] !== "string" || block[1] === null || typeof block[1] !== "object" || block[1] instanceof Array) {
+      return false;
+    }
+  }
+  return true;
+}

@@ -12,6 +12,8 @@
 #include "app/Settings.h"
 #include "convert/Export.h"
 #include "convert/Pandoc.h"
+#include "convert/Scripts.h"
+#include "convert/WriterOptions.h"
 #include "convert/XeLaTeX.h"
 
 using namespace ExportTest;
@@ -29,6 +31,7 @@ private slots:
   void rawTeXReadsNoFileOutsideTheDocument_data();
   void rawTeXReadsNoFileOutsideTheDocument();
   void imagesOutsideTheDocumentFolderStillAppear();
+  void rawTeXInTheHeaderStaysTeX();
 
 private:
   QTemporaryDir m_work{QString::fromLocal8Bit(qgetenv("ORVEL_TEST_ROOT")) + QStringLiteral("/pdf-XXXXXX")};
@@ -235,6 +238,29 @@ void TestExportPdf::imagesOutsideTheDocumentFolderStillAppear() {
   const QList<QByteArray> lines = pdfimages.readAllStandardOutput().trimmed().split('\n');
   // Two heading lines, then one line per picture shown.
   QCOMPARE(lines.size() - 2, 3);
+}
+
+// Raw TeX in the front matter's header-includes, as the editor opens it and after a save and a
+// reopening, reaches the PDF as TeX: its command runs, and its text is not printed on the page.
+void TestExportPdf::rawTeXInTheHeaderStaysTeX() {
+  const QByteArray markdown = "---\ntitle: Header\nheader-includes: \\AtBeginDocument{\\noindent HEADER-RAN\\par}\n---\n\nBody.\n";
+  QByteArray json;
+  QVERIFY(PandocToJson(markdown, QStringLiteral("markdown-smart"), json));
+  QByteArray editorJson = ConvertPandocToEditor(json);
+  QVERIFY(!editorJson.isEmpty());
+  const QByteArray saved = WriteMarkdown(editorJson, WriterOptions());
+  QVERIFY2(saved.contains("\\AtBeginDocument{\\noindent HEADER-RAN\\par}"), saved.constData());
+  QVERIFY(PandocToJson(saved, QStringLiteral("markdown-smart"), json));
+  const QByteArray reopened = ConvertPandocToEditor(json);
+  QCOMPARE(reopened, editorJson);
+  const QString output = m_work.path() + QStringLiteral("/header.pdf");
+  QString error;
+  QVERIFY2(ExportDocument(output, ExportKind::Pdf, ConvertEditorToPandoc(reopened), m_work.path(),
+                          QStringLiteral("Default"), error),
+           qPrintable(error));
+  const QString text = PdfText(output);
+  QVERIFY2(text.contains(QStringLiteral("HEADER-RAN")), qPrintable(text));
+  QVERIFY2(!text.contains(QStringLiteral("AtBeginDocument")), qPrintable(text));
 }
 
 ORVEL_EXPORT_TEST_MAIN(QCoreApplication, TestExportPdf)
