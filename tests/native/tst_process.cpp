@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -449,8 +450,15 @@ void TestProcess::cancelKillsTheRunningChild() {
     ProcessOutput output;
     laterStarted = laterChild.Start(QStringLiteral("cat"), {}, QString(), QString(), output);
   });
+  // A failed check returns early: the run is cancelled and its thread joined all the same.
+  const auto joinWorker = qScopeGuard([&] {
+    flag.Cancel();
+    if (worker.joinable())
+      worker.join();
+  });
   QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 20000);
-  QCOMPARE(ProcessesRunning({QStringLiteral("1234.6")}), 1);
+  // The file is made just before the shell becomes the sleeping child.
+  QTRY_COMPARE_WITH_TIMEOUT(ProcessesRunning({QStringLiteral("1234.6")}), 1, 20000);
   flag.Cancel();
   worker.join();
   QCOMPARE(ProcessesRunning({QStringLiteral("1234.6")}), 0);
