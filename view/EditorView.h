@@ -38,6 +38,8 @@ public:
   virtual void OpenFile(const QString& fileName) = 0;
   // The folder of the current document; empty for an untitled document.
   virtual QString GetDocumentFolder() = 0;
+  // Tells the user that a view command failed, with `text` saying why. The default tells nobody.
+  virtual void ReportFailure(const QString& text) { (void)text; }
 };
 
 // The print dialog. Printing asks the current instance; tests install their own, so that printing
@@ -206,10 +208,17 @@ public:
   void OnMiddleClickPaste();
 
   // Fills `menu` with the view's context menu: the spell-check suggestions for `misspelledWord` (or
-  // a disabled "No spelling suggestions" item) and a separator when a word is misspelled, then the "Editor"
+  // a disabled "No spelling suggestions" item), "Add to Dictionary" (AddToDictionary) and a separator when
+  // a word is misspelled, then the "Editor"
   // items Cut, Copy, Paste, a separator and Insert Image.... Every item runs its command through
   // CEditorViewCallback::RunCommand later (queued), never inside the event that shows the menu.
   void FillContextMenu(QMenu* menu, const QString& misspelledWord, const QStringList& suggestions);
+  // Add to Dictionary: puts `word` into the user's word list (view/UserDictionary.h), after which every
+  // window's spell checker takes it; a failure goes to CEditorViewCallback::ReportFailure.
+  void AddToDictionary(const QString& word);
+  // Clears the page's misspelling marks and has the spell checker check its text anew (after the
+  // dictionaries changed).
+  void RecheckSpelling();
 
   // The main window's page calls, one Execute each. Text arguments go as UTF-8; the counts read the
   // answer as a decimal integer, 0 for an empty or unreadable answer.
