@@ -231,6 +231,9 @@ Watcher::Watcher() : m_watcher(new QFileSystemWatcher(this)), m_language(Current
 }
 
 void Watcher::Check() {
+  const QString folder = Folder();
+  if (!folder.isEmpty() && m_watcher->directories().isEmpty() && QFileInfo(folder).isDir())
+    m_watcher->addPath(folder);
   const QString language = CurrentLanguage();
   if (language == m_language)
     return;

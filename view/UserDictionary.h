@@ -68,7 +68,8 @@ public:
   static Watcher& Instance();
   // The language of the generation last seen (CurrentLanguage() when it was made or last changed).
   QString Language() const { return m_language; }
-  // Looks at the folder now: emits changed() when the current generation is another one.
+  // Looks at the folder now (and watches it from now on, if it was made after the watcher): emits
+  // changed() when the current generation is another one.
   void Check();
 
 signals:
