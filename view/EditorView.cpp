@@ -120,7 +120,18 @@ CEditorView::CEditorView(QWidget* parent, const QUrl& pageUrl) : QWidget(parent)
   layout->setSpacing(0);
   m_watchTimer.setInterval(kWatchIntervalMs);
   connect(&m_watchTimer, &QTimer::timeout, this, &CEditorView::OnWatchTick);
-  connect(&UserDictionary::Watcher::Instance(), &UserDictionary::Watcher::changed, this, &CEditorView::RecheckSpelling);
+  connect(&UserDictionary::Watcher::Instance(), &UserDictionary::Watcher::changed, this, [this] {
+    // Chromium loads a changed dictionary in the background and tells no one when it is in place: the
+    // page is checked anew at once and again after each of the delays, so that a check follows the load.
+    RecheckSpelling();
+    for (const int delay : kRecheckDelaysMs) {
+      ++m_rechecksPending;
+      QTimer::singleShot(delay, this, [this] {
+        --m_rechecksPending;
+        RecheckSpelling();
+      });
+    }
+  });
 }
 
 CEditorView::~CEditorView() {

@@ -110,6 +110,9 @@ public:
   // stay unanswered before the page is given up as not responding.
   static constexpr int kWatchIntervalMs = 1000;
   static constexpr int kWatchLimitMs = 5000;
+  // After the user's dictionary changed, the page's text is checked anew at once and after each of
+  // these delays (see RecheckSpelling).
+  static constexpr int kRecheckDelaysMs[] = {400, 1500};
 
   // How the page was lost.
   enum class PageLoss {
@@ -219,6 +222,8 @@ public:
   // Clears the page's misspelling marks and has the spell checker check its text anew (after the
   // dictionaries changed).
   void RecheckSpelling();
+  // True while a check after a change of the user's dictionary is still to come (kRecheckDelaysMs).
+  bool IsRecheckPending() const { return m_rechecksPending > 0; }
 
   // The main window's page calls, one Execute each. Text arguments go as UTF-8; the counts read the
   // answer as a decimal integer, 0 for an empty or unreadable answer.
@@ -308,6 +313,7 @@ private:
   std::unique_ptr<QPrinter> m_printer;
   bool m_printAsked = false;  // Print is between its start and the start of printing
   int m_callTimeoutMs = kCallTimeoutMs;
+  int m_rechecksPending = 0;  // delayed RecheckSpelling calls still to come
   bool m_lossReported = false;
   int m_lossLimitMs = kCallTimeoutMs;
   QTimer m_watchTimer;
