@@ -661,6 +661,10 @@ void CMainFrame::OpenUrl(const QString& url) {
     ShowWarning(this, QStringLiteral("Failed to open URL:\n%1").arg(url), QStringLiteral("Error"));
 }
 
+void CMainFrame::ReportFailure(const QString& text) {
+  ShowWarning(this, text, QStringLiteral("Error"));
+}
+
 void CMainFrame::OpenFile(const QString& fileName) {
   const QString folder = GetDocumentFolder();
   if (folder.isEmpty())

@@ -130,6 +130,7 @@ public:
   void RunCommand(int id) override;
   void OpenUrl(const QString& url) override;
   void OpenFile(const QString& fileName) override;
+  void ReportFailure(const QString& text) override;
   QString GetDocumentFolder() override;
   // The editing commands' dialogs (frame/ReferenceDialogs.h), modal over the main window, each as
   // one operation.

@@ -1,18 +1,34 @@
 #include "view/ClientApp.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QWebEngineProfile>
+#include <system_error>
 
+#include "app/Files.h"
 #include "app/Settings.h"
 #include "view/PageScheme.h"
+#include "view/UserDictionary.h"
 
 namespace ClientApp {
 
 void PrepareProcess() {
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", kChromiumFlags);
   PageScheme::RegisterPageScheme();
+  // Qt WebEngine reads the dictionaries from QTWEBENGINE_DICTIONARIES_PATH when it is set, else from
+  // "qtwebengine_dictionaries" beside the executable; the user's folder links to those and adds the
+  // user's own dictionary. Without it spell checking uses the program's dictionaries alone.
+  QString programDictionaries = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
+  if (programDictionaries.isEmpty()) {
+    try {
+      programDictionaries = GetModuleFolder() + QStringLiteral("/qtwebengine_dictionaries");
+    } catch (const std::system_error&) {
+    }
+  }
+  if (UserDictionary::PrepareFolder(programDictionaries))
+    qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(UserDictionary::Folder()));
 }
 
 QWebEngineProfile* Profile() {
@@ -21,6 +37,8 @@ QWebEngineProfile* Profile() {
     profile = new QWebEngineProfile(QCoreApplication::instance());  // no storage name: off the record
     profile->installUrlSchemeHandler(PageScheme::kScheme, new PageSchemeHandler(profile));
     ApplySpellChecking(profile);
+    QObject::connect(&UserDictionary::Watcher::Instance(), &UserDictionary::Watcher::changed, profile,
+                     [] { ApplySpellChecking(profile); });
     QObject::connect(profile, &QObject::destroyed, [] { profile = nullptr; });
   }
   return profile;
@@ -36,7 +54,11 @@ void ApplySpellChecking(QWebEngineProfile* profile) {
     language = DictionaryName(QLocale::system().name());
   if (language.isEmpty())
     language = QStringLiteral("en-US");
-  profile->setSpellCheckLanguages({language});
+  QStringList languages{language};
+  const QString user = UserDictionary::Watcher::Instance().Language();
+  if (!user.isEmpty())
+    languages << user;
+  profile->setSpellCheckLanguages(languages);
   profile->setSpellCheckEnabled(true);
 }
 

@@ -19,8 +19,10 @@ namespace ClientApp {
 inline constexpr char kChromiumFlags[] = "--disable-logging --disable-background-networking";
 
 // Must run before the QApplication is created: sets QTWEBENGINE_CHROMIUM_FLAGS and registers the page
-// scheme. (Qt WebEngine finds the spell-check dictionaries in the folder "qtwebengine_dictionaries"
-// beside the executable, where the build puts them.)
+// scheme. The spell-check dictionaries (the folder "qtwebengine_dictionaries" beside the executable,
+// where the build puts them, or QTWEBENGINE_DICTIONARIES_PATH when set) are linked into the user's
+// dictionary folder, beside the dictionary of the user's own words, and QTWEBENGINE_DICTIONARIES_PATH
+// is pointed there (view/UserDictionary.h); when that folder cannot be made, they are read where they are.
 void PrepareProcess();
 
 // The process's web profile, made on first use and owned by the application object: off the record
@@ -29,7 +31,9 @@ void PrepareProcess();
 QWebEngineProfile* Profile();
 
 // Spell checking from the settings, read afresh: off when `DisableSpellChecking` is set; the
-// language is `SpellCheckLanguage` when it is not empty, else the user's locale (as Chromium does).
+// language is `SpellCheckLanguage` when it is not empty, else the user's locale (as Chromium does),
+// followed by the current dictionary of the user's own words when there is one. The process's profile
+// applies it anew whenever that dictionary changes.
 void ApplySpellChecking(QWebEngineProfile* profile);
 
 // The dictionary name for a language tag: "de-DE", "de_DE" and "de-de" all give "de-DE"; a bare

@@ -22,6 +22,7 @@
 #include "view/ClientApp.h"
 #include "view/Clipboard.h"
 #include "view/CommandIds.h"
+#include "view/UserDictionary.h"
 
 namespace {
 
@@ -119,6 +120,18 @@ CEditorView::CEditorView(QWidget* parent, const QUrl& pageUrl) : QWidget(parent)
   layout->setSpacing(0);
   m_watchTimer.setInterval(kWatchIntervalMs);
   connect(&m_watchTimer, &QTimer::timeout, this, &CEditorView::OnWatchTick);
+  connect(&UserDictionary::Watcher::Instance(), &UserDictionary::Watcher::changed, this, [this] {
+    // Chromium loads a changed dictionary in the background and tells no one when it is in place: the
+    // page is checked anew at once and again after each of the delays, so that a check follows the load.
+    RecheckSpelling();
+    for (const int delay : kRecheckDelaysMs) {
+      ++m_rechecksPending;
+      QTimer::singleShot(delay, this, [this] {
+        --m_rechecksPending;
+        RecheckSpelling();
+      });
+    }
+  });
 }
 
 CEditorView::~CEditorView() {
@@ -516,6 +529,9 @@ void CEditorView::FillContextMenu(QMenu* menu, const QString& misspelledWord, co
       connect(action, &QAction::triggered, this,
               [this, suggestion] { if (m_page) m_page->replaceMisspelledWord(suggestion); }, Qt::QueuedConnection);
     }
+    QAction* add = menu->addAction(QStringLiteral("Add to Dictionary"));
+    connect(add, &QAction::triggered, this, [this, misspelledWord] { AddToDictionary(misspelledWord); },
+            Qt::QueuedConnection);
     menu->addSeparator();
   }
   const std::pair<const char*, int> kItems[] = {
@@ -531,6 +547,26 @@ void CEditorView::FillContextMenu(QMenu* menu, const QString& misspelledWord, co
     connect(action, &QAction::triggered, this, [this, command] { if (m_callback) m_callback->RunCommand(command); },
             Qt::QueuedConnection);
   }
+}
+
+void CEditorView::AddToDictionary(const QString& word) {
+  QString error;
+  if (!UserDictionary::AddWord(word, error) && m_callback)
+    m_callback->ReportFailure(error);
+}
+
+void CEditorView::RecheckSpelling() {
+  if (!m_page)
+    return;
+  // Turning spell checking off for the editor removes its misspelling marks; turning it on again
+  // checks the text anew with the dictionaries loaded now.
+  m_page->runJavaScript(QStringLiteral("(function () {"
+                                       "  var root = document.querySelector('[contenteditable=true]');"
+                                       "  if (!root) return;"
+                                       "  root.spellcheck = false;"
+                                       "  setTimeout(function () { root.removeAttribute('spellcheck'); }, 0);"
+                                       "})();"),
+                        QWebEngineScript::ApplicationWorld);
 }
 
 void CEditorView::OnChangeDone() {

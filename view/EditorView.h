@@ -38,6 +38,8 @@ public:
   virtual void OpenFile(const QString& fileName) = 0;
   // The folder of the current document; empty for an untitled document.
   virtual QString GetDocumentFolder() = 0;
+  // Tells the user that a view command failed, with `text` saying why. The default tells nobody.
+  virtual void ReportFailure(const QString& text) { (void)text; }
 };
 
 // The print dialog. Printing asks the current instance; tests install their own, so that printing
@@ -108,6 +110,9 @@ public:
   // stay unanswered before the page is given up as not responding.
   static constexpr int kWatchIntervalMs = 1000;
   static constexpr int kWatchLimitMs = 5000;
+  // After the user's dictionary changed, the page's text is checked anew at once and after each of
+  // these delays (see RecheckSpelling).
+  static constexpr int kRecheckDelaysMs[] = {400, 1500};
 
   // How the page was lost.
   enum class PageLoss {
@@ -206,10 +211,19 @@ public:
   void OnMiddleClickPaste();
 
   // Fills `menu` with the view's context menu: the spell-check suggestions for `misspelledWord` (or
-  // a disabled "No spelling suggestions" item) and a separator when a word is misspelled, then the "Editor"
+  // a disabled "No spelling suggestions" item), "Add to Dictionary" (AddToDictionary) and a separator when
+  // a word is misspelled, then the "Editor"
   // items Cut, Copy, Paste, a separator and Insert Image.... Every item runs its command through
   // CEditorViewCallback::RunCommand later (queued), never inside the event that shows the menu.
   void FillContextMenu(QMenu* menu, const QString& misspelledWord, const QStringList& suggestions);
+  // Add to Dictionary: puts `word` into the user's word list (view/UserDictionary.h), after which every
+  // window's spell checker takes it; a failure goes to CEditorViewCallback::ReportFailure.
+  void AddToDictionary(const QString& word);
+  // Clears the page's misspelling marks and has the spell checker check its text anew (after the
+  // dictionaries changed).
+  void RecheckSpelling();
+  // True while a check after a change of the user's dictionary is still to come (kRecheckDelaysMs).
+  bool IsRecheckPending() const { return m_rechecksPending > 0; }
 
   // The main window's page calls, one Execute each. Text arguments go as UTF-8; the counts read the
   // answer as a decimal integer, 0 for an empty or unreadable answer.
@@ -299,6 +313,7 @@ private:
   std::unique_ptr<QPrinter> m_printer;
   bool m_printAsked = false;  // Print is between its start and the start of printing
   int m_callTimeoutMs = kCallTimeoutMs;
+  int m_rechecksPending = 0;  // delayed RecheckSpelling calls still to come
   bool m_lossReported = false;
   int m_lossLimitMs = kCallTimeoutMs;
   QTimer m_watchTimer;

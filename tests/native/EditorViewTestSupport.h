@@ -38,12 +38,14 @@ inline std::unique_ptr<CEditorView> ShowBridgeTestView(CEditorViewCallback* call
   return view;
 }
 
-// Settings go to a folder of the test's own, removed at the end; the spell-check dictionaries are the
-// build's.
+// Settings and the user's data folder (with the user's word list) go to folders of the test's own,
+// removed at the end; the spell-check dictionaries are the build's.
 #define ORVEL_VIEW_TEST_MAIN(TestClass)                                 \
   int main(int argc, char* argv[]) {                                    \
     QTemporaryDir config;                                               \
+    QTemporaryDir data;                                                 \
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));       \
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));           \
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DICTIONARIES_PATH"))   \
       qputenv("QTWEBENGINE_DICTIONARIES_PATH", ORVEL_TEST_DICTIONARIES); \
     ClientApp::PrepareProcess();                                        \

@@ -579,7 +579,9 @@ void TestClipboard::copyOfARichDocument() {
 
 int main(int argc, char* argv[]) {
   QTemporaryDir config;
+  QTemporaryDir data;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
   ClientApp::PrepareProcess();
   QApplication app(argc, argv);
   if (argc > 1 && qstrcmp(argv[1], kCopyingWindowArgument) == 0)

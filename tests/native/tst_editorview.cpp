@@ -20,6 +20,7 @@
 #include "view/ClientApp.h"
 #include "view/CommandIds.h"
 #include "view/EditorView.h"
+#include "view/UserDictionary.h"
 
 namespace {
 
@@ -103,6 +104,72 @@ QStringList MenuTexts(const QMenu& menu) {
   return texts;
 }
 
+// Right-clicks word number `index` of the test page's editor and answers the misspelled word the menu
+// was made for ("" when the spell checker took the word). `keep` receives the open menu; without it
+// the menu is closed.
+QString MisspellingAt(CEditorView* view, int index, QMenu** keep = nullptr) {
+  const QList<QByteArray> xy = view->Execute("wordPoint", QByteArray::number(index)).split(',');
+  if (xy.size() != 2)
+    return QStringLiteral("<no point>");
+  QTest::mouseClick(view->WebView()->focusProxy(), Qt::RightButton, {}, QPoint(xy[0].toInt(), xy[1].toInt()));
+  if (!QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 10000))
+    return QStringLiteral("<no menu>");
+  QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  const QString word = view->WebView()->lastContextMenuRequest()->misspelledWord();
+  if (keep)
+    *keep = menu;
+  else
+    menu->close();
+  return word;
+}
+
+// True once the spell checker has checked the editor's text "<control> <word>" of `view` with the
+// dictionaries it has now: the misspelled `control` (word 0) is reported and word 1 is not. Chromium
+// checks in the background, so this right-clicks until then (at most 50 times).
+bool TakesSecondWord(CEditorView* view, const QString& control) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (MisspellingAt(view, 0) == control && MisspellingAt(view, 1).isEmpty())
+      return true;
+  }
+  return false;
+}
+
+// True when word number `index` of the test page's editor is drawn with a misspelling mark: red
+// pixels in the band from the word's lower half to a few pixels below it (the text itself is black).
+bool HasMisspellingMarkIn(CEditorView* view, const QByteArray& wordBox);
+bool HasMisspellingMark(CEditorView* view, int index) {
+  return HasMisspellingMarkIn(view, view->Execute("wordBox", QByteArray::number(index)));
+}
+
+// The same for the word whose box is `wordBox` ("left,top,width,height" in CSS pixels at zoom 1).
+bool HasMisspellingMarkIn(CEditorView* view, const QByteArray& wordBox) {
+  const QList<QByteArray> box = wordBox.split(',');
+  if (box.size() != 4)
+    return false;
+  const QImage image = view->WebView()->grab().toImage();
+  const QRect band(box[0].toInt(), box[1].toInt() + box[3].toInt() / 2, box[2].toInt(), box[3].toInt() / 2 + 4);
+  for (int y = band.top(); y <= band.bottom(); ++y) {
+    for (int x = band.left(); x <= band.right(); ++x) {
+      if (!image.rect().contains(x, y))
+        continue;
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 150 && c.green() < 120 && c.blue() < 120)
+        return true;
+    }
+  }
+  return false;
+}
+
+// Shows `view`, focuses its editor and gives it `text`.
+bool TypeInto(CEditorView* view, const QByteArray& text) {
+  if (!QTest::qWaitForWindowExposed(view))
+    return false;
+  view->activateWindow();
+  QApplication::setActiveWindow(view);
+  view->setFocus();
+  return view->Execute("focusEditor", text) == "true";
+}
+
 }  // namespace
 
 class TestEditorView : public QObject {
@@ -129,6 +196,8 @@ private slots:
   void dictionaryName();
   void spellCheckingFromSettings();
   void misspelledWordGetsSuggestionsInTheContextMenu();
+  void addToDictionaryTakesTheWordInEveryView();
+  void addToDictionaryClearsTheMarkInTheEditorPage();
   void printingTakesTheFocusAwayAndGivesItBack();
   void webImagesLoadWhileThePageStaysLocked();
 
@@ -328,9 +397,9 @@ void TestEditorView::contextMenu_data() {
   const QStringList editor{"Cut", "Copy", "Paste", "-", "Insert Image..."};
   QTest::newRow("no misspelling") << "" << QStringList() << editor;
   QTest::newRow("suggestions") << "helo" << QStringList{"hello", "help"}
-                               << QStringList{"hello", "help", "-"} + editor;
+                               << QStringList{"hello", "help", "Add to Dictionary", "-"} + editor;
   QTest::newRow("no suggestions") << "qwxz" << QStringList()
-                                  << QStringList{"No spelling suggestions (off)", "-"} + editor;
+                                  << QStringList{"No spelling suggestions (off)", "Add to Dictionary", "-"} + editor;
 }
 
 void TestEditorView::contextMenu() {
@@ -425,13 +494,124 @@ void TestEditorView::misspelledWordGetsSuggestionsInTheContextMenu() {
   QVERIFY(menu);
   const QStringList texts = MenuTexts(*menu);
   QVERIFY2(texts.contains(QStringLiteral("world")), qPrintable(texts.join('|')));
-  QCOMPARE(texts.mid(texts.size() - 6), QStringList({"-", "Cut", "Copy", "Paste", "-", "Insert Image..."}));
+  QCOMPARE(texts.mid(texts.size() - 7),
+           QStringList({"Add to Dictionary", "-", "Cut", "Copy", "Paste", "-", "Insert Image..."}));
   QCOMPARE(m_view->WebView()->lastContextMenuRequest()->misspelledWord(), QStringLiteral("wrold"));
   // Choosing a suggestion replaces the word in the page.
   QAction* world = menu->actions().at(texts.indexOf(QStringLiteral("world")));
   menu->close();
   world->trigger();
   QTRY_COMPARE(m_view->Execute("getText"), QByteArray("world is here"));
+}
+
+// Add to Dictionary puts the word into the user's list; the spell checker then takes it in the view
+// that showed the menu (its mark goes), in a view opened later, and in a view of a new profile, as
+// after a restart.
+void TestEditorView::addToDictionaryTakesTheWordInEveryView() {
+  const QString dictionaries = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
+  if (!QFile::exists(dictionaries + QStringLiteral("/en-US.bdic")))
+    QSKIP("no en-US dictionary was built (Debian package hunspell-en-us)");
+  if (UserDictionary::Converter().isEmpty())
+    QSKIP("no dictionary converter was found when the program was built");
+  Settings::WriteString(QStringLiteral("DisableSpellChecking"), QStringLiteral("0"));
+  Settings::WriteString(QStringLiteral("SpellCheckLanguage"), QStringLiteral("en-US"));
+  ClientApp::ApplySpellChecking(ClientApp::Profile());
+
+  // The mark of a word goes in the view that shows it, without a click that moves the selection.
+  QVERIFY(TypeInto(m_view.get(), "wrold flarbinate"));
+  QTRY_VERIFY_WITH_TIMEOUT(HasMisspellingMark(m_view.get(), 0) && HasMisspellingMark(m_view.get(), 1), 20000);
+  QCOMPARE(MisspellingAt(m_view.get(), 1), QStringLiteral("flarbinate"));
+  m_view->AddToDictionary(QStringLiteral("flarbinate"));
+  // Checked anew: the other word is marked again, the added one is not.
+  QTRY_VERIFY_WITH_TIMEOUT(!m_view->IsRecheckPending(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(HasMisspellingMark(m_view.get(), 0) && !HasMisspellingMark(m_view.get(), 1), 20000);
+  QCOMPARE(UserDictionary::ReadWords(), QStringList{"flarbinate"});
+
+  QVERIFY(TypeInto(m_view.get(), "wrold blorptastic"));
+  QMenu* menu = nullptr;
+  for (int attempt = 0; attempt < 50 && !menu; ++attempt) {
+    QMenu* shown = nullptr;
+    if (MisspellingAt(m_view.get(), 1, &shown) == QStringLiteral("blorptastic"))
+      menu = shown;
+    else if (shown)
+      shown->close();
+  }
+  QVERIFY(menu);
+  const QStringList texts = MenuTexts(*menu);
+  const qsizetype add = texts.indexOf(QStringLiteral("Add to Dictionary"));
+  QVERIFY2(add > 0 && texts.at(add + 1) == QStringLiteral("-"), qPrintable(texts.join('|')));
+  QAction* action = menu->actions().at(add);
+  menu->close();
+  action->trigger();
+  QTRY_COMPARE(UserDictionary::ReadWords(), QStringList({"flarbinate", "blorptastic"}));
+  const QString user = UserDictionary::CurrentLanguage();
+  QVERIFY(!user.isEmpty());
+  QTRY_VERIFY(ClientApp::Profile()->spellCheckLanguages().contains(user));
+
+  // The open view: its mark goes and the text is checked anew.
+  QVERIFY(TakesSecondWord(m_view.get(), QStringLiteral("wrold")));
+
+  // Another view of the same profile.
+  RecordingCallback otherCallback;
+  std::unique_ptr<CEditorView> other = ShowBridgeTestView(&otherCallback);
+  QVERIFY(other->Create());
+  QVERIFY(TypeInto(other.get(), "wrold blorptastic"));
+  QVERIFY(TakesSecondWord(other.get(), QStringLiteral("wrold")));
+
+  // A new profile reads the list's dictionary from disk, as the program does when it starts again.
+  other.reset();
+  m_view.reset();
+  delete ClientApp::Profile();
+  m_view = ShowBridgeTestView(&m_callback);
+  QVERIFY(m_view->Create());
+  QCOMPARE(ClientApp::Profile()->spellCheckLanguages(), QStringList({"en-US", user}));
+  QVERIFY(TypeInto(m_view.get(), "wrold blorptastic"));
+  QVERIFY(TakesSecondWord(m_view.get(), QStringLiteral("wrold")));
+}
+
+// In the editor page, the mark of a word added to the dictionary goes at once: the page's text is
+// checked anew.
+void TestEditorView::addToDictionaryClearsTheMarkInTheEditorPage() {
+  const QString dictionaries = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
+  if (!QFile::exists(dictionaries + QStringLiteral("/en-US.bdic")))
+    QSKIP("no en-US dictionary was built (Debian package hunspell-en-us)");
+  if (UserDictionary::Converter().isEmpty())
+    QSKIP("no dictionary converter was found when the program was built");
+  Settings::SetZoom(QStringLiteral("1.0"));
+  CEditorView view;
+  view.resize(600, 400);
+  view.show();
+  QVERIFY(view.Create());
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  view.activateWindow();
+  QApplication::setActiveWindow(&view);
+  QWidget* page = view.WebView()->focusProxy();
+  QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(100, 30));
+  QTest::keyClicks(page, QStringLiteral("wrold quizzlebeck"));
+  const auto box = [&view](const char* word) {
+    return PageValue(view.Page(),
+                     QStringLiteral("(function (word) {"
+                                    "  var walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), node;"
+                                    "  while ((node = walk.nextNode())) {"
+                                    "    var at = node.data.indexOf(word);"
+                                    "    if (at < 0) continue;"
+                                    "    var range = document.createRange();"
+                                    "    range.setStart(node, at); range.setEnd(node, at + word.length);"
+                                    "    var b = range.getBoundingClientRect();"
+                                    "    return [b.left, b.top, b.width, b.height].map(Math.round).join(',');"
+                                    "  }"
+                                    "  return '';"
+                                    "})('%1')").arg(QLatin1String(word)))
+        .toString()
+        .toUtf8();
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(!box("quizzlebeck").isEmpty(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(HasMisspellingMarkIn(&view, box("wrold")) && HasMisspellingMarkIn(&view, box("quizzlebeck")),
+                           20000);
+  view.AddToDictionary(QStringLiteral("quizzlebeck"));
+  QTRY_VERIFY_WITH_TIMEOUT(!view.IsRecheckPending(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(HasMisspellingMarkIn(&view, box("wrold")) && !HasMisspellingMarkIn(&view, box("quizzlebeck")),
+                           20000);
 }
 
 // The page sees the editor lose the focus before it prints and get it back after: the caret is never
