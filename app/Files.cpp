@@ -90,33 +90,6 @@ bool WriteFileText(const QString& path, const QByteArray& bytes) {
   return true;
 }
 
-int RemoveStaleSaveFiles(const QString& path) {
-  const QFileInfo document(path);
-  struct stat target {};
-  if (::stat(QFile::encodeName(document.absoluteFilePath()).constData(), &target) != 0 || !S_ISREG(target.st_mode))
-    return 0;
-  const QString prefix = document.fileName() + QLatin1Char('.');
-  QDir folder = document.absoluteDir();
-  int removed = 0;
-  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
-    const QString suffix = name.mid(prefix.size());
-    if (!name.startsWith(prefix) || suffix.size() != 6 ||
-        !std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isDigit() || (c.unicode() < 128 && c.isLetter()); }))
-      continue;
-    const QByteArray file = QFile::encodeName(folder.filePath(name));
-    struct stat info {};
-    if (::lstat(file.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
-      continue;
-    if (info.st_dev == target.st_dev && info.st_ino == target.st_ino)
-      continue;
-    const bool older = info.st_mtim.tv_sec < target.st_mtim.tv_sec ||
-                       (info.st_mtim.tv_sec == target.st_mtim.tv_sec && info.st_mtim.tv_nsec < target.st_mtim.tv_nsec);
-    if (older && ::unlink(file.constData()) == 0)
-      ++removed;
-  }
-  return removed;
-}
-
 NotRegularFileError::NotRegularFileError(const QString& path)
     : std::system_error(EINVAL, std::generic_category()),
       m_text(QStringLiteral("\u2018%1\u2019 is not a regular file (it is a pipe, a device or a socket) and cannot be "

@@ -22,14 +22,6 @@ QByteArray ReadFileText(const QString& path);
 // Returns true on success; throws std::system_error when the file cannot be written.
 bool WriteFileText(const QString& path, const QByteArray& bytes);
 
-// Removes the save files that a save of the document at `path` left beside it when it was ended
-// between writing its temporary file and renaming that over the document: files in the document's
-// folder named like the document followed by "." and six letters or digits, that are regular files
-// (not symbolic links) of this user, are not the document itself (another name of the same file) and
-// are older than the document (so the document was written after them, and no save in progress is
-// touched). Nothing else in the folder is touched. Returns how many were removed.
-int RemoveStaleSaveFiles(const QString& path);
-
 // The failure of WriteFileText for a path that names a pipe, a device or a socket. Its text is one
 // sentence for the user, naming the path, like the one for opening such a file.
 class NotRegularFileError : public std::system_error {

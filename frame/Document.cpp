@@ -148,7 +148,6 @@ bool CDocument::Open(const QString& path) {
   Adopt(file, 0);
   m_stampPath = file;
   m_stamp = read.stamp;
-  RemoveStaleSaveFiles(file);  // what an ended save left beside the document
   // The file still holds the bytes that were replaced: only a save writes the document over it.
   if (read.text.replacedBytes > 0) {
     m_view->SetModified(true);

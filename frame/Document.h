@@ -52,9 +52,8 @@ public:
   // a regular text file of bounded size, as UTF-8), Pandoc reads it with "markdown-smart", the page
   // shows it with the file's URL as base URL, and the document adopts the path. When bytes of the file
   // had to be replaced, the user is told how many and the document is marked modified; a file in
-  // UTF-16 or UTF-32 is told to be saved as UTF-8 (once, now). Save files that an ended save left
-  // beside it, older than it, are removed (RemoveStaleSaveFiles). When the file
-  // cannot be read, Pandoc fails or the page does not take the document, the user gets a message and
+  // UTF-16 or UTF-32 is told to be saved as UTF-8 (once, now). Nothing beside the file is touched.
+  // When the file cannot be read, Pandoc fails or the page does not take the document, the user gets a message and
   // nothing changes. Needs no save prompt: callers ask first. Virtual, as are the next two, so that the
   // start-up's choice can be observed.
   virtual bool Open(const QString& path);

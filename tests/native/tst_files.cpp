@@ -71,7 +71,6 @@ class TestFiles : public QObject {
   void failedWriteKeepsTheOriginal();
   void writeOntoAFolderNamesTheCause();
   void writeKeepsOwnerGroupAndPermissions();
-  void staleSaveFilesBesideTheDocument();
   void writeOntoASpecialFileIsRefused_data();
   void writeOntoASpecialFileIsRefused();
   void writeGoesThroughASymbolicLink();
@@ -239,49 +238,6 @@ void TestFiles::writeKeepsOwnerGroupAndPermissions() {
   QCOMPARE(ReadFileText(path), QByteArray("after"));
   if (!root)
     QSKIP("only root may give a file to another user; checked the writer's own file");
-}
-
-// Only what an ended save of this document left, older than the document, goes.
-void TestFiles::staleSaveFilesBesideTheDocument() {
-  QTemporaryDir folder;
-  QVERIFY(folder.isValid());
-  QDir dir(folder.path());
-  const QString document = dir.filePath(QStringLiteral("doc.md"));
-  const auto write = [&dir](const QString& name, qint64 secondsAgo) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("text of " + name.toUtf8()) < 0)
-      return false;
-    file.close();
-    const struct timespec times[2] = {{std::time(nullptr) - secondsAgo, 0}, {std::time(nullptr) - secondsAgo, 0}};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-  };
-  QVERIFY(write(QStringLiteral("doc.md"), 60));
-  const QStringList removed{QStringLiteral("doc.md.AbC123"), QStringLiteral("doc.md.zzzzzz")};
-  for (const QString& name : removed)
-    QVERIFY(write(name, 120));
-  QVERIFY(write(QStringLiteral("doc.md.NeWer1"), 0));      // a save in progress, or the newest text
-  QVERIFY(write(QStringLiteral("doc.md.Ab123"), 120));     // five characters
-  QVERIFY(write(QStringLiteral("doc.md.AbC1234"), 120));   // seven
-  QVERIFY(write(QStringLiteral("doc.md.Ab-123"), 120));    // not a letter or digit
-  QVERIFY(write(QStringLiteral("other.md.AbC123"), 120));  // another document's
-  QVERIFY(write(QStringLiteral("target.txt"), 120));
-  QVERIFY(QFile::link(dir.filePath(QStringLiteral("target.txt")), dir.filePath(QStringLiteral("doc.md.Link12"))));
-  QVERIFY(::link(QFile::encodeName(document).constData(),
-                 QFile::encodeName(dir.filePath(QStringLiteral("doc.md.Same12"))).constData()) == 0);
-  QVERIFY(dir.mkdir(QStringLiteral("doc.md.Fold12")));
-  const QStringList before = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-
-  QCOMPARE(RemoveStaleSaveFiles(document), 2);
-  QStringList expected = before;
-  for (const QString& name : removed)
-    expected.removeOne(name);
-  QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), expected);
-  QCOMPARE(ReadFileText(document), QByteArray("text of doc.md"));
-  QCOMPARE(ReadFileText(dir.filePath(QStringLiteral("target.txt"))), QByteArray("text of target.txt"));
-
-  QCOMPARE(RemoveStaleSaveFiles(dir.filePath(QStringLiteral("missing.md"))), 0);
-  QCOMPARE(RemoveStaleSaveFiles(folder.path()), 0);
 }
 
 // A pipe, a device or a socket, named directly or through a symbolic link, stays what it is: the write

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,6 +211,7 @@ private slots:
   void import();
   void importFailureKeepsTheDocument();
   void reload();
+  void filesBesideTheDocumentAreKept();
   void welcomeDocument();
   void foldersAndLinks_data();
   void foldersAndLinks();
@@ -1251,6 +1254,57 @@ void TestLifecycle::reload() {
   QVERIFY(!Document().contains("Edited "));
   QCOMPARE(int(View()->IsModified()), 0);
   QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
+}
+
+// Opening and reloading a document touch nothing beside it: backups, copies and dated versions named
+// like the document, older or newer than it, files, links and folders alike.
+void TestLifecycle::filesBesideTheDocumentAreKept() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  QDir dir(folder.path());
+  const QString path = dir.filePath(QStringLiteral("notes.md"));
+  const auto write = [&dir](const QString& name, qint64 secondsAgo) {
+    const QString file = dir.filePath(name);
+    if (!Write(file, "text of " + name.toUtf8()))
+      return false;
+    const struct timespec times[2] = {{std::time(nullptr) - secondsAgo, 0}, {std::time(nullptr) - secondsAgo, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
+  };
+  QVERIFY(write(QStringLiteral("notes.md"), 60));
+  struct Beside {
+    const char* name;
+    qint64 secondsAgo;
+  };
+  const Beside files[] = {
+      {"notes.md.backup", 3600}, {"notes.md.before", 120}, {"notes.md.orig12", 86400}, {"notes.md.240115", 864000},
+      {"notes.md.AbC123", 120},  {"notes.md.NeWer1", 0},   {"notes.md.bak", 120},     {".notes.md.swp", 120},
+  };
+  for (const Beside& file : files)
+    QVERIFY(write(QString::fromLatin1(file.name), file.secondsAgo));
+  QVERIFY(QFile::link(dir.filePath(QStringLiteral("notes.md.backup")), dir.filePath(QStringLiteral("notes.md.Link12"))));
+  QVERIFY(::link(QFile::encodeName(path).constData(),
+                 QFile::encodeName(dir.filePath(QStringLiteral("notes.md.Same12"))).constData()) == 0);
+  QVERIFY(dir.mkdir(QStringLiteral("notes.md.Fold12")));
+  const QStringList before = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  const auto unchanged = [&]() {
+    if (dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) != before)
+      return false;
+    for (const Beside& file : files)
+      if (Read(dir.filePath(QString::fromLatin1(file.name))) != "text of " + QByteArray(file.name))
+        return false;
+    return true;
+  };
+
+  QVERIFY(Frame()->Document().Open(path));
+  QVERIFY(Document().contains("text of notes.md"));
+  QVERIFY(unchanged());
+  Frame()->OnCommand(ID_FILE_RELOAD);
+  QCOMPARE(m_boxes.shown, QStringList{});
+  QVERIFY(unchanged());
+  // The start-up's reopening of the last document opens it the same way.
+  Frame()->Document().OpenMostRecent();
+  QCOMPARE(Frame()->Document().Path(), path);
+  QVERIFY(unchanged());
 }
 
 // --- The welcome document ---
