@@ -126,3 +126,42 @@ bool CBusyGuard::RunChildren(QWidget* window, const QString& title, int showAfte
 bool CBusyGuard::Run(const QString& title, const std::function<void()>& work) {
   return RunChildren(m_window, title, kShowAfterMs, work);
 }
+
+bool CBusyGuard::Wait(const QString& title, const std::function<bool()>& answered) {
+  Operation operation(*this);
+  WaitCursor cursor;
+  InputHold hold;
+  bool cancelled = false;
+  QPointer<QWidget> owner = m_window;
+  QPointer<QWidget> focus = QApplication::focusWidget();
+  std::unique_ptr<CExportProgressDialog> progress;
+  bool disabled = false;
+  QTimer showTimer;
+  showTimer.setSingleShot(true);
+  connect(&showTimer, &QTimer::timeout, this, [&] {
+    if (owner) {
+      owner->setEnabled(false);
+      disabled = true;
+    }
+    progress = std::make_unique<CExportProgressDialog>(owner, title);
+    progress->setEnabled(true);
+    connect(progress.get(), &CExportProgressDialog::cancelRequested, progress.get(), [&cancelled] { cancelled = true; });
+    hold.Allow(progress.get());
+    progress->show();
+  });
+  showTimer.start(kShowAfterMs);
+  while (!answered() && !cancelled) {
+    QCoreApplication::sendPostedEvents();
+    if (answered() || cancelled)
+      break;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  showTimer.stop();
+  if (disabled && owner)
+    owner->setEnabled(true);
+  progress.reset();
+  cursor.Done();
+  if (disabled && focus)
+    focus->setFocus(Qt::OtherFocusReason);
+  return !cancelled;
+}

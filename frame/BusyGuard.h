@@ -14,11 +14,11 @@
 #include <functional>
 
 #include "app/ChildWait.h"
+#include "view/EditorView.h"
 
-class CEditorView;
 class QWidget;
 
-class CBusyGuard : public QObject, public ChildWait {
+class CBusyGuard : public QObject, public ChildWait, public CEditorView::LongCallWait {
   Q_OBJECT
 public:
   explicit CBusyGuard(QObject* parent = nullptr) : QObject(parent) {}
@@ -58,6 +58,12 @@ public:
 
   // ChildWait: RunChildren over the window set with SetWindow, the dialog showing after kShowAfterMs.
   bool Run(const QString& title, const std::function<void()>& work) override;
+
+  // CEditorView::LongCallWait: a page call that installs a document. Runs the event loop until
+  // `answered()`, as an Operation with the wait cursor; after kShowAfterMs the window set with SetWindow
+  // is disabled and the progress dialog titled `title` shows over it, its Cancel offered a moment later.
+  // No time limit: the page may take long on a loaded machine. False when the user cancelled.
+  bool Wait(const QString& title, const std::function<bool()>& answered) override;
 
   // How long a wait of Run goes without a dialog: most conversions end before.
   static constexpr int kShowAfterMs = 1000;

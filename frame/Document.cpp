@@ -134,6 +134,9 @@ bool CDocument::Open(const QString& path) {
     m_view->SetBaseUrl(baseUrl);
     if (!InstallPandocJson(pandocJson)) {
       m_view->SetBaseUrl(m_baseUrl);
+      // The user cancelled the wait for the page: the editor restarts, nothing failed.
+      if (m_view->IsPageGivenUp())
+        return false;
       problem = QStringLiteral("The editor could not show this document");
     }
   }

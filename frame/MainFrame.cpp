@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -54,6 +55,7 @@ CMainFrame::CMainFrame(const QUrl& pageUrl, const CDpiScale& dpi) : m_dpi(dpi) {
   m_search->hide();
   m_busy.SetView(m_view);
   m_busy.SetWindow(this);
+  m_view->SetLongCallWait(&m_busy);  // installing a document shows progress with Cancel
   ChildWait::SetInstance(&m_busy);  // opening, importing and pasting wait through the guard
   connect(&m_busy, &CBusyGuard::ended, this, &CMainFrame::OnOperationEnded);
   m_document = std::make_unique<CDocument>(m_view, m_busy, this);
@@ -233,6 +235,7 @@ bool CMainFrame::Create() {
   // Queued, out of the page's callback: a selection starts the HTML writer that a copy will use.
   connect(m_view, &CEditorView::selectionMade, this, [] { ClipboardPrepareCopy(); }, Qt::QueuedConnection);
   connect(m_view, &CEditorView::pageLost, this, &CMainFrame::OnPageLost);
+  connect(m_view, &CEditorView::pageNotResponding, this, &CMainFrame::OnPageNotResponding);
 
   // 11. Count mode and title.
   m_countMode = 0;
@@ -349,28 +352,60 @@ void CMainFrame::OnPageLost(CEditorView::PageLoss loss) {
   ScheduleDeferredWork();
 }
 
+void CMainFrame::OnPageNotResponding() {
+  if (m_asking || m_destroyed || !m_view->IsPageNotResponding())
+    return;
+  const QScopedValueRollback<bool> asking(m_asking, true);
+  // The question goes away by itself when the page answers, or is lost meanwhile.
+  BoxCloser closer;
+  connect(m_view, &CEditorView::pageResponding, &closer, &BoxCloser::Close);
+  connect(m_view, &CEditorView::pageLost, &closer, &BoxCloser::Close);
+  const QString path = m_document->Path();
+  const QString quoted = QStringLiteral("\u2018%1\u2019").arg(path);
+  QString text = QStringLiteral("The editor is not responding: it has given no answer for %1 seconds. It may still be "
+                                "busy with a long document; this message goes away when it answers.")
+                     .arg(m_view->LossTimeLimit() / 1000);
+  if (!path.isEmpty() && m_view->IsModified())
+    text += QStringLiteral("\n\nRestarting the editor loses the changes made since %1 was last saved, and reloads %1 "
+                           "from disk.").arg(quoted);
+  else if (!path.isEmpty())
+    text += QStringLiteral("\n\nRestarting the editor reloads %1 from disk.").arg(quoted);
+  else if (m_view->IsModified())
+    text += QStringLiteral("\n\nRestarting the editor loses the unsaved document and starts an empty one.");
+  else
+    text += QStringLiteral("\n\nRestarting the editor starts an empty document.");
+  const QMessageBox::StandardButton answer = MessageBoxes::Instance().AskUnasked(
+      this, text, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Retry | QMessageBox::Discard,
+      QMessageBox::Retry,
+      {{QMessageBox::Retry, QStringLiteral("Keep Waiting")}, {QMessageBox::Discard, QStringLiteral("Restart Editor")}},
+      closer);
+  if (answer == QMessageBox::Discard && m_view->IsPageNotResponding())
+    m_view->GiveUpPage();  // pageLost follows: RecoverPage
+}
+
 void CMainFrame::RecoverPage() {
   m_pageLost = false;
   Operation operation(m_busy);
   const QString path = m_document->Path();
-  QString text = m_pageLoss == CEditorView::PageLoss::Ended
-                     ? QStringLiteral("The editor stopped working: its process ended.")
-                     : QStringLiteral("The editor stopped responding: it gave no answer within %1 seconds.")
-                           .arg(m_view->LossTimeLimit() / 1000);
-  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-  if (!path.isEmpty()) {
-    const QString quoted = QStringLiteral("\u2018%1\u2019").arg(path);
-    if (m_view->IsModified())
-      text += QStringLiteral("\n\nThe changes made since %1 was last saved are lost.").arg(quoted);
-    text += QStringLiteral("\n\nReload %1 from disk? (No starts an empty document.)").arg(quoted);
-    buttons = QMessageBox::Yes | QMessageBox::No;
-  } else if (m_view->IsModified()) {
-    text += QStringLiteral("\n\nThe unsaved document is lost; the editor starts again with an empty document.");
-  } else {
-    text += QStringLiteral("\n\nThe editor starts again with an empty document.");
+  QMessageBox::StandardButton answer = QMessageBox::Yes;
+  if (m_pageLoss == CEditorView::PageLoss::Ended) {
+    QString text = QStringLiteral("The editor stopped working: its process ended.");
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    if (!path.isEmpty()) {
+      const QString quoted = QStringLiteral("\u2018%1\u2019").arg(path);
+      if (m_view->IsModified())
+        text += QStringLiteral("\n\nThe changes made since %1 was last saved are lost.").arg(quoted);
+      text += QStringLiteral("\n\nReload %1 from disk? (No starts an empty document.)").arg(quoted);
+      buttons = QMessageBox::Yes | QMessageBox::No;
+    } else if (m_view->IsModified()) {
+      text += QStringLiteral("\n\nThe unsaved document is lost; the editor starts again with an empty document.");
+    } else {
+      text += QStringLiteral("\n\nThe editor starts again with an empty document.");
+    }
+    answer = MessageBoxes::Instance().ShowUnasked(this, text, QStringLiteral("Orvel"), QMessageBox::Critical, buttons);
   }
-  const QMessageBox::StandardButton answer =
-      MessageBoxes::Instance().ShowUnasked(this, text, QStringLiteral("Orvel"), QMessageBox::Critical, buttons);
+  // A page that did not respond was given up by the user's own choice (restart, or Cancel while a
+  // document was installed), whose question said what follows: the document is reloaded from disk.
   if (!m_view->RestartPage()) {
     MessageBoxes::Instance().Show(this, QStringLiteral("The editor could not be started again."),
                                   QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok);
@@ -379,7 +414,7 @@ void CMainFrame::RecoverPage() {
   ApplyTheme();
   m_view->SetAutoformatting(Settings::GetAutoformatting());
   m_view->SetSmartQuotes(Settings::GetSmartQuotes());
-  if (answer != QMessageBox::Yes || !m_document->Open(path))
+  if (path.isEmpty() || answer != QMessageBox::Yes || !m_document->Open(path))
     m_document->New();
   m_view->setFocus(Qt::OtherFocusReason);
 }

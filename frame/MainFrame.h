@@ -218,9 +218,14 @@ private:
   // The editor page was lost (its process ended or it stopped answering): recovery waits until the
   // window is not busy (RunDeferredWork).
   void OnPageLost(CEditorView::PageLoss loss);
-  // Tells the user that the editor stopped and what is lost, restarts the page, and shows the document
-  // reloaded from its file when the user agrees (an empty untitled document otherwise); the theme and
-  // the page's switches are applied again.
+  // The editor page gave no answer for its time limit: asks whether to keep waiting (the default, also
+  // Escape and closing the box) or to restart the editor, losing the unsaved changes. The question goes
+  // away by itself when the page answers; only the explicit restart gives the page up.
+  void OnPageNotResponding();
+  // Restarts the page after it was lost and shows the document reloaded from its file (an empty
+  // untitled document when it has none). A page whose process ended is told about first, with what is
+  // lost, and reloaded only when the user agrees; one that the user gave up was asked about already.
+  // The theme and the page's switches are applied again.
   void RecoverPage();
   void OnOperationEnded();
   void ScheduleDeferredWork();
@@ -252,6 +257,7 @@ private:
   QList<int> m_deferredCommands;
   bool m_closePending = false;
   bool m_pageLost = false;
+  bool m_asking = false;  // the question about a page that does not respond is up
   CEditorView::PageLoss m_pageLoss = CEditorView::PageLoss::Ended;
   QTimer m_deferredTimer;
   QMenu* m_recentMenu = nullptr;

@@ -41,9 +41,24 @@ QMessageBox::StandardButton MessageBoxes::Show(QWidget* parent, const QString& t
   else if ((icon == QMessageBox::Warning || icon == QMessageBox::Critical) &&
            buttons == (QMessageBox::Ok | QMessageBox::Cancel))
     box.setDefaultButton(QMessageBox::Cancel);
+  for (const auto& [button, caption] : options.buttonTexts) {
+    if (QAbstractButton* shown = box.button(button))
+      shown->setText(caption);
+  }
+  if (options.escapeButton != QMessageBox::NoButton && buttons.testFlag(options.escapeButton))
+    box.setEscapeButton(options.escapeButton);
+  if (options.closer) {
+    if (options.closer->IsClosed())
+      return options.escapeButton;
+    QObject::connect(options.closer, &BoxCloser::closeRequested, &box, [&box, &options] { box.done(options.escapeButton); });
+  }
   if (options.unasked)
     HoldInputAfterShowing(box, kUnaskedInputDelayMs);
-  return QMessageBox::StandardButton(box.exec());
+  const int answer = box.exec();
+  // A box closed by its window's close button answers its escape button.
+  if (options.escapeButton != QMessageBox::NoButton && !buttons.testFlag(QMessageBox::StandardButton(answer)))
+    return options.escapeButton;
+  return QMessageBox::StandardButton(answer);
 }
 
 QMessageBox::StandardButton MessageBoxes::ShowWith(const Options& options, QWidget* parent, const QString& text,
@@ -67,6 +82,19 @@ QMessageBox::StandardButton MessageBoxes::ShowUnasked(QWidget* parent, const QSt
                                                       QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
   Options options;
   options.unasked = true;
+  return ShowWith(options, parent, text, caption, icon, buttons);
+}
+
+QMessageBox::StandardButton MessageBoxes::AskUnasked(
+    QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+    const QList<QPair<QMessageBox::StandardButton, QString>>& buttonTexts, BoxCloser& closer) {
+  Options options;
+  options.unasked = true;
+  options.defaultButton = defaultButton;
+  options.escapeButton = defaultButton;
+  options.buttonTexts = buttonTexts;
+  options.closer = &closer;
   return ShowWith(options, parent, text, caption, icon, buttons);
 }
 

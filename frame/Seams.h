@@ -2,7 +2,10 @@
 // The frame's ways out of the process: the desktop (opening web pages, starting another instance of the
 // program) and message boxes. Each is a small class with one current instance; tests install their
 // own to drive the real code without real browsers, processes or modal boxes.
+#include <QList>
 #include <QMessageBox>
+#include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -24,6 +27,25 @@ public:
   static void SetInstance(Shell* shell);
 };
 
+// Closes a box that MessageBoxes shows (Options::closer) from outside, as its escape button would:
+// a question that is answered by events goes away by itself.
+class BoxCloser : public QObject {
+  Q_OBJECT
+public:
+  // Closes the box; one shown later closes at once.
+  void Close() {
+    m_closed = true;
+    emit closeRequested();
+  }
+  bool IsClosed() const { return m_closed; }
+
+signals:
+  void closeRequested();
+
+private:
+  bool m_closed = false;
+};
+
 class MessageBoxes {
 public:
   // How long the buttons of a box that appears unasked stay disabled after it shows.
@@ -35,6 +57,12 @@ public:
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     // The box appears without the user asking for it (the editor stopped): the user may be typing.
     bool unasked = false;
+    // The button that Escape and closing the box choose; NoButton leaves it to the rules of Show.
+    QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
+    // Captions that replace those of standard buttons.
+    QList<QPair<QMessageBox::StandardButton, QString>> buttonTexts;
+    // When set, the box goes away by itself once it is closed, answering escapeButton.
+    BoxCloser* closer = nullptr;
   };
 
   virtual ~MessageBoxes() = default;
@@ -55,6 +83,14 @@ public:
   // is not taken as the answer.
   QMessageBox::StandardButton ShowUnasked(QWidget* parent, const QString& text, const QString& caption,
                                           QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
+  // A question that appears unasked (as ShowUnasked) and goes away by itself, answering
+  // `defaultButton`, when `closer` closes it. `defaultButton` is also what Enter, Escape and closing
+  // the box choose; `buttonTexts` name the buttons.
+  QMessageBox::StandardButton AskUnasked(QWidget* parent, const QString& text, const QString& caption,
+                                         QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton,
+                                         const QList<QPair<QMessageBox::StandardButton, QString>>& buttonTexts,
+                                         BoxCloser& closer);
   // Inside Show: what the caller asked for (default options for a plain Show).
   const Options& CurrentOptions() const { return m_options; }
 

@@ -11,6 +11,7 @@
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <cmath>
@@ -172,6 +173,7 @@ void CEditorView::StartPage() {
 
   connect(m_handler, &ClientHandler::renderProcessEnded, this, [this] {
     m_rendererEnded = true;
+    m_notResponding = false;
     ReportPageLoss(PageLoss::Ended);
   });
 
@@ -217,18 +219,38 @@ QByteArray CEditorView::ExecuteWith(const char* name, const QStringList& argumen
   if (id == 0)
     return QByteArray();
   ++m_callDepth;
-  const bool answered = m_handler->WaitForAnswers(m_callTimeoutMs);
+  WaitForCall();
   --m_callDepth;
-  if (!answered) {
-    qWarning("CEditorView::Execute(\"%s\"): no answer within %d ms; the page is given up", name, m_callTimeoutMs);
-    GiveUpUnresponsive(m_callTimeoutMs);
-  } else if (m_probeOutstanding) {
-    m_probeSent.start();  // the page answers: the probe gets its full time again
-  }
   QByteArray answer = m_handler->TakeAnswer(id);
   if (m_callDepth == 0)
     SchedulePostedFollowLinks();
   return answer;
+}
+
+bool CEditorView::WaitForCall() {
+  // The limit counts only the time in which the page could have answered; running out, it asks the
+  // user (through the frame) and goes on waiting: the page may only be busy. The wait ends when the
+  // answers are in, or when the page is lost (its renderer ended, or the user gave it up).
+  AnswerClock clock;
+  clock.Restart();
+  QTimer tick;
+  const int interval = std::max(1, std::min(m_watchTimer.interval(), m_callTimeoutMs / 2));
+  tick.setInterval(interval);
+  connect(&tick, &QTimer::timeout, this, [&] {
+    if (clock.Tick(interval) >= m_callTimeoutMs && !IsPrinting())
+      ReportNotResponding(m_callTimeoutMs);
+  });
+  tick.start();
+  m_handler->WaitForAnswers();
+  tick.stop();
+  if (IsPageLost())
+    return false;
+  OnPageAnswered();
+  // The page may still be rendering the call's result: the probes up to the next one wait for it.
+  if (m_probeOutstanding)
+    m_probeClock.Restart();
+  m_settlingProbe = m_probe + 1;
+  return true;
 }
 
 bool CEditorView::IsPageAlive() const {
@@ -239,21 +261,61 @@ bool CEditorView::IsPageLost() const {
   return m_handler && m_handler->IsPageLost();
 }
 
-void CEditorView::GiveUpUnresponsive(int limitMs) {
-  m_probeOutstanding = false;
-  if (m_handler->IsPageLost())
+void AnswerClock::Restart() {
+  m_sinceTick.start();
+  m_counted = 0;
+}
+
+qint64 AnswerClock::Tick(int intervalMs) {
+  m_counted += std::min<qint64>(m_sinceTick.restart(), 2 * qint64(intervalMs));
+  return m_counted;
+}
+
+void CEditorView::ReportNotResponding(int limitMs) {
+  if (m_notResponding || !IsPageAlive())
     return;
+  qWarning("CEditorView: the page gave no answer within %d ms", limitMs);
+  m_notResponding = true;
   m_lossLimitMs = limitMs;
+  // Probes go on until the page answers, whether the window is watched or not.
+  if (!m_watchTimer.isActive())
+    m_watchTimer.start();
+  QMetaObject::invokeMethod(
+      this, [this] { if (m_notResponding) emit pageNotResponding(); }, Qt::QueuedConnection);
+}
+
+void CEditorView::OnPageAnswered() {
+  if (!m_notResponding)
+    return;
+  m_notResponding = false;
+  if (!m_watchWanted) {
+    m_watchTimer.stop();
+    m_probeOutstanding = false;
+  }
+  emit pageResponding();
+}
+
+void CEditorView::GiveUpPage() {
+  if (!m_handler || !m_notResponding || m_handler->IsPageLost())
+    return;
+  m_notResponding = false;
+  m_probeOutstanding = false;
+  if (!m_watchWanted)
+    m_watchTimer.stop();
   m_handler->GiveUp();
   ReportPageLoss(PageLoss::Unresponsive);
 }
 
 void CEditorView::StartWatching() {
+  m_watchWanted = true;
   if (!m_watchTimer.isActive())
     m_watchTimer.start();
 }
 
 void CEditorView::StopWatching() {
+  m_watchWanted = false;
+  if (m_notResponding)
+    return;  // probes go on until the page answers
   m_watchTimer.stop();
   m_probeOutstanding = false;
 }
@@ -269,24 +331,26 @@ void CEditorView::OnWatchTick() {
     return;
   }
   if (m_probeOutstanding) {
-    // A call in progress waits under its own time limit; the probe is judged after it.
-    if (m_callDepth > 0) {
-      m_probeSent.start();
+    // A call in progress waits under its own time limit, and a printing page answers once printed:
+    // neither counts.
+    if (m_callDepth > 0 || IsPrinting()) {
+      m_probeClock.Restart();
       return;
     }
-    if (m_probeSent.elapsed() >= m_watchLimitMs) {
-      qWarning("CEditorView: the page gave no answer within %d ms; it is given up", m_watchLimitMs);
-      GiveUpUnresponsive(m_watchLimitMs);
-    }
+    const int limit = m_probe <= m_settlingProbe ? std::max(m_watchLimitMs, m_callTimeoutMs) : m_watchLimitMs;
+    if (m_probeClock.Tick(m_watchTimer.interval()) >= limit)
+      ReportNotResponding(limit);
     return;
   }
   const int probe = ++m_probe;
   m_probeOutstanding = true;
-  m_probeSent.start();
+  m_probeClock.Restart();
   const QPointer<CEditorView> self(this);
   m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, probe](const QVariant&) {
-    if (self && self->m_probe == probe)
-      self->m_probeOutstanding = false;
+    if (!self || self->m_probe != probe)
+      return;
+    self->m_probeOutstanding = false;
+    self->OnPageAnswered();
   });
 }
 
@@ -342,6 +406,11 @@ bool CEditorView::RestartPage() {
     return false;
   if (!m_handler->IsPageLost())
     m_handler->GiveUp();
+  m_notResponding = false;
+  m_probeOutstanding = false;
+  m_settlingProbe = m_probe;
+  if (!m_watchWanted)
+    m_watchTimer.stop();
   m_lossReported = true;  // the end of a renderer that stopped answering is no new loss
   EndRenderer();
   if (!LoadPage())
@@ -587,9 +656,32 @@ bool CEditorView::SetPandocJson(const QByteArray& pandocJson) {
   if (pandocJson.isEmpty() || !IsPageAlive())
     return false;
   PageScheme::OfferDocument(pandocJson);
-  const bool installed = Execute("loadPandocJson", PageScheme::DocumentUrl().toString().toUtf8()) == "true";
+  QByteArray answer;
+  if (m_longCallWait && !m_handler->IsInsideCallback()) {
+    // A long document can take the page a long while, longer still on a loaded machine: the wait
+    // shows progress with Cancel instead of a time limit. Cancel gives the page up, which is then
+    // in an unknown state.
+    const int id = m_handler->SendCall(QStringLiteral("loadPandocJson"), {PageScheme::DocumentUrl().toString()});
+    if (id != 0) {
+      ++m_callDepth;
+      const bool waited = m_longCallWait->Wait(QStringLiteral("Opening"), [this] { return m_handler->pending() == 0; });
+      if (!waited && !m_handler->IsPageLost()) {
+        m_notResponding = true;
+        GiveUpPage();
+      }
+      m_handler->WaitForAnswers();  // at once: the page answered or was given up
+      --m_callDepth;
+      answer = m_handler->TakeAnswer(id);
+      if (!IsPageLost())
+        m_settlingProbe = m_probe + 1;
+      if (m_callDepth == 0)
+        SchedulePostedFollowLinks();
+    }
+  } else {
+    answer = Execute("loadPandocJson", PageScheme::DocumentUrl().toString().toUtf8());
+  }
   PageScheme::WithdrawDocument();
-  return installed && IsPageAlive();
+  return answer == "true" && IsPageAlive();
 }
 
 void CEditorView::SetBaseUrl(const QString& url) {

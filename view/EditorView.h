@@ -13,6 +13,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "view/ClientHandler.h"
@@ -99,15 +100,30 @@ private:
   CEditorView* m_view;
 };
 
+// Counts the time in which the page could have answered: the gaps between the ticks of this thread's
+// event loop, each counted up to twice the tick interval. A longer gap means that this thread was busy
+// with native work, while an answer of the page may have been waiting in its queue.
+class AnswerClock {
+public:
+  void Restart();
+  // One tick of a timer with `intervalMs`; returns the time counted since Restart.
+  qint64 Tick(int intervalMs);
+  qint64 Counted() const { return m_counted; }
+
+private:
+  QElapsedTimer m_sinceTick;
+  qint64 m_counted = 0;
+};
+
 class CEditorView : public QWidget, public ClientHandlerCallback {
   Q_OBJECT
 public:
   // How long Create and RestartPage wait for the page to report that it is ready.
   static constexpr int kStartTimeoutMs = 30000;
-  // How long a page call waits for its answer before the page is given up as not responding.
+  // How long a page call may go without its answer before the page is reported as not responding.
   static constexpr int kCallTimeoutMs = 30000;
   // While the page is watched (StartWatching), how often a probe goes to it, and how long a probe may
-  // stay unanswered before the page is given up as not responding.
+  // stay unanswered before the page is reported as not responding.
   static constexpr int kWatchIntervalMs = 1000;
   static constexpr int kWatchLimitMs = 5000;
   // After the user's dictionary changed, the page's text is checked anew at once and after each of
@@ -117,9 +133,19 @@ public:
   // How the page was lost.
   enum class PageLoss {
     Ended,         // its renderer process ended (crashed, killed, out of memory)
-    Unresponsive,  // a call was not answered within the call time limit
+    Unresponsive,  // it did not respond, and the user chose to give it up (GiveUpPage)
   };
   Q_ENUM(PageLoss)
+
+  // How a page call that may take long (installing a whole document) waits for its answer. The frame
+  // installs one that shows progress with Cancel; without one the call waits as every other call does.
+  class LongCallWait {
+  public:
+    virtual ~LongCallWait() = default;
+    // Runs the event loop until `answered()` holds, or the user cancels. `title` names what is waited
+    // for ("Opening"). False when the user cancelled.
+    virtual bool Wait(const QString& title, const std::function<bool()>& answered) = 0;
+  };
 
   // `pageUrl` is the page to host: the editor page unless a test gives another.
   explicit CEditorView(QWidget* parent = nullptr, const QUrl& pageUrl = PageScheme::EditorUrl());
@@ -153,26 +179,42 @@ public:
   bool IsPageAlive() const;
   // True once the page was lost (pageLost), until RestartPage succeeds.
   bool IsPageLost() const;
+  // True when the page was lost because it was given up (GiveUpPage, or the wait of SetPandocJson
+  // cancelled), not because its renderer ended.
+  bool IsPageGivenUp() const { return IsPageLost() && !m_rendererEnded; }
 
   // The time limit of each page call (kCallTimeoutMs unless a test sets another). A call whose answer
-  // has not come when it runs out returns "", and the page is given up as lost (Unresponsive): no call
-  // is sent to it any more.
+  // has not come when it runs out goes on waiting, and the page is reported as not responding
+  // (pageNotResponding). Only time in which the page could have answered counts: not the time this
+  // thread spends on native work between two turns of its event loop.
   void SetCallTimeout(int ms) { m_callTimeoutMs = ms; }
   int CallTimeout() const { return m_callTimeoutMs; }
-  // The time limit that ran out at the latest Unresponsive loss: the call time limit, or the watch's
-  // limit when the watch noticed it.
+  // The time limit that ran out when the page was last reported as not responding: the call time
+  // limit, or the watch's limit when the watch noticed it.
   int LossTimeLimit() const { return m_lossLimitMs; }
+
+  // True from pageNotResponding until the page answers again (pageResponding), is given up or ends.
+  bool IsPageNotResponding() const { return m_notResponding; }
+  // The user's choice for a page that does not respond: it is given up as lost (Unresponsive): every
+  // outstanding call returns "", no call is sent any more, and pageLost follows. Does nothing while the
+  // page responds.
+  void GiveUpPage();
+  // Installs the wait of SetPandocJson (not owned; null: none).
+  void SetLongCallWait(LongCallWait* wait) { m_longCallWait = wait; }
 
   // Watching notices a page that stopped answering while no page call is made (a renderer that hangs
   // or was stopped, and keys typed into it vanish): every watch interval a light probe (a script that
   // returns at once, outside the bridge and the page's own scripts) goes to the page without waiting
-  // for it. A probe that stays unanswered for the watch limit gives the page up as Unresponsive, as a
-  // call that ran out does. A page call in progress, which has a time limit of its own, suspends the
-  // verdict, and any answer of the page counts as one to the probe. Watching costs nothing between
-  // ticks; the frame watches while its window is active.
+  // for it. A probe that stays unanswered for the watch limit reports the page as not responding, as a
+  // call that ran out does. Only time in which the page could have answered counts: nothing while a
+  // page call is in progress (it has a limit of its own), while the page prints, or while this thread
+  // is busy with native work; and the page's first answer after a call (it may still be rendering the
+  // call's result) has the call time limit. Any answer of the page counts as one to the probe.
+  // Watching costs nothing between ticks; the frame watches while its window is active. While the page
+  // is reported as not responding, probes go on, watched or not, until it answers.
   void StartWatching();
   void StopWatching();
-  bool IsWatching() const { return m_watchTimer.isActive(); }
+  bool IsWatching() const { return m_watchWanted; }
   // The watch interval and limit (kWatchIntervalMs and kWatchLimitMs unless a test sets others).
   void SetWatchTimes(int intervalMs, int limitMs);
 
@@ -267,6 +309,13 @@ signals:
   // (from the event loop, never inside a page call's own callback); every page call returns "" at once
   // from then on, until RestartPage.
   void pageLost(CEditorView::PageLoss loss);
+  // The page gave no answer for a time limit although it could have (see SetCallTimeout and
+  // StartWatching). Emitted once, queued, until the page answers again; the page is not given up:
+  // calls go on waiting.
+  void pageNotResponding();
+  // The page answered again after pageNotResponding. Emitted from inside a Qt WebEngine callback or a
+  // page call: receivers only record or close things.
+  void pageResponding();
 
 public:
   // Not owned; set by the frame before Create.
@@ -300,8 +349,14 @@ private:
   void BeginLoad();
   // One tick of the watch: judges the outstanding probe, or sends a new one.
   void OnWatchTick();
-  // Gives the page up as not responding after `limitMs` went by without an answer.
-  void GiveUpUnresponsive(int limitMs);
+  // Reports the page as not responding after `limitMs` of counted time went by without an answer.
+  void ReportNotResponding(int limitMs);
+  // The page answered: a report of not responding ends.
+  void OnPageAnswered();
+  // Waits for the outstanding calls, counting their time limit (see SetCallTimeout). False when the
+  // page was lost meanwhile.
+  bool WaitForCall();
+  bool IsPrinting() const { return m_printer || m_printAsked; }
 
   ClientHandler* m_handler = nullptr;
   EditorPage* m_page = nullptr;
@@ -320,7 +375,11 @@ private:
   int m_watchLimitMs = kWatchLimitMs;
   int m_probe = 0;                // the latest probe sent; its answer clears m_probeOutstanding
   bool m_probeOutstanding = false;
-  QElapsedTimer m_probeSent;      // since the probe was sent, or the page last answered
+  AnswerClock m_probeClock;       // since the probe was sent, or the page last answered
+  int m_settlingProbe = -1;       // after a call: probes up to this one may wait for its rendering
+  bool m_watchWanted = false;     // StartWatching, until StopWatching
+  bool m_notResponding = false;
+  LongCallWait* m_longCallWait = nullptr;
   bool m_rendererEnded = false;  // the renderer ended since the page was last loaded
   bool m_started = false;        // StartPage ran
 };

@@ -81,6 +81,9 @@ public:
       auto hook = during;
       hook();
     }
+    // A question that went away by itself answers as Escape would.
+    if (CurrentOptions().closer && CurrentOptions().closer->IsClosed())
+      return CurrentOptions().escapeButton;
     const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
     return buttons.testFlag(answer) ? answer : QMessageBox::Ok;
   }
@@ -220,6 +223,8 @@ private slots:
   void invalidBytesAreReplacedAndTheRestSavedAsItWas();
   void lostPageIsReportedAndTheDocumentReloaded_data();
   void lostPageIsReportedAndTheDocumentReloaded();
+  void busyPageKeepsItsTextUnlessTheUserRestarts_data();
+  void busyPageKeepsItsTextUnlessTheUserRestarts();
 
 private:
   CMainFrame* Frame() const { return m_frame.get(); }
@@ -1458,7 +1463,7 @@ void TestLifecycle::lostPageIsReportedAndTheDocumentReloaded_data() {
   QTest::addColumn<bool>("hang");  // the page stops answering, else its process is killed
   QTest::addColumn<int>("answer");
   QTest::newRow("process killed, reload") << false << int(QMessageBox::Yes);
-  QTest::newRow("page hangs, reload") << true << int(QMessageBox::Yes);
+  QTest::newRow("page hangs, restart chosen") << true << int(QMessageBox::Discard);
   QTest::newRow("process killed, no reload") << false << int(QMessageBox::No);
 }
 
@@ -1470,36 +1475,46 @@ void TestLifecycle::lostPageIsReportedAndTheDocumentReloaded() {
   const QByteArray fromDisk = Document();
   QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
   m_boxes.Reset();
+  m_boxes.answers = {QMessageBox::StandardButton(answer)};
   const int timeout = View()->CallTimeout();
+  const QString quoted = QStringLiteral("\u2018%1\u2019").arg(path);
+  QString told;
   if (hang) {
     View()->SetCallTimeout(2000);
     RunJs(View()->Page(), QStringLiteral("setTimeout(function () { for (;;) {} }, 100); true"));
     QTest::qWait(300);
-    // The next page call (a save) runs out of time: nothing is written, and the window goes on.
+    // The next page call (a save) waits past its limit: the user is asked, chooses to restart the
+    // editor, and the save writes nothing.
     Frame()->OnCommand(ID_FILE_SAVE);
     QCOMPARE(Read(path), Read(Fixture(QStringLiteral("sample.md"))));
+    told = QStringLiteral("Orvel: The editor is not responding: it has given no answer for 2 seconds. It may still be "
+                          "busy with a long document; this message goes away when it answers.\n\nRestarting the "
+                          "editor loses the changes made since %1 was last saved, and reloads %1 from disk.")
+               .arg(quoted);
   } else {
     QCOMPARE(::kill(pid_t(View()->Page()->renderProcessPid()), SIGKILL), 0);
+    told = QStringLiteral("Orvel: The editor stopped working: its process ended.\n\nThe changes made since %1 was last "
+                          "saved are lost.\n\nReload %1 from disk? (No starts an empty document.)")
+               .arg(quoted);
   }
-  m_boxes.answers = {QMessageBox::StandardButton(answer)};
-  // The user is told at once, with the edits that are lost named, and asked about reloading.
-  QTRY_VERIFY_WITH_TIMEOUT(m_boxes.shown.contains(QStringLiteral("Orvel: ") +
-                                                  (hang ? QStringLiteral("The editor stopped responding: it gave no "
-                                                                         "answer within 2 seconds.")
-                                                        : QStringLiteral("The editor stopped working: its process ended.")) +
-                                                  QStringLiteral("\n\nThe changes made since \u2018%1\u2019 was last saved "
-                                                                 "are lost.\n\nReload \u2018%1\u2019 from disk? (No "
-                                                                 "starts an empty document.)")
-                                                      .arg(path)),
-                           20000);
-  // It appears while the user may be typing: a key typed then must not answer it.
-  for (int i = 0; i < m_boxes.shown.size(); ++i)
-    QCOMPARE(m_boxes.options[i].unasked, m_boxes.shown[i].startsWith(QStringLiteral("Orvel: The editor stopped")));
+  // The user is told at once, with the edits that are lost named.
+  QTRY_VERIFY_WITH_TIMEOUT(m_boxes.shown.contains(told), 20000);
+  // It appears while the user may be typing: a key typed then must not answer it. The question about
+  // a page that does not respond keeps waiting unless the restart is chosen.
+  for (int i = 0; i < m_boxes.shown.size(); ++i) {
+    QCOMPARE(m_boxes.options[i].unasked, m_boxes.shown[i] == told);
+    if (m_boxes.shown[i] == told && hang) {
+      QCOMPARE(m_boxes.options[i].defaultButton, QMessageBox::Retry);
+      QCOMPARE(m_boxes.options[i].escapeButton, QMessageBox::Retry);
+    }
+  }
   View()->SetCallTimeout(timeout);
   QTRY_VERIFY_WITH_TIMEOUT(View()->IsPageAlive(), 30000);
   QTRY_VERIFY(!Frame()->IsBusy());
+  QCOMPARE(m_boxes.shown.count(told), 1);
   QCOMPARE(int(View()->IsModified()), 0);
-  if (answer == QMessageBox::Yes) {
+  const bool reloaded = answer != QMessageBox::No;
+  if (reloaded) {
     QCOMPARE(Frame()->Document().Path(), path);
     QCOMPARE(Document(), fromDisk);
     QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
@@ -1511,10 +1526,57 @@ void TestLifecycle::lostPageIsReportedAndTheDocumentReloaded() {
   QCOMPARE(Read(path), Read(Fixture(QStringLiteral("sample.md"))));
   // The restarted page edits and saves as before.
   QVERIFY(TypeAtStart(QStringLiteral("Again ")));
-  if (answer == QMessageBox::Yes) {
+  if (reloaded) {
     Frame()->OnCommand(ID_FILE_SAVE);
     QVERIFY(Read(path).startsWith("Again Sample\n"));
   }
+}
+
+// A page that is only busy for longer than the limit keeps its text: the question appears once, keeps
+// waiting (its default; the box goes away by itself once the page answers, or Keep Waiting is chosen),
+// and the save that waited writes the edit. The page is never restarted.
+void TestLifecycle::busyPageKeepsItsTextUnlessTheUserRestarts_data() {
+  QTest::addColumn<bool>("answeredByPage");  // the box waits until the page answers, else Keep Waiting
+  QTest::newRow("question goes away when the page answers") << true;
+  QTest::newRow("Keep Waiting chosen") << false;
+}
+
+void TestLifecycle::busyPageKeepsItsTextUnlessTheUserRestarts() {
+  QFETCH(bool, answeredByPage);
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("busy.md"));
+  QVERIFY(Frame()->Document().Open(path));
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  m_boxes.Reset();
+  bool closedByPage = false;
+  if (answeredByPage) {
+    m_boxes.during = [this, &closedByPage] {
+      BoxCloser* closer = m_boxes.CurrentOptions().closer;
+      closedByPage = closer && QTest::qWaitFor([closer] { return closer->IsClosed(); }, 30000);
+    };
+  } else {
+    m_boxes.answers = {QMessageBox::Retry};
+  }
+  const qint64 pid = View()->Page()->renderProcessPid();
+  const int timeout = View()->CallTimeout();
+  View()->SetCallTimeout(1000);
+  RunJs(View()->Page(), QStringLiteral("setTimeout(function () { var end = Date.now() + 4000; "
+                                       "while (Date.now() < end) {} }, 100); true"));
+  QTest::qWait(300);
+  Frame()->OnCommand(ID_FILE_SAVE);
+  View()->SetCallTimeout(timeout);
+  QCOMPARE(m_boxes.shown.size(), 1);
+  QVERIFY2(m_boxes.shown.first().startsWith(QStringLiteral("Orvel: The editor is not responding")),
+           qPrintable(m_boxes.shown.first()));
+  QCOMPARE(closedByPage, answeredByPage);
+  QVERIFY(Read(path).startsWith("Edited Sample\n"));
+  QCOMPARE(int(View()->IsModified()), 0);
+  QVERIFY(View()->IsPageAlive());
+  QVERIFY(!View()->IsPageNotResponding());
+  QCOMPARE(View()->Page()->renderProcessPid(), pid);
+  QTest::qWait(0);
+  QTRY_VERIFY(!Frame()->IsBusy());
+  QCOMPARE(m_boxes.shown.size(), 1);  // no restart, no loss told
+  QCOMPARE(Frame()->Document().Path(), path);
 }
 
 ORVEL_FRAME_TEST_MAIN(TestLifecycle)

@@ -1,5 +1,6 @@
-// A page that stops answering or whose renderer ends: page calls run out of time instead of freezing
-// the window, the loss is reported once, nothing is sent to a lost page, and the page can be restarted.
+// A page that stops answering or whose renderer ends: a page that gives no answer in time is reported
+// as not responding and waited for, until it answers again or the user gives it up; the loss is
+// reported once, nothing is sent to a lost page, and the page can be restarted.
 #include <QElapsedTimer>
 #include <QWebEngineScriptCollection>
 #include <QSignalSpy>
@@ -17,49 +18,66 @@ class TestPageFailure : public QObject {
   Q_OBJECT
 
 private slots:
-  void unansweredCallRunsOut_data();
-  void unansweredCallRunsOut();
+  void unansweredCallIsReportedAndWaitsUntilGivenUp_data();
+  void unansweredCallIsReportedAndWaitsUntilGivenUp();
+  void busyPageIsReportedAndAnswersAgain();
+  void watchCountsOnlyTimeThePageCouldAnswer_data();
+  void watchCountsOnlyTimeThePageCouldAnswer();
   void endedRendererIsReportedAndThePageRestarts();
   void pageThatMissedTheBridgeScriptStillComesUp();
   void watchNoticesAStoppedRendererWithoutACall();
   void watchLeavesALongCallToItsOwnTimeLimit();
 };
 
-void TestPageFailure::unansweredCallRunsOut_data() {
+void TestPageFailure::unansweredCallIsReportedAndWaitsUntilGivenUp_data() {
   QTest::addColumn<bool>("stopRenderer");
   QTest::newRow("script that never returns") << false;
   QTest::newRow("stopped renderer") << true;
 }
 
-void TestPageFailure::unansweredCallRunsOut() {
+void TestPageFailure::unansweredCallIsReportedAndWaitsUntilGivenUp() {
   QFETCH(bool, stopRenderer);
   RecordingCallback callback;
   std::unique_ptr<CEditorView> view = ShowBridgeTestView(&callback);
   QVERIFY(view->Create());
   view->SetCallTimeout(1500);
   QSignalSpy lost(view.get(), &CEditorView::pageLost);
+  QSignalSpy notResponding(view.get(), &CEditorView::pageNotResponding);
   const qint64 pid = view->Page()->renderProcessPid();
   QVERIFY(pid > 0);
   if (stopRenderer)
     QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
 
-  // A call made meanwhile from the event loop (a key, a timer) waits as well and is given up with it.
+  // Past its limit the call is reported, and goes on waiting: only the user's choice gives the page
+  // up. A call made meanwhile from the event loop (a key, a timer) waits as well and ends with it.
+  QElapsedTimer timer;
+  qint64 reportedAt = -1;
+  bool waitingAfterReport = false;
+  connect(view.get(), &CEditorView::pageNotResponding, view.get(), [&] {
+    reportedAt = timer.elapsed();
+    QTimer::singleShot(1000, view.get(), [&] {
+      waitingAfterReport = view->Handler()->pending() == 2 && view->IsPageAlive() && view->IsPageNotResponding();
+      view->GiveUpPage();
+    });
+  });
   QByteArray inner = "not called";
   QTimer::singleShot(200, view.get(), [&] { inner = view->Execute("answer42"); });
-  QElapsedTimer timer;
   timer.start();
   const QByteArray outer = view->Execute(stopRenderer ? "answer42" : "hang");
   const qint64 elapsed = timer.elapsed();
   QCOMPARE(outer, QByteArray(""));
   QCOMPARE(inner, QByteArray(""));
-  QVERIFY2(elapsed >= 1500 && elapsed < 15000, qPrintable(QString::number(elapsed)));
+  QCOMPARE(notResponding.count(), 1);
+  QVERIFY2(reportedAt >= 1500, qPrintable(QString::number(reportedAt)));
+  QVERIFY(waitingAfterReport);
+  QVERIFY(elapsed >= reportedAt + 1000);
   QCOMPARE(view->Handler()->pending(), 0);
   QCOMPARE(view->Handler()->answerCount(), 0);
   QVERIFY(!view->IsPageAlive());
   QVERIFY(view->IsPageLost());
+  QVERIFY(view->IsPageGivenUp());
 
   // Reported once, from the event loop, and every later call answers at once without sending.
-  QCOMPARE(lost.count(), 0);
   QTRY_COMPARE(lost.count(), 1);
   QCOMPARE(lost.at(0).at(0).value<CEditorView::PageLoss>(), CEditorView::PageLoss::Unresponsive);
   timer.restart();
@@ -71,11 +89,94 @@ void TestPageFailure::unansweredCallRunsOut() {
   QVERIFY(view->RestartPage());
   QVERIFY(view->IsPageAlive());
   QVERIFY(!view->IsPageLost());
+  QVERIFY(!view->IsPageNotResponding());
   QVERIFY(view->Page()->renderProcessPid() != pid);
   QCOMPARE(view->Execute("answer42"), QByteArray("42"));
   QCOMPARE(view->Execute("echoFirst", "caf\xC3\xA9"), QByteArray("caf\xC3\xA9"));
   QTest::qWait(0);
   QCOMPARE(lost.count(), 1);
+}
+
+// A page that is only busy, in a call or after one, is reported once and is back when it answers: its
+// call gets its answer, the page is neither given up nor restarted. The probes that notice its answer
+// go on while the window is not watched (the question takes the window's activation).
+void TestPageFailure::busyPageIsReportedAndAnswersAgain() {
+  RecordingCallback callback;
+  std::unique_ptr<CEditorView> view = ShowBridgeTestView(&callback);
+  QVERIFY(view->Create());
+  view->SetCallTimeout(1000);
+  view->SetWatchTimes(100, 600);
+  QSignalSpy lost(view.get(), &CEditorView::pageLost);
+  QSignalSpy notResponding(view.get(), &CEditorView::pageNotResponding);
+  QSignalSpy responding(view.get(), &CEditorView::pageResponding);
+  const qint64 pid = view->Page()->renderProcessPid();
+
+  QCOMPARE(view->Execute("busyFor", "3500"), QByteArray("done"));
+  QCOMPARE(notResponding.count(), 1);
+  QCOMPARE(responding.count(), 1);
+  QVERIFY(!view->IsPageNotResponding());
+  QVERIFY(view->IsPageAlive());
+
+  // Busy after its answer, unwatched: the probes that began with the report notice the answer.
+  QCOMPARE(view->Execute("busyAfterAnswer", "3500"), QByteArray("answered"));
+  view->StartWatching();
+  QVERIFY(notResponding.wait(5000));
+  view->StopWatching();
+  QVERIFY(view->IsPageNotResponding());
+  QVERIFY(responding.wait(10000));
+  QCOMPARE(notResponding.count(), 2);
+  QVERIFY(!view->IsPageNotResponding());
+
+  QCOMPARE(view->Execute("answer42"), QByteArray("42"));
+  QCOMPARE(view->Page()->renderProcessPid(), pid);
+  QTest::qWait(0);
+  QCOMPARE(lost.count(), 0);
+  QVERIFY(!view->IsPageLost());
+  // GiveUpPage is the answer to a report only: a responding page is kept.
+  view->GiveUpPage();
+  QVERIFY(view->IsPageAlive());
+}
+
+// The watch counts only time in which the page could have answered: not the rendering of a call's
+// result (the page's first answer after a call has the call's limit), not a stretch in which this
+// thread does native work while the page's answer waits in its queue.
+void TestPageFailure::watchCountsOnlyTimeThePageCouldAnswer_data() {
+  QTest::addColumn<bool>("nativeWork");
+  QTest::newRow("page renders after a call") << false;
+  QTest::newRow("this thread busy") << true;
+}
+
+void TestPageFailure::watchCountsOnlyTimeThePageCouldAnswer() {
+  QFETCH(bool, nativeWork);
+  RecordingCallback callback;
+  std::unique_ptr<CEditorView> view = ShowBridgeTestView(&callback);
+  QVERIFY(view->Create());
+  view->SetCallTimeout(8000);
+  view->SetWatchTimes(100, 1500);
+  view->StartWatching();
+  QSignalSpy notResponding(view.get(), &CEditorView::pageNotResponding);
+  if (nativeWork) {
+    // The renderer stops, so that a probe is outstanding when this thread starts its work, and goes on
+    // as the work ends: its answer then waits behind the next tick.
+    const qint64 pid = view->Page()->renderProcessPid();
+    QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    bool worked = false;
+    QTimer::singleShot(300, view.get(), [&] {
+      QElapsedTimer work;
+      work.start();
+      volatile quint64 sum = 0;
+      while (work.elapsed() < 3000)
+        sum = sum + 1;
+      ::kill(pid_t(pid), SIGCONT);
+      worked = true;
+    });
+    QTRY_VERIFY(worked);
+  } else {
+    QCOMPARE(view->Execute("busyAfterAnswer", "3000"), QByteArray("answered"));
+  }
+  QVERIFY(!notResponding.wait(4000));
+  QCOMPARE(view->Execute("answer42"), QByteArray("42"));
+  QVERIFY(!view->IsPageNotResponding());
 }
 
 void TestPageFailure::endedRendererIsReportedAndThePageRestarts() {
@@ -133,23 +234,30 @@ void TestPageFailure::pageThatMissedTheBridgeScriptStillComesUp() {
 }
 
 // Keys typed into a stopped renderer vanish: the watch notices it although no page call is made, and
-// reports it as a call that ran out, naming its own time limit.
+// reports it as a call that ran out would, naming its own time limit.
 void TestPageFailure::watchNoticesAStoppedRendererWithoutACall() {
   RecordingCallback callback;
   std::unique_ptr<CEditorView> view = ShowBridgeTestView(&callback);
   QVERIFY(view->Create());
   QSignalSpy lost(view.get(), &CEditorView::pageLost);
+  QSignalSpy notResponding(view.get(), &CEditorView::pageNotResponding);
   view->SetWatchTimes(100, 1500);
   view->StartWatching();
   // A page that answers is left alone.
-  QVERIFY(!lost.wait(2000));
+  QVERIFY(!notResponding.wait(2000));
   QVERIFY(view->IsPageAlive());
 
   const qint64 pid = view->Page()->renderProcessPid();
   QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
-  QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 15000);
-  QCOMPARE(lost.at(0).at(0).value<CEditorView::PageLoss>(), CEditorView::PageLoss::Unresponsive);
+  QTRY_COMPARE_WITH_TIMEOUT(notResponding.count(), 1, 15000);
   QCOMPARE(view->LossTimeLimit(), 1500);
+  QVERIFY(view->IsPageNotResponding());
+  // Reported, not given up: that is the user's choice.
+  QVERIFY(!view->IsPageLost());
+  QCOMPARE(lost.count(), 0);
+  view->GiveUpPage();
+  QTRY_COMPARE(lost.count(), 1);
+  QCOMPARE(lost.at(0).at(0).value<CEditorView::PageLoss>(), CEditorView::PageLoss::Unresponsive);
   QVERIFY(view->IsPageLost());
   QCOMPARE(view->Handler()->pending(), 0);
 
@@ -157,15 +265,15 @@ void TestPageFailure::watchNoticesAStoppedRendererWithoutACall() {
   QVERIFY(view->RestartPage());
   QVERIFY(view->Page()->renderProcessPid() != pid);
   QCOMPARE(view->Execute("answer42"), QByteArray("42"));
-  QVERIFY(!lost.wait(2000));
+  QVERIFY(!notResponding.wait(2000));
   QCOMPARE(::kill(pid_t(view->Page()->renderProcessPid()), SIGSTOP), 0);
-  QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 2, 15000);
+  QTRY_COMPARE_WITH_TIMEOUT(notResponding.count(), 2, 15000);
   QVERIFY(view->RestartPage());
 
   // Not watched (the window is not active): nothing is noticed until a call is made.
   view->StopWatching();
   QCOMPARE(::kill(pid_t(view->Page()->renderProcessPid()), SIGSTOP), 0);
-  QVERIFY(!lost.wait(2500));
+  QVERIFY(!notResponding.wait(2500));
   QVERIFY(view->RestartPage());
 }
 
@@ -174,11 +282,11 @@ void TestPageFailure::watchLeavesALongCallToItsOwnTimeLimit() {
   RecordingCallback callback;
   std::unique_ptr<CEditorView> view = ShowBridgeTestView(&callback);
   QVERIFY(view->Create());
-  QSignalSpy lost(view.get(), &CEditorView::pageLost);
+  QSignalSpy notResponding(view.get(), &CEditorView::pageNotResponding);
   view->SetWatchTimes(100, 600);
   view->StartWatching();
   QCOMPARE(view->Execute("busyFor", "2000"), QByteArray("done"));
-  QVERIFY(!lost.wait(1500));
+  QVERIFY(!notResponding.wait(1500));
   QVERIFY(view->IsPageAlive());
   QCOMPARE(view->Execute("answer42"), QByteArray("42"));
 }

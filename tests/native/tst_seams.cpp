@@ -18,6 +18,8 @@ private slots:
   void messageBoxDefaults_data();
   void messageBoxDefaults();
   void unaskedBoxIgnoresKeysTypedAsItAppears();
+  void questionThatKeepsWaiting_data();
+  void questionThatKeepsWaiting();
 };
 
 void TestSeams::messageBoxDefaults_data() {
@@ -100,6 +102,59 @@ void TestSeams::unaskedBoxIgnoresKeysTypedAsItAppears() {
   QVERIFY(disabledWhenShown);
   QVERIFY(openAfterKeys);
   QCOMPARE(answer, QMessageBox::No);
+}
+
+// The question about an editor that does not respond: its buttons named, waiting is what Enter, Escape
+// and closing the box choose, and it goes away by itself when closed from outside.
+void TestSeams::questionThatKeepsWaiting_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<QMessageBox::StandardButton>("expected");
+  QTest::newRow("Escape") << "escape" << QMessageBox::Retry;
+  QTest::newRow("Enter") << "enter" << QMessageBox::Retry;
+  QTest::newRow("window closed") << "close" << QMessageBox::Retry;
+  QTest::newRow("closed from outside") << "closer" << QMessageBox::Retry;
+  QTest::newRow("restart clicked") << "restart" << QMessageBox::Discard;
+}
+
+void TestSeams::questionThatKeepsWaiting() {
+  QFETCH(QString, action);
+  QFETCH(QMessageBox::StandardButton, expected);
+  BoxCloser closer;
+  QStringList captions;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+      return;
+    captions = {box->button(QMessageBox::Retry)->text(), box->button(QMessageBox::Discard)->text()};
+    if (action == QStringLiteral("closer"))
+      return closer.Close();  // at once, while the box still holds its input
+    if (!QTest::qWaitFor([box] { return box->button(QMessageBox::Retry)->isEnabled(); },
+                         MessageBoxes::kUnaskedInputDelayMs + 5000))
+      return box->reject();
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+    if (action == QStringLiteral("escape"))
+      QTest::keyClick(focus, Qt::Key_Escape);
+    else if (action == QStringLiteral("enter"))
+      QTest::keyClick(focus, Qt::Key_Return);
+    else if (action == QStringLiteral("close"))
+      box->close();
+    else
+      box->button(QMessageBox::Discard)->click();
+  });
+  const QMessageBox::StandardButton answer = MessageBoxes::Instance().AskUnasked(
+      nullptr, QStringLiteral("The editor is not responding."), QStringLiteral("Orvel"), QMessageBox::Warning,
+      QMessageBox::Retry | QMessageBox::Discard, QMessageBox::Retry,
+      {{QMessageBox::Retry, QStringLiteral("Keep Waiting")}, {QMessageBox::Discard, QStringLiteral("Restart Editor")}},
+      closer);
+  QCOMPARE(answer, expected);
+  QCOMPARE(captions, (QStringList{QStringLiteral("Keep Waiting"), QStringLiteral("Restart Editor")}));
+  QVERIFY(!QApplication::activeModalWidget());
+  // Closed before it shows, it does not show.
+  BoxCloser early;
+  early.Close();
+  QCOMPARE(MessageBoxes::Instance().AskUnasked(nullptr, QStringLiteral("x"), QString(), QMessageBox::Warning,
+                                               QMessageBox::Retry | QMessageBox::Discard, QMessageBox::Retry, {}, early),
+           QMessageBox::Retry);
 }
 
 QTEST_MAIN(TestSeams)
