@@ -289,9 +289,8 @@ bool FileChangedSince(const QString& path, const FileStamp& stamp) {
     return false;
   int descriptor = -1;
   qint64 size = 0;
-  qint64 modifiedNs = -1;
   // A file larger than the one stamped has changed; it need not be read.
-  const DocumentFile opened = OpenRegularFile(path, stamp.size, descriptor, size, &modifiedNs);
+  const DocumentFile opened = OpenRegularFile(path, stamp.size, descriptor, size);
   FileDescriptor fd(descriptor);
   if (opened.status == DocumentFile::Status::TooLarge)
     return true;
@@ -299,8 +298,7 @@ bool FileChangedSince(const QString& path, const FileStamp& stamp) {
     return false;
   if (size != stamp.size)
     return true;
-  if (modifiedNs == stamp.modifiedNs && stamp.modifiedNs >= 0)
-    return false;
+  // The time alone proves nothing: cp -p, touch -r and sync tools put the old time back on new bytes.
   QByteArray bytes;
   bytes.reserve(qsizetype(size));
   if (fd.ReadToEnd(bytes, stamp.size) != 0)

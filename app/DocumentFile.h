@@ -45,8 +45,9 @@ struct FileStamp {
 // the file's modification time now.
 FileStamp StampFile(const QString& path, const QByteArray& bytes);
 
-// True when the file at `path` no longer holds what `stamp` describes: a different size, or a
-// different modification time and different bytes (a file whose time alone changed is the same). A
+// True when the file at `path` no longer holds what `stamp` describes: a different size, or other
+// bytes of the same size, whatever its modification time says (a file whose time alone changed is the
+// same; one whose bytes changed and whose time was put back is not). A
 // file that is gone, is not a regular file or cannot be read counts as unchanged: writing it loses
 // nothing that can be kept. False for a stamp that is not known.
 bool FileChangedSince(const QString& path, const FileStamp& stamp);

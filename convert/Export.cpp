@@ -18,6 +18,7 @@
 #include "app/FileDescriptor.h"
 #include "app/Files.h"
 #include "app/Process.h"
+#include "convert/EpubFiles.h"
 #include "convert/JsonTree.h"
 #include "convert/Pandoc.h"
 #include "convert/XeLaTeX.h"
@@ -323,8 +324,10 @@ bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray
                     QStringList* leftOut) {
   // Only images are embedded: any other file an image names stays out of the exported file.
   QStringList leftOutFiles;
-  const QByteArray pandocJson =
+  QByteArray pandocJson =
       EmbedsImageFiles(kind) ? LeaveOutNonImageFiles(document, workingFolder, leftOutFiles) : document;
+  if (kind == ExportKind::Epub)
+    pandocJson = LeaveOutUnfitEpubFiles(pandocJson, workingFolder, leftOutFiles);
   if (leftOut)
     *leftOut = leftOutFiles;
   const QString writer = GetExportWriter(kind);

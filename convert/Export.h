@@ -107,8 +107,9 @@ QByteArray LeaveOutNonImageFiles(const QByteArray& pandocJson, const QString& wo
 // message, XeLaTeX's failure message, or why the template could not be used or the temporary folder
 // not be made. A template name that IsTemplateAvailable refuses fails the export without running
 // anything. The temporary folder is removed on every path.
-// For a kind that EmbedsImageFiles, only image files are embedded (LeaveOutNonImageFiles); the
-// addresses of the files left out go to `leftOut` when given, for a warning.
+// For a kind that EmbedsImageFiles, only image files are embedded (LeaveOutNonImageFiles), and an EPUB
+// takes in only the cover image and style sheets that LeaveOutUnfitEpubFiles keeps; the addresses of
+// the files left out go to `leftOut` when given, for a warning.
 bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& pandocJson,
                     const QString& workingFolder, const QString& templateName, QString& error,
                     QStringList* leftOut = nullptr);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -40,6 +41,50 @@ QDateTime NewestGenerationTime() {
       newest = info.lastModified();
   }
   return newest;
+}
+
+// How long a change of the word list waits for another process's change to end. Compiling a word list
+// takes milliseconds; a holder that takes longer is stuck, and the change is reported as failed.
+constexpr int kLockWaitMs = 30000;
+
+// Held while a process changes the word list and compiles it, so that the processes' changes follow
+// one another: each compiles the whole list as it is then, into the generation after the one the
+// previous change wrote. A lock whose process is gone is taken over; one that a living process holds
+// is never, however old.
+class ListLock {
+public:
+  ListLock() : m_lock(GetUserDataFolder() + QStringLiteral("/dictionary.lock")) { m_lock.setStaleLockTime(0); }
+  bool Lock(QString& error) {
+    if (m_lock.tryLock(kLockWaitMs))
+      return true;
+    error = m_lock.error() == QLockFile::LockFailedError
+                ? QStringLiteral("The dictionary is being changed by another Orvel window. Try again in a moment.")
+                : QStringLiteral("The dictionary's lock file %1 cannot be made.").arg(GetUserDataFolder() + QStringLiteral("/dictionary.lock"));
+    return false;
+  }
+
+private:
+  QLockFile m_lock;
+};
+
+// Compiles the whole word list into the generation that is not current and makes it the newest, also
+// where file times are coarse (two changes within one tick of the clock). Called under ListLock.
+bool CompileNextGeneration(QString& error) {
+  const char* next = CurrentLanguage() == QLatin1String(kGeneration1) ? kGeneration2 : kGeneration1;
+  const char* other = next == kGeneration1 ? kGeneration2 : kGeneration1;
+  if (!Compile(ReadWords(), Converter(), GenerationPath(next), error))
+    return false;
+  const QFileInfo written(GenerationPath(next));
+  const QFileInfo previous(GenerationPath(other));
+  if (written.isFile() && previous.isFile() && written.lastModified() <= previous.lastModified()) {
+    QFile file(GenerationPath(next));
+    if (!file.open(QIODevice::ReadWrite) ||
+        !file.setFileTime(previous.lastModified().addSecs(1), QFileDevice::FileModificationTime)) {
+      error = QStringLiteral("The dictionary %1 could not be marked as the newest.").arg(GenerationPath(next));
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -89,13 +134,16 @@ bool PrepareFolder(const QString& programDictionaries) {
   }
   // A word list newer than every generation (written by an older run that could not compile it, or
   // copied in) is compiled now.
-  const QFileInfo list(WordListPath());
-  const QDateTime newest = NewestGenerationTime();
-  if (list.isFile() && (!newest.isValid() || list.lastModified() > newest)) {
-    const QString current = CurrentLanguage();
-    const char* next = current == QLatin1String(kGeneration1) ? kGeneration2 : kGeneration1;
+  auto listIsNewer = [] {
+    const QFileInfo list(WordListPath());
+    const QDateTime newest = NewestGenerationTime();
+    return list.isFile() && (!newest.isValid() || list.lastModified() > newest);
+  };
+  if (listIsNewer()) {
+    ListLock lock;
     QString error;
-    Compile(ReadWords(), Converter(), GenerationPath(next), error);
+    if (lock.Lock(error) && listIsNewer())
+      CompileNextGeneration(error);
   }
   return true;
 }
@@ -179,24 +227,25 @@ bool AddWord(const QString& word, QString& error) {
     error = QStringLiteral("The user's data folder is unknown or cannot be made.");
     return false;
   }
-  QStringList words = ReadWords();
-  if (!words.contains(word)) {
-    // Appended, so that a word another window adds at the same time is kept.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(word.toUtf8() + '\n') < 0 || !file.flush()) {
-      error = QStringLiteral("The word list %1 could not be written.").arg(path);
+  {
+    ListLock lock;
+    if (!lock.Lock(error))
+      return false;
+    if (!ReadWords().contains(word)) {
+      QFile file(path);
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(word.toUtf8() + '\n') < 0 ||
+          !file.flush()) {
+        error = QStringLiteral("The word list %1 could not be written.").arg(path);
+        return false;
+      }
+    }
+    if (!QDir().mkpath(Folder())) {
+      error = QStringLiteral("The dictionary folder %1 cannot be made.").arg(Folder());
       return false;
     }
-    file.close();
-    words = ReadWords();
+    if (!CompileNextGeneration(error))
+      return false;
   }
-  if (!QDir().mkpath(Folder())) {
-    error = QStringLiteral("The dictionary folder %1 cannot be made.").arg(Folder());
-    return false;
-  }
-  const char* next = CurrentLanguage() == QLatin1String(kGeneration1) ? kGeneration2 : kGeneration1;
-  if (!Compile(words, Converter(), GenerationPath(next), error))
-    return false;
   Watcher::Instance().Check();
   return true;
 }

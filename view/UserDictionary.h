@@ -31,7 +31,7 @@ QString Folder();
 
 // Makes Folder() hold a link to each dictionary (*.bdic) of `programDictionaries` (links to files that
 // are gone are removed, the generations are kept) and compiles the word list when no generation is
-// newer than it. True when the folder is ready; the caller then points Qt WebEngine at it. False, with
+// newer than it (under the same lock as AddWord). True when the folder is ready; the caller then points Qt WebEngine at it. False, with
 // nothing else changed, when the folder cannot be made.
 bool PrepareFolder(const QString& programDictionaries);
 
@@ -43,9 +43,12 @@ bool IsAcceptableWord(const QString& word);
 // The words of the list, in their order, without duplicates; empty when there is no list.
 QStringList ReadWords();
 
-// Adds `word` to the list (nothing when it is there already) and compiles the list into the generation
-// that is not current, which then becomes current. False with the reason in `error` when the word is
-// not acceptable, the list cannot be written or the dictionary not compiled.
+// Adds `word` to the list (nothing when it is there already) and compiles the whole list into the
+// generation that is not current, which then becomes current. Processes take turns: the change is made
+// under a lock file in the user's data folder ("dictionary.lock"), so that words added at the same
+// moment in several windows each get a generation of their own, the last holding them all. False with
+// the reason in `error` when the word is not acceptable, another process holds the lock for more than
+// 30 seconds, the list cannot be written or the dictionary not compiled.
 bool AddWord(const QString& word, QString& error);
 
 // Compiles `words` with `converter` (the program that turns a hunspell dictionary into a .bdic) into

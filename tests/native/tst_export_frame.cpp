@@ -131,6 +131,7 @@ private slots:
   void failingPandocShownUnderErrorWhileProgressPaints();
   void pdfWithoutXeLaTeXAsksToDownload();
   void filesThatAreNoImagesAreLeftOutWithAWarning();
+  void bookFilesNamedByFrontMatterAreCheckedToo();
 
 private:
   bool RepeatEnabled() const;
@@ -459,6 +460,29 @@ void TestExportFrame::filesThatAreNoImagesAreLeftOutWithAWarning() {
                                                      "export:\n/etc/passwd")});
   QCOMPARE(m_boxes.icons.last(), QMessageBox::Warning);
   QVERIFY(QFileInfo(output).size() > 0);
+}
+
+// The front matter of a received document named the password file as the book's cover and style
+// sheet, and the EPUB carried it out twice.
+void TestExportFrame::bookFilesNamedByFrontMatterAreCheckedToo() {
+  const QString document = Work(QStringLiteral("book.md"));
+  QFile file(document);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("---\ntitle: A book\ncover-image: /etc/passwd\ncss: /etc/passwd\n---\nText with ![a picture](picture.png).\n");
+  file.close();
+  QVERIFY(m_frame->Document().Open(document));
+  const QString output = Work(QStringLiteral("book.epub"));
+  m_dialogs.answers << qMakePair(output, QStringLiteral("Default"));
+  QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_EPUB));
+  QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: These files are not images and were left out of the "
+                                                     "export:\n/etc/passwd")});
+  QCOMPARE(m_boxes.icons.last(), QMessageBox::Warning);
+  QFile book(output);
+  QVERIFY(book.open(QIODevice::ReadOnly));
+  const QByteArray bytes = book.readAll();
+  QVERIFY(bytes.startsWith("PK"));
+  QVERIFY(bytes.contains("EPUB/media/"));  // the picture
+  QVERIFY(!bytes.contains("passwd"));      // no cover, and no entry named after the file
 }
 
 void TestExportFrame::pdfWithoutXeLaTeXAsksToDownload() {

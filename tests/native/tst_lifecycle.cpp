@@ -199,6 +199,7 @@ private slots:
   void querySaveChanges();
   void openAndSaveAsDialogs();
   void recentListAcrossWindows();
+  void recentListMergedFromTwoWindows();
   void recentListReading_data();
   void recentListReading();
   void recentListPathsAreExact();
@@ -821,6 +822,66 @@ void TestLifecycle::recentListAcrossWindows() {
   QCOMPARE(m_boxes.shown, QStringList{});
 }
 
+// Each window used to write its whole list when it closed, so the last one to close dropped what the
+// other had opened. Now each window's additions and removals go onto the list stored at that moment.
+void TestLifecycle::recentListMergedFromTwoWindows() {
+  QStringList paths;
+  for (const char* name : {"old-1", "old-2", "first-a", "first-b", "second-a"})
+    paths << CopyFixture(QStringLiteral("sample.md"), QLatin1String(name) + QStringLiteral(".md"));
+  const QString old1 = paths[0], old2 = paths[1], firstA = paths[2], firstB = paths[3], secondA = paths[4];
+  {
+    QSettings store = Store();
+    store.remove(CRecentDocumentList::GroupName());
+    store.beginGroup(CRecentDocumentList::GroupName());
+    store.setValue(QStringLiteral("DocumentCount"), QStringLiteral("9"));
+    store.setValue(QStringLiteral("Document1"), old1);
+    store.setValue(QStringLiteral("Document2"), old2);
+    store.endGroup();
+    store.sync();
+  }
+  auto first = std::make_unique<CMainFrame>();
+  auto second = std::make_unique<CMainFrame>();
+  QVERIFY(first->Create());
+  QVERIFY(second->Create());
+  first->Document().New();
+  second->Document().New();
+  QCOMPARE(second->Document().RecentDocuments().Paths(), (QStringList{old1, old2}));
+  QVERIFY(first->Document().Open(firstA));
+  QVERIFY(first->Document().Open(firstB));
+  QVERIFY(second->Document().Open(secondA));
+  QVERIFY(second->Document().Open(old2));  // moved to the front here
+  // The first window drops an entry whose file is gone.
+  QVERIFY(QFile::remove(old1));
+  m_boxes.Reset();
+  first->MenuItems(ID_FILE_MRU_FIRST + 2).first()->trigger();
+  QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: File %1 doesn't exist.").arg(old1)});
+  QCOMPARE(first->Document().RecentDocuments().Paths(), (QStringList{firstB, firstA, old2}));
+
+  first.reset();
+  second.reset();
+  const QStringList merged{old2, secondA, firstB, firstA};
+  QSettings written = Store();
+  written.beginGroup(CRecentDocumentList::GroupName());
+  for (int i = 1; i <= merged.size(); ++i)
+    QCOMPARE(written.value(QStringLiteral("Document%1").arg(i)).toString(), merged[i - 1]);
+  QVERIFY(!written.contains(QStringLiteral("Document%1").arg(merged.size() + 1)));
+  written.endGroup();
+
+  // A list written twice applies its changes once: the other window's entries stay in front.
+  CRecentDocumentList list;
+  QVERIFY(list.Read());
+  list.Add(firstA);
+  CRecentDocumentList other;
+  QVERIFY(other.Read());
+  QVERIFY(list.Write());
+  QCOMPARE(list.Paths(), (QStringList{firstA, old2, secondA, firstB}));
+  other.Add(secondA);
+  QVERIFY(other.Write());
+  QVERIFY(list.Write());
+  QVERIFY(list.Read());
+  QCOMPARE(list.Paths(), (QStringList{secondA, firstA, old2, firstB}));
+}
+
 void TestLifecycle::recentListReading_data() {
   QTest::addColumn<QString>("ini");  // "key=value" lines of the group, ";"-separated; "-" for no group
   QTest::addColumn<bool>("read");
@@ -929,6 +990,7 @@ void TestLifecycle::fileChangedElsewhereIsOverwrittenOnlyWhenAsked_data() {
   QTest::newRow("rewritten, overwritten") << "rewrite" << false << int(B::Yes) << true << true;
   QTest::newRow("rewritten after a save here") << "rewrite" << true << int(B::No) << true << false;
   QTest::newRow("same size, other text") << "same size" << false << int(B::No) << true << false;
+  QTest::newRow("same size, time restored") << "same size, time restored" << false << int(B::No) << true << false;
   QTest::newRow("time changed only") << "touch" << false << int(B::No) << false << true;
   QTest::newRow("removed") << "remove" << false << int(B::No) << false << true;
 }
@@ -951,10 +1013,21 @@ void TestLifecycle::fileChangedElsewhereIsOverwrittenOnlyWhenAsked() {
   if (change == QLatin1String("rewrite")) {
     other = "Written by another program.\n";
     QVERIFY(Write(path, other));
-  } else if (change == QLatin1String("same size")) {
+  } else if (change.startsWith(QLatin1String("same size"))) {
+    // As cp -p and touch -r do, the time is put back to the nanosecond.
+    struct stat before {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
     other.replace("Sample", "Elsewh");
     QVERIFY(other != Read(path));
     QVERIFY(Write(path, other));
+    if (change.endsWith(QLatin1String("time restored"))) {
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+      struct stat after {};
+      QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+      QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+      QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    }
   } else if (change == QLatin1String("touch")) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 #include "view/UserDictionary.h"
 
@@ -42,6 +44,8 @@ private slots:
   void compileWithoutConverterFails();
   void prepareFolderLinksDictionariesAndCompilesANewerList();
   void readWordsSkipsDuplicatesAndUnusableLines();
+  void windowsAddingWordsAtOnceEachCompileTheWholeList();
+  void lockLeftByAGoneProcessIsTakenOver();
 
 private:
   QString m_data;
@@ -183,6 +187,65 @@ void TestUserDictionary::readWordsSkipsDuplicatesAndUnusableLines() {
   QVERIFY(QDir().mkpath(m_data));
   WriteAll(UserDictionary::WordListPath(), "alpha\n\nbeta\r\nalpha\nflag/X\n  gamma  \ntwo words\n");
   QCOMPARE(UserDictionary::ReadWords(), QStringList({"alpha", "beta", "gamma"}));
+}
+
+// Two windows that added a word at the same moment compiled into the same generation: one word was
+// then missing from the dictionary, or some windows never loaded the second file. Now each change
+// compiles the whole list under a lock, into a generation of its own.
+void TestUserDictionary::windowsAddingWordsAtOnceEachCompileTheWholeList() {
+  if (UserDictionary::Converter().isEmpty())
+    QSKIP("no dictionary converter was found when the program was built");
+  for (int round = 0; round < 3; ++round) {
+    QDir(m_data).removeRecursively();
+    const QStringList words{QStringLiteral("plinquor%1").arg(round), QStringLiteral("zastrelm%1").arg(round)};
+    std::unique_ptr<QProcess> windows[2];
+    for (int i = 0; i < 2; ++i) {
+      windows[i] = std::make_unique<QProcess>();
+      windows[i]->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      windows[i]->start(QStringLiteral(ORVEL_DICTIONARY_HELPER), {words[i]});
+    }
+    for (auto& window : windows)
+      QVERIFY(window->waitForStarted());
+    for (auto& window : windows)
+      window->write("go\n");
+    for (auto& window : windows) {
+      QVERIFY(window->waitForFinished(60000));
+      QCOMPARE(window->exitStatus(), QProcess::NormalExit);
+      QCOMPARE(window->exitCode(), 0);
+    }
+    QStringList listed = UserDictionary::ReadWords();
+    listed.sort();
+    QCOMPARE(listed, words);
+    // Each change wrote a generation of its own; the current one holds both words.
+    QVERIFY(QFileInfo(GenerationFile(UserDictionary::kGeneration1)).isFile());
+    QVERIFY(QFileInfo(GenerationFile(UserDictionary::kGeneration2)).isFile());
+    QTemporaryDir expected;
+    QString error;
+    const QString both = expected.filePath(QStringLiteral("both.bdic"));
+    QVERIFY2(UserDictionary::Compile(UserDictionary::ReadWords(), UserDictionary::Converter(), both, error),
+             qPrintable(error));
+    const QString current = UserDictionary::CurrentLanguage();
+    QVERIFY(!current.isEmpty());
+    QCOMPARE(ReadAll(GenerationFile(qPrintable(current))), ReadAll(both));
+    QVERIFY(!QFile::exists(m_data + QStringLiteral("/dictionary.lock")));
+  }
+}
+
+void TestUserDictionary::lockLeftByAGoneProcessIsTakenOver() {
+  if (UserDictionary::Converter().isEmpty())
+    QSKIP("no dictionary converter was found when the program was built");
+  // A window that ended while it held the lock (it crashed) leaves the lock file behind.
+  QProcess ended;
+  ended.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+  QVERIFY(ended.waitForFinished());
+  const QByteArray deadPid = ended.readAllStandardOutput().trimmed();
+  QVERIFY(!deadPid.isEmpty());
+  QVERIFY(QDir().mkpath(m_data));
+  WriteAll(m_data + QStringLiteral("/dictionary.lock"), deadPid + "\norvel\n\n");
+  QString error;
+  QVERIFY2(UserDictionary::AddWord(QStringLiteral("blorptastic"), error), qPrintable(error));
+  QCOMPARE(UserDictionary::ReadWords(), QStringList{QStringLiteral("blorptastic")});
+  QVERIFY(!QFile::exists(m_data + QStringLiteral("/dictionary.lock")));
 }
 
 int main(int argc, char* argv[]) {

@@ -1,0 +1,199 @@
+// The files an EPUB takes in because the document's front matter names them (cover image, style
+// sheets): exported through the real pandoc, the book's entries read back, the files left out named.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include "ExportTestSupport.h"
+#include "convert/EpubFiles.h"
+#include "convert/Export.h"
+#include "convert/Pandoc.h"
+
+using namespace ExportTest;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The uncompressed size of each entry of a ZIP file whose name contains `part`.
+QList<quint32> ZipEntrySizes(const QByteArray& zip, const QString& part) {
+  const QStringList names = ZipEntryNames(zip);
+  const auto* bytes = reinterpret_cast<const uchar*>(zip.constData());
+  qsizetype at = qFromLittleEndian<quint32>(bytes + zip.lastIndexOf(QByteArrayLiteral("PK\x05\x06")) + 16);
+  QList<quint32> sizes;
+  for (const QString& name : names) {
+    if (name.contains(part))
+      sizes << qFromLittleEndian<quint32>(bytes + at + 24);
+    at += 46 + qFromLittleEndian<quint16>(bytes + at + 28) + qFromLittleEndian<quint16>(bytes + at + 30) +
+          qFromLittleEndian<quint16>(bytes + at + 32);
+  }
+  return sizes;
+}
+
+// A secret of a size no file of the book has by chance.
+const QByteArray kSecret = "TOP-SECRET-LINE of a file that must not leave this machine.\n";
+
+}  // namespace
+
+class TestEpubFiles : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanup();
+  void frontMatterFiles_data();
+  void frontMatterFiles();
+  void pathsArePassedAsChecked();
+  void documentsWithoutSuchFieldsPassUnchanged();
+
+private:
+  QTemporaryDir m_root{QString::fromLocal8Bit(qgetenv("ORVEL_TEST_ROOT")) + QStringLiteral("/epub-XXXXXX")};
+  QString m_work;
+  quint32 m_pictureSize = 0;
+  quint32 m_styleSize = 0;
+};
+
+void TestEpubFiles::initTestCase() {
+  QVERIFY(m_root.isValid());
+  m_work = m_root.filePath(QStringLiteral("work"));
+  QVERIFY(QDir().mkpath(m_work));
+  QVERIFY(CopyFixture(m_work));
+  m_pictureSize = quint32(ReadAll(m_work + QStringLiteral("/picture.png")).size());
+  const QByteArray style = "body { color: #123456; }\n";
+  m_styleSize = quint32(style.size());
+  QVERIFY(WriteAll(m_work + QStringLiteral("/style.css"), style));
+  QVERIFY(WriteAll(m_work + QStringLiteral("/secret.txt"), kSecret));
+  QVERIFY(WriteAll(m_work + QStringLiteral("/notes.png"), kSecret));
+  QVERIFY(WriteAll(m_work + QStringLiteral("/font.ttf"), QByteArray("\x00\x01\x00\x00", 4) + kSecret.mid(4)));
+  QVERIFY(QDir().mkpath(m_work + QStringLiteral("/folder.css")));
+}
+
+void TestEpubFiles::cleanup() {
+  QCOMPARE(TempEntries(), QStringList());
+}
+
+void TestEpubFiles::frontMatterFiles_data() {
+  QTest::addColumn<QString>("frontMatter");  // "@" stands for the working folder
+  QTest::addColumn<bool>("exported");        // false: Pandoc reports the path and the export fails
+  QTest::addColumn<QStringList>("leftOut");
+  QTest::addColumn<QList<quint32>>("covers");  // sizes of the book's media entries
+  QTest::addColumn<QList<quint32>>("styles");  // sizes of its style sheets; empty: Pandoc's default one
+  using L = QList<quint32>;
+  QTest::newRow("cover: an image") << "cover-image: picture.png" << true << QStringList{} << L{0} << L{};
+  QTest::newRow("cover: a text file, absolute")
+      << "cover-image: @/secret.txt" << true << QStringList{"@/secret.txt"} << L{} << L{};
+  QTest::newRow("cover: text named .png") << "cover-image: notes.png" << true << QStringList{"notes.png"} << L{} << L{};
+  QTest::newRow("cover: formatted text naming text")
+      << "cover-image: '*notes*.png'" << true << QStringList{"notes.png"} << L{} << L{};
+  QTest::newRow("cover: a device") << "cover-image: /dev/zero" << true << QStringList{"/dev/zero"} << L{} << L{};
+  QTest::newRow("cover: missing file") << "cover-image: missing.png" << false << QStringList{} << L{} << L{};
+  QTest::newRow("cover: web address")
+      << "cover-image: https://example.org/cover.png" << false << QStringList{} << L{} << L{};
+  QTest::newRow("css: a style sheet") << "css: style.css" << true << QStringList{} << L{} << L{1};
+  QTest::newRow("css: a text file") << "css: secret.txt" << true << QStringList{"secret.txt"} << L{} << L{};
+  QTest::newRow("css: a folder named .css") << "css: folder.css" << true << QStringList{"folder.css"} << L{} << L{};
+  QTest::newRow("css: a list, one of them fit")
+      << "css: [secret.txt, style.css, '@/secret.txt']" << true << QStringList{"secret.txt", "@/secret.txt"} << L{}
+      << L{1};
+  QTest::newRow("css: web address") << "css: https://example.org/book.css" << false << QStringList{} << L{} << L{};
+  QTest::newRow("stylesheet: a text file") << "stylesheet: secret.txt" << true << QStringList{"secret.txt"} << L{} << L{};
+  QTest::newRow("stylesheet: a style sheet") << "stylesheet: style.css" << true << QStringList{} << L{} << L{1};
+  QTest::newRow("cover and css: the same file, named once")
+      << "cover-image: /etc/passwd\ncss: /etc/passwd" << true << QStringList{"/etc/passwd"} << L{} << L{};
+  // Pandoc takes the book's fonts from its command line only: a font named here goes nowhere.
+  QTest::newRow("font") << "epub-embed-font: font.ttf" << true << QStringList{} << L{} << L{};
+}
+
+// A size of 0 in `covers` stands for the picture's, 1 in `styles` for style.css's.
+void TestEpubFiles::frontMatterFiles() {
+  QFETCH(QString, frontMatter);
+  QFETCH(bool, exported);
+  QFETCH(QStringList, leftOut);
+  QFETCH(QList<quint32>, covers);
+  QFETCH(QList<quint32>, styles);
+  frontMatter.replace(QLatin1Char('@'), m_work);
+  leftOut.replaceInStrings(QStringLiteral("@"), m_work);
+  for (quint32& size : covers)
+    size = size == 0 ? m_pictureSize : size;
+  for (quint32& size : styles)
+    size = size == 1 ? m_styleSize : size;
+
+  QByteArray json;
+  QVERIFY(PandocToJson(QStringLiteral("---\ntitle: Book\n%1\n---\nText.\n").arg(frontMatter).toUtf8(),
+                       QStringLiteral("markdown-smart"), json));
+  const QString output = m_work + QStringLiteral("/book.epub");
+  QFile::remove(output);
+  QString error;
+  QStringList named;
+  QCOMPARE(ExportDocument(output, ExportKind::Epub, json, m_work, QStringLiteral("Default"), error, &named), exported);
+  QCOMPARE(named, leftOut);
+  if (!exported) {
+    // Pandoc names the path it could not read.
+    QVERIFY2(error.contains(frontMatter.section(QLatin1Char(' '), 1)), qPrintable(error));
+    return;
+  }
+  const QByteArray book = ReadAll(output);
+  QVERIFY(!ZipEntryNames(book).isEmpty());
+  const QList<quint32> all = ZipEntrySizes(book, QString());
+  QVERIFY2(!all.contains(quint32(kSecret.size())), "a secret went into the book");
+  QCOMPARE(ZipEntrySizes(book, QStringLiteral("media/")), covers);
+  const QList<quint32> sheets = ZipEntrySizes(book, QStringLiteral("styles/"));
+  if (styles.isEmpty()) {
+    QCOMPARE(sheets.size(), 1);  // Pandoc's own
+    QVERIFY(sheets.first() != m_styleSize);
+  } else {
+    QCOMPARE(sheets, styles);
+  }
+}
+
+void TestEpubFiles::pathsArePassedAsChecked() {
+  // Formatted text reaches Pandoc as the plain path that was checked, lists as lists of plain paths.
+  QByteArray json;
+  QVERIFY(PandocToJson("---\ncover-image: '*picture*.png'\ncss: [style.css]\nstylesheet: secret.txt\n---\nText.\n",
+                       QStringLiteral("markdown-smart"), json));
+  QStringList leftOut;
+  const QByteArray checked = LeaveOutUnfitEpubFiles(json, m_work, leftOut);
+  QCOMPARE(leftOut, QStringList{QStringLiteral("secret.txt")});
+  QVERIFY2(checked.contains(R"("cover-image":{"c":"picture.png","t":"MetaString"})"), checked.constData());
+  QVERIFY2(checked.contains(R"("css":{"c":[{"c":"style.css","t":"MetaString"}],"t":"MetaList"})"), checked.constData());
+  QVERIFY(!checked.contains("stylesheet"));
+  // The document's text is as it was.
+  QCOMPARE(QJsonDocument::fromJson(checked).object().value(QLatin1String("blocks")),
+           QJsonDocument::fromJson(json).object().value(QLatin1String("blocks")));
+  // Text that is no JSON gives an empty document.
+  QCOMPARE(LeaveOutUnfitEpubFiles("{\"meta\":{\"css\":", m_work, leftOut), QByteArray("[]"));
+}
+
+void TestEpubFiles::documentsWithoutSuchFieldsPassUnchanged() {
+  const QByteArray json = FixtureJson();
+  QVERIFY(!json.isEmpty());
+  QStringList leftOut;
+  QCOMPARE(LeaveOutUnfitEpubFiles(json, m_work, leftOut), json);
+  QCOMPARE(leftOut, QStringList{});
+  // Other kinds only refer to these fields by name: nothing is left out of an HTML page.
+  QByteArray linked;
+  QVERIFY(PandocToJson("---\ncss: secret.txt\n---\nText.\n", QStringLiteral("markdown-smart"), linked));
+  QString error;
+  const QString page = m_work + QStringLiteral("/page.html");
+  QVERIFY2(ExportDocument(page, ExportKind::HtmlPage, linked, m_work, QStringLiteral("Default"), error, &leftOut),
+           qPrintable(error));
+  QCOMPARE(leftOut, QStringList{});
+  QVERIFY(!ReadAll(page).contains("TOP-SECRET"));
+}
+
+ORVEL_EXPORT_TEST_MAIN(QCoreApplication, TestEpubFiles)
+
+#include "tst_epubfiles.moc"
