@@ -297,6 +297,67 @@ test("character and word movement crosses block boundaries, with and without Shi
   }
 });
 
+// Where the browser draws the caret: the left edge of the collapsed range at the focus (its last
+// box at a line's end), and where the character typed last is drawn: the left edge of the letter
+// before the browser's caret. A caret on a citation stands inside the citation's box, at the end of
+// its text: the two are then apart by the box's padding and border.
+const nearby = 4;
+async function caretLeft() {
+  return page.evaluate(() => {
+    const s = window.getSelection();
+    const range = document.createRange();
+    range.setStart(s.focusNode, s.focusOffset);
+    const boxes = range.getClientRects();
+    return boxes[boxes.length - 1].left;
+  });
+}
+
+async function typedLeft() {
+  return page.evaluate(() => {
+    const s = window.getSelection();
+    const range = document.createRange();
+    range.setStart(s.focusNode, s.focusOffset - 1);
+    range.setEnd(s.focusNode, s.focusOffset);
+    return range.getBoundingClientRect().left;
+  });
+}
+
+// A citation is one character to Left and Right: one press past it, with a place on either side of
+// it, and text typed goes where the caret is drawn, also with the citation selected by Backspace.
+test("Left and Right pass a citation with one press, and typed text goes where the caret is drawn", async () => {
+  const text = 'Plain "Text " cite"doe99" " more"';
+  const cases = [
+    ['Plain "Text " cite"doe99" " m|ore"', ["ArrowLeft", "ArrowLeft", "ArrowLeft"], 'Plain "Text X" cite"doe99" " more"'],
+    ['Plain "Text " cite"doe99" " m|ore"', ["ArrowLeft", "ArrowLeft"], 'Plain "Text " cite"doe99" "X more"'],
+    ['Plain "Text| " cite"doe99" " more"', ["ArrowRight", "ArrowRight"], 'Plain "Text " cite"doe99" "X more"'],
+    ['Plain "Text| " cite"doe99" " more"', ["ArrowRight"], 'Plain "Text X" cite"doe99" " more"'],
+    ['Plain "Text " cite"doe99" "| more"', ["ArrowLeft", "ArrowRight"], 'Plain "Text " cite"doe99" "X more"'],
+    ['Plain "Text " cite"doe99" "| more"', ["Backspace"], 'Plain "Text " cite"doe99" "X more"'],
+    ['Plain "Text " cite"doe99" "| more"', ["Control+ArrowLeft"], 'Plain "Text X" cite"doe99" " more"'],
+    ['Plain "Text |" cite"doe99" " more"', ["Control+ArrowRight"], 'Plain "Text " cite"doe99" "X more"'],
+    ['Plain "Text " cite"doe99" br "|more"', ["ArrowLeft"], 'Plain "Text " cite"doe99" "X" br "more"'],
+  ];
+  for (const [fixture, keys, expected] of cases) {
+    await load(page, fixture);
+    for (const key of keys) await press(key, null);
+    const drawn = await caretLeft();
+    await page.keyboard.type("X");
+    assert.equal(await readDocument(page), expected, `${fixture} ${keys}`);
+    assert.ok(Math.abs((await typedLeft()) - drawn) < nearby, `${fixture} ${keys}: the caret was drawn at ${drawn}, X typed at ${await typedLeft()}`);
+  }
+  // A click into the citation's text puts the caret after it, where typing goes.
+  await load(page, text);
+  await page.evaluate(() => {
+    editor.element.focus();
+    window.getSelection().collapse(document.querySelector("span.Citation").firstChild, 3);
+  });
+  await page.waitForFunction(() => window.getSelection().focusOffset === window.getSelection().focusNode.length - 1);
+  const drawn = await caretLeft();
+  await page.keyboard.type("X");
+  assert.equal(await readDocument(page), 'Plain "Text " cite"doe99" "X more"');
+  assert.ok(Math.abs((await typedLeft()) - drawn) < nearby);
+});
+
 // The carets the page puts itself are in view at once, as the browser's own moves keep theirs.
 async function focusInView() {
   return page.evaluate(() => {

@@ -61,10 +61,17 @@ test("moveBackward (Left)", () => {
     // After a link, also one that begins its paragraph: before its last letter, past the address.
     ['Plain "x" link"ab" url"u" "|c"', 'Plain "x" link"a|b" url"u" "c"'],
     ['Plain link"ab" url"u" "|c"', 'Plain link"a|b" url"u" "c"'],
-    // Citations: onto one from after it; from one, on to the span before it.
-    ['Plain "a" cite"k" "|b"', 'Plain "a" cite"|k" "b"'],
-    ['Plain "ab" cite"|k"', 'Plain "a|b" cite"k"'],
+    // Citations: one press past each, to the place before it (a caret on a citation is drawn
+    // after it); where nothing stands before it, on past the line's or the block's start.
+    ['Plain "a" cite"k" "|b"', 'Plain "a|" cite"k" "b"'],
+    ['Plain "ab" cite"|k"', 'Plain "ab|" cite"k"'],
     ['Plain cite"k" cite"|m"', 'Plain cite"|k" cite"m"'],
+    ['Plain cite"k" cite"m" "|x"', 'Plain cite"|k" cite"m" "x"'],
+    ['Plain link"ab" url"u" cite"k" "|c"', 'Plain link"ab|" url"u" cite"k" "c"'],
+    ['Plain "a" br cite"k" "|b"', 'Plain "a|" br cite"k" "b"'],
+    ['Plain "x" / Plain cite"k" "|b"', 'Plain "x|" / Plain cite"k" "b"'],
+    ['Plain "x" / Plain cite"|k" "b"', 'Plain "x|" / Plain cite"k" "b"'],
+    ['Plain cite"k" "|b"', "same"],
     // Block boundaries.
     ['Plain "ab" / Plain "|c"', 'Plain "ab|" / Plain "c"'],
     ['Plain link"a" url"u" / Plain "|c"', 'Plain link"a|" url"u" / Plain "c"'],
@@ -94,8 +101,14 @@ test("moveForward (Right)", () => {
     ['Plain link"ab|" url"u" "cd"', 'Plain link"ab" url"u" "c|d"'],
     ['Plain link"ab|" url"u" br "c"', 'Plain link"ab" url"u" br "|c"'],
     ['Plain link"ab|" url"u" / Plain "c"', 'Plain link"ab" url"u" / Plain "|c"'],
-    // Citations: onto one from before it; from one, into the span after it.
-    ['Plain "a|" cite"k" "b"', 'Plain "a" cite"|k" "b"'],
+    // Citations: one press past each, to the start of the text after it; onto it where a line
+    // break, a citation or the block's end follows it (a caret on a citation is drawn after it).
+    ['Plain "a|" cite"k" "b"', 'Plain "a" cite"k" "|b"'],
+    ['Plain "a|" cite"k" br "b"', 'Plain "a" cite"|k" br "b"'],
+    ['Plain "a|" cite"k"', 'Plain "a" cite"|k"'],
+    ['Plain "a|" cite"k" cite"m"', 'Plain "a" cite"|k" cite"m"'],
+    ['Plain "a" cite"|k" cite"m" "x"', 'Plain "a" cite"k" cite"m" "|x"'],
+    ['Plain link"a|" url"u" cite"k" "b"', 'Plain link"a" url"u" cite"k" "|b"'],
     ['Plain "a" cite"|k" "bc"', 'Plain "a" cite"k" "b|c"'],
     ['Plain "a" cite"|k" / Plain "b"', 'Plain "a" cite"k" / Plain "|b"'],
     // Block boundaries; the end of the last block does nothing.
@@ -177,7 +190,8 @@ test("moveWordForward and moveWordBackward (Ctrl+Right, Ctrl+Left), with and wit
     ['Plain "one, two|."', 'Plain "one, |two."'],
     ['Plain "un" em"believ" "able| x"', 'Plain "|un" em"believ" "able x"'],
     ['Plain "a " link"bc" url"http://u.org/x" " |d"', 'Plain "a " link"|bc" url"http://u.org/x" " d"'],
-    ['Plain "see " cite"doe" " |x"', 'Plain "see " cite"|doe" " x"'],
+    ['Plain "see " cite"doe" " |x"', 'Plain "see |" cite"doe" " x"'],
+    ['Plain "see " cite"|doe" " x"', 'Plain "see |" cite"doe" " x"'],
     ['Heading "ab" / Numbered "|cd"', 'Heading "|ab" / Numbered "cd"'],
     ['Plain "ab" / Image url"x.png" / Plain "|cd"', 'Plain "ab" / Image url"|x.png" / Plain "cd"'],
     ['Plain "ab" / Image url"|x.png" / Plain "cd"', 'Plain "|ab" / Image url"x.png" / Plain "cd"'],
