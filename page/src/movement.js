@@ -367,6 +367,48 @@ export function extendWordForwardImpl(state) {
   return focusAt(state, wordEndAfter(state.blocks, state.selection.focus));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Left and Right go the way the screen reads. In a right-to-left block Left goes on in the text and
+// Right back (with Shift and Ctrl alike), and across the block's ends the caret goes to the block
+// that follows or precedes it in reading order. The block holding the selection's focus decides;
+// an image has no direction. Inside a span the browser moves the caret itself, visually, also over
+// runs of the other direction; the page's own steps (over span and block boundaries, citations,
+// hidden addresses and images) follow the block's direction. An image, which is drawn without a
+// direction, goes with the text block before it (after it at the document's start), so Left and
+// Right never turn round on it.
+
+function isRightToLeft(state) {
+  var blocks = state.blocks;
+  var b = state.selection.focus.block;
+  getBlock(blocks, b);
+  for (var before = b; before >= 0; before--) {
+    if (blocks.get(before).Type !== "Image") {
+      return blocks.get(before).RTL === true;
+    }
+  }
+  for (var after = b + 1; after < blocks.size; after++) {
+    if (blocks.get(after).Type !== "Image") {
+      return blocks.get(after).RTL === true;
+    }
+  }
+  return false;
+}
+
+function byDirection(leftToRight, rightToLeft) {
+  return function (state) {
+    return isRightToLeft(state) ? rightToLeft(state) : leftToRight(state);
+  };
+}
+
+export var moveLeftImpl = byDirection(moveBackwardImpl, moveForwardImpl);
+export var moveRightImpl = byDirection(moveForwardImpl, moveBackwardImpl);
+export var extendLeftImpl = byDirection(extendBackwardImpl, extendForwardImpl);
+export var extendRightImpl = byDirection(extendForwardImpl, extendBackwardImpl);
+export var moveWordLeftImpl = byDirection(moveWordBackwardImpl, moveWordForwardImpl);
+export var moveWordRightImpl = byDirection(moveWordForwardImpl, moveWordBackwardImpl);
+export var extendWordLeftImpl = byDirection(extendWordBackwardImpl, extendWordForwardImpl);
+export var extendWordRightImpl = byDirection(extendWordForwardImpl, extendWordBackwardImpl);
+
 // Up: from one table row to the row above it, out of a table's first row to the block before it,
 // and from the block after a table into its last row.
 export function moveUpImpl(state) {
@@ -456,4 +498,12 @@ export var movementApi = {
   moveWordForward: moveCommand(moveWordForwardImpl),
   moveWordBackwardAndModifySelection: moveCommand(extendWordBackwardImpl),
   moveWordForwardAndModifySelection: moveCommand(extendWordForwardImpl),
+  moveLeft: moveCommand(moveLeftImpl),
+  moveRight: moveCommand(moveRightImpl),
+  moveLeftAndModifySelection: moveCommand(extendLeftImpl),
+  moveRightAndModifySelection: moveCommand(extendRightImpl),
+  moveWordLeft: moveCommand(moveWordLeftImpl),
+  moveWordRight: moveCommand(moveWordRightImpl),
+  moveWordLeftAndModifySelection: moveCommand(extendWordLeftImpl),
+  moveWordRightAndModifySelection: moveCommand(extendWordRightImpl),
 };

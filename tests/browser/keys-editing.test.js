@@ -297,6 +297,37 @@ test("character and word movement crosses block boundaries, with and without Shi
   }
 });
 
+// In a right-to-left paragraph Left and Right go the way the screen reads: Left on in the text,
+// Right back, with Shift and Ctrl alike, and across the paragraph's ends to the paragraph that
+// follows or precedes it in reading order. Each case: the document, the keys, and the document
+// after typing "X" there.
+test("Left and Right move visually in right-to-left paragraphs", async () => {
+  const shalom = "\u05e9\u05dc\u05d5\u05dd";
+  const olam = "\u05e2\u05d5\u05dc\u05dd";
+  const cases = [
+    [`Plain rtl "|${shalom} ${olam}"`, ["ArrowLeft"], `Plain rtl "\u05e9X\u05dc\u05d5\u05dd ${olam}"`],
+    [`Plain rtl "${shalom}|"`, ["ArrowRight"], `Plain rtl "\u05e9\u05dc\u05d5X\u05dd"`],
+    [`Plain rtl "|${shalom}"`, ["ArrowRight"], `Plain rtl "X${shalom}"`],
+    [`Plain rtl "${shalom}|" / Plain rtl "${olam}"`, ["ArrowLeft"], `Plain rtl "${shalom}" / Plain rtl "X${olam}"`],
+    [`Plain rtl "${shalom}" / Plain rtl "|${olam}"`, ["ArrowRight"], `Plain rtl "${shalom}X" / Plain rtl "${olam}"`],
+    [`Plain rtl "${shalom}|" em"${olam}"`, ["ArrowLeft"], `Plain rtl "${shalom}" em"\u05e2X\u05d5\u05dc\u05dd"`],
+    [`Plain rtl "${shalom}|" / Plain "abc"`, ["ArrowLeft"], `Plain rtl "${shalom}" / Plain "Xabc"`],
+    [`Plain "abc" / Plain rtl "|${shalom}"`, ["ArrowLeft"], `Plain "abc" / Plain rtl "\u05e9X\u05dc\u05d5\u05dd"`],
+    [`Plain "abc" / Plain rtl "|${shalom}"`, ["ArrowRight"], `Plain "abcX" / Plain rtl "${shalom}"`],
+    [`Bulleted rtl "${shalom}|" / Bulleted rtl "${olam}"`, ["ArrowLeft", "ArrowLeft"], `Bulleted rtl "${shalom}" / Bulleted rtl "\u05e2X\u05d5\u05dc\u05dd"`],
+    [`Plain rtl "|${shalom} ${olam}"`, ["Control+ArrowLeft"], `Plain rtl "${shalom}X ${olam}"`],
+    [`Plain rtl "${shalom} ${olam}|"`, ["Control+ArrowRight"], `Plain rtl "${shalom} X${olam}"`],
+    [`Plain rtl "|${shalom}"`, ["Shift+ArrowLeft", "Shift+ArrowLeft"], `Plain rtl "X\u05d5\u05dd"`],
+    [`Plain rtl "${shalom}|" / Plain rtl "${olam}"`, ["Shift+ArrowLeft", "Shift+ArrowLeft"], `Plain rtl "${shalom}X\u05d5\u05dc\u05dd"`],
+    [`Plain rtl "${shalom} ${olam}|" / Plain rtl "${olam}"`, ["Control+Shift+ArrowRight"], `Plain rtl "${shalom} X" / Plain rtl "${olam}"`],
+  ];
+  for (const [fixture, keys, expected] of cases) {
+    await load(page, fixture);
+    for (const key of keys) await press(key, null);
+    await press("X", expected, { type: true });
+  }
+});
+
 // Where the browser draws the caret: the left edge of the collapsed range at the focus (its last
 // box at a line's end), and where the character typed last is drawn: the left edge of the letter
 // before the browser's caret. A caret on a citation stands inside the citation's box, at the end of

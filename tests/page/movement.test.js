@@ -9,14 +9,20 @@ import {
   extendForwardImpl,
   extendWordBackwardImpl,
   extendWordForwardImpl,
+  extendLeftImpl,
+  extendRightImpl,
   moveBackwardImpl,
   moveDownImpl,
   moveForwardImpl,
+  moveLeftImpl,
+  moveRightImpl,
   moveToBeginningOfParagraphImpl,
   moveToEndOfParagraphImpl,
   moveUpImpl,
   moveWordBackwardImpl,
   moveWordForwardImpl,
+  moveWordLeftImpl,
+  moveWordRightImpl,
   movementApi,
 } from "../../page/src/movement.js";
 import { Immutable } from "../../page/src/model.js";
@@ -209,6 +215,60 @@ test("moveWordForward and moveWordBackward (Ctrl+Right, Ctrl+Left), with and wit
     ['Plain "one two" / Plain "|three"', 'Plain "one |two" / Plain "^three"'],
     ['Plain "one two|^"', 'Plain "one |two^"'],
   ], "moveWordBackwardAndModifySelection", { extends: true });
+});
+
+// The keys go the way the screen reads: Left and Right (with Shift and Ctrl alike) step back and on
+// in the text of a left-to-right block and the other way round in a right-to-left one, across the
+// block's ends to the block before or after in reading order. Inside a span the browser moves.
+test("Left and Right in left-to-right and right-to-left blocks", () => {
+  check(moveLeftImpl, [
+    ['Plain "ab" em"|cd"', 'Plain "a|b" em"cd"'],
+    ['Plain "ab" / Plain "|cd"', 'Plain "ab|" / Plain "cd"'],
+    ['Plain rtl "של|ום"', "browser"],
+    // At the start of the first right-to-left paragraph: on into the text, the browser's step.
+    ['Plain rtl "|שלום"', "browser"],
+    ['Plain rtl "ab|" em"cd"', 'Plain rtl "ab" em"c|d"'],
+    ['Plain rtl "ab|" / Plain rtl "cd"', 'Plain rtl "ab" / Plain rtl "|cd"'],
+    ['Plain rtl "ab|" / Plain "cd"', 'Plain rtl "ab" / Plain "|cd"'],
+    ['Plain rtl "ab" / Final rtl "|"', "same"],
+    ['Plain rtl "a|" cite"k" "b"', 'Plain rtl "a" cite"k" "|b"'],
+    ['Plain rtl link"ab|" url"u" " c"', 'Plain rtl link"ab" url"u" " |c"'],
+    ['Bulleted rtl "ab|" / Bulleted rtl "cd"', 'Bulleted rtl "ab" / Bulleted rtl "|cd"'],
+    ['Row rtl "ab|" / Cell rtl "cd"', 'Row rtl "ab" / Cell rtl "|cd"'],
+    ['Plain "t" ref"1" / Note rtl ref"1" " ab|"', 'Plain "t" ref"1" / Note rtl ref"1" " ab" / Final "|"'],
+    // An image goes with the paragraph before it: on through it in reading order.
+    ['Plain rtl "ab|" / Image url"x.png" / Plain rtl "cd"', 'Plain rtl "ab" / Image url"|x.png" / Plain rtl "cd"'],
+    ['Plain rtl "ab" / Image url"|x.png" / Plain rtl "cd"', 'Plain rtl "ab" / Image url"x.png" / Plain rtl "|cd"'],
+    ['Plain rtl "^ab|"', "browser"],
+  ], "moveLeft");
+  check(moveRightImpl, [
+    ['Plain "ab|" em"cd"', 'Plain "ab" em"c|d"'],
+    ['Plain rtl "של|ום"', "browser"],
+    ['Plain rtl "ab" em"|cd"', 'Plain rtl "a|b" em"cd"'],
+    ['Plain rtl "ab" / Plain rtl "|cd"', 'Plain rtl "ab|" / Plain rtl "cd"'],
+    ['Plain "ab" / Plain rtl "|cd"', 'Plain "ab|" / Plain rtl "cd"'],
+    ['Plain rtl "|ab"', "same"],
+    ['Plain rtl "a" cite"k" "|b"', 'Plain rtl "a|" cite"k" "b"'],
+    ['Plain rtl "ab" / Image url"x.png" / Plain rtl "|cd"', 'Plain rtl "ab" / Image url"|x.png" / Plain rtl "cd"'],
+    ['Plain rtl "ab" / Image url"|x.png" / Plain rtl "cd"', 'Plain rtl "ab|" / Image url"x.png" / Plain rtl "cd"'],
+  ], "moveRight");
+  check(extendLeftImpl, [
+    ['Plain "ab" / Plain "|cd"', 'Plain "ab|" / Plain "^cd"'],
+    ['Plain rtl "ab|" / Plain rtl "cd"', 'Plain rtl "ab^" / Plain rtl "|cd"'],
+    ['Plain rtl "a|b"', "browser"],
+  ], "moveLeftAndModifySelection", { extends: true });
+  check(extendRightImpl, [
+    ['Plain rtl "ab" / Plain rtl "|cd"', 'Plain rtl "ab|" / Plain rtl "^cd"'],
+  ], "moveRightAndModifySelection", { extends: true });
+  check(moveWordLeftImpl, [
+    ['Plain "one tw|o"', 'Plain "one |two"'],
+    ['Plain rtl "|one two"', 'Plain rtl "one| two"'],
+    ['Plain rtl "one two|" / Plain rtl "three"', 'Plain rtl "one two" / Plain rtl "three|"'],
+  ], "moveWordLeft");
+  check(moveWordRightImpl, [
+    ['Plain rtl "one tw|o"', 'Plain rtl "one |two"'],
+    ['Plain rtl "one" / Plain rtl "|two"', 'Plain rtl "|one" / Plain rtl "two"'],
+  ], "moveWordRight");
 });
 
 test("moveUp and moveDown (tables)", () => {
