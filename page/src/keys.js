@@ -30,10 +30,12 @@ export var keyTable = [
   [0x27, Ctrl | Shift, "moveWordRightAndModifySelection"], // MoveWordRightAndModifySelection
   [0x26, None, "moveUp"], // Up: MoveUp
   [0x26, Shift, Browser], // Up: MoveUpAndModifySelection
-  [0x21, Shift, Browser], // Page Up: MovePageUpAndModifySelection
+  [0x21, None, "movePageUp"], // Page Up: the browser's move, then the caret into view
+  [0x21, Shift, "movePageUpAndModifySelection"], // Page Up: MovePageUpAndModifySelection
   [0x28, None, "moveDown"], // Down: MoveDown
   [0x28, Shift, Browser], // Down: MoveDownAndModifySelection
-  [0x22, Shift, Browser], // Page Down: MovePageDownAndModifySelection
+  [0x22, None, "movePageDown"], // Page Down: the browser's move, then the caret into view
+  [0x22, Shift, "movePageDownAndModifySelection"], // Page Down: MovePageDownAndModifySelection
   [0x24, None, Browser], // Home: MoveToBeginningOfLine
   [0x24, Shift, Browser], // MoveToBeginningOfLineAndModifySelection
   [0x24, Ctrl, Browser], // MoveToBeginningOfDocument

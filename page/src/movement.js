@@ -477,6 +477,13 @@ export function moveToEndOfParagraphImpl(state) {
   return S.block + 1 < blocks.size ? withCaret(state, blockEndPoint(blocks, S.block + 1)) : state;
 }
 
+// Page Up and Page Down, with and without Shift: the browser moves the caret or the focus by a page
+// and scrolls; the page then makes sure that the caret is in view. Answers true.
+function movePage(editor) {
+  editor.doc.revealAfterBrowserMove();
+  return true;
+}
+
 // Page functions: "true" lets the browser move the caret itself, "false" means the page has moved
 // it (or wants the key to do nothing).
 function moveCommand(impl) {
@@ -498,6 +505,10 @@ export var movementApi = {
   moveWordForward: moveCommand(moveWordForwardImpl),
   moveWordBackwardAndModifySelection: moveCommand(extendWordBackwardImpl),
   moveWordForwardAndModifySelection: moveCommand(extendWordForwardImpl),
+  movePageUp: movePage,
+  movePageDown: movePage,
+  movePageUpAndModifySelection: movePage,
+  movePageDownAndModifySelection: movePage,
   moveLeft: moveCommand(moveLeftImpl),
   moveRight: moveCommand(moveRightImpl),
   moveLeftAndModifySelection: moveCommand(extendLeftImpl),

@@ -819,40 +819,68 @@ export var Document = React.createClass({
     selection.extend(focus.node, focus.offset);
   },
 
-  // The box on the screen of the installed selection's focus: the caret's line at a position in
-  // text, the element's box elsewhere (an image).
-  focusBox: function () {
-    var shown = clampRange(this.state.blocks, this.state.selection);
-    var position = this.pointToNode(shown.focus, shown.collapsed);
-    var node = position.node;
+  // The box on the screen of a DOM position: the caret's line at a position in text (both lines
+  // at a line's soft end, where the caret may be drawn at the end of one line or the start of the
+  // next), the element's box elsewhere (an image).
+  positionBox: function (node, offset) {
     if (node.nodeType === TEXT_NODE) {
       var range = document.createRange();
-      range.setStart(node, position.offset);
+      range.setStart(node, offset);
       range.collapse(true);
       var rects = range.getClientRects();
       if (rects.length > 0) {
-        return rects[0];
+        return { top: rects[0].top, bottom: rects[rects.length - 1].bottom };
       }
       node = node.parentNode;
     }
     return node.getBoundingClientRect();
   },
 
-  // Scrolls the window by as little as brings the focus of the installed selection into view, as
-  // the browser scrolls for the caret moves it makes itself. The focus's block is rendered by then,
+  // The box on the screen of the installed selection's focus.
+  focusBox: function () {
+    var shown = clampRange(this.state.blocks, this.state.selection);
+    var position = this.pointToNode(shown.focus, shown.collapsed);
+    return this.positionBox(position.node, position.offset);
+  },
+
+  // Scrolls the window by as little as brings the box into view, as the browser scrolls for the
+  // caret moves it makes itself; by whole pixels, so that a box a fraction of a pixel outside the
+  // view comes in too.
+  scrollToShow: function (box) {
+    var height = window.innerHeight;
+    if (box.top < 0) {
+      window.scrollBy(0, Math.floor(box.top));
+    } else if (box.bottom > height) {
+      window.scrollBy(0, Math.ceil(Math.min(box.bottom - height, box.top)));
+    }
+  },
+
+  // Scrolls the focus of the installed selection into view. The focus's block is rendered by then,
   // also when it lay in a gap of a long document.
   revealFocus: function () {
     if (this.revealCentered) {
       this.revealSelection();
       return;
     }
-    var box = this.focusBox();
-    var height = window.innerHeight;
-    if (box.top < 0) {
-      window.scrollBy(0, box.top);
-    } else if (box.bottom > height) {
-      window.scrollBy(0, Math.min(box.bottom - height, box.top));
-    }
+    this.scrollToShow(this.focusBox());
+  },
+
+  // After a move that the browser makes itself and that scrolls (Page Up, Page Down), the browser's
+  // caret is scrolled into view once the move is done and the paragraphs around the new view are
+  // rendered: at the next frame, after the scroll events. Rendering them again keeps the view on
+  // the same text, but not always the caret, which the browser put at the view's very edge.
+  revealAfterBrowserMove: function () {
+    var self = this;
+    window.requestAnimationFrame(function () {
+      if (!self.isMounted()) {
+        return;
+      }
+      var selection = window.getSelection();
+      var element = self.getElement();
+      if (selection.rangeCount === 1 && element.contains(selection.focusNode)) {
+        self.scrollToShow(self.positionBox(selection.focusNode, selection.focusOffset));
+      }
+    });
   },
 
   // Scrolls the end of the installed selection into the middle of the view when it is outside it.

@@ -341,3 +341,15 @@ test("the movement page functions answer true only for the browser's own movemen
   assert.deepEqual(events, []);
   assert.equal(editor.undoredo.undoStack.length, 0);
 });
+
+// Page Up and Page Down are the browser's moves; the page only asks its view to bring the caret into
+// view once the browser has moved it.
+test("Page Up and Page Down leave the move to the browser and have the caret revealed after it", () => {
+  const { page, view, events } = makePage('Plain "ab|"', [movementApi], { view: { reveals: 0, revealAfterBrowserMove() { this.reveals++; } } });
+  for (const name of ["movePageUp", "movePageDown", "movePageUpAndModifySelection", "movePageDownAndModifySelection"]) {
+    assert.equal(page[name](), "true", name);
+  }
+  assert.equal(view.reveals, 4);
+  assert.equal(view.installs, 0);
+  assert.deepEqual(events, []);
+});
