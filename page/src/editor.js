@@ -9,6 +9,8 @@
 //   view.getMetadata()            the metadata object on screen
 //   view.install(state, reveal)   renders the state and puts the browser's selection on its selection;
 //                                 with reveal, scrolls the selection's focus into view
+//   view.revealAfterBrowserMove() scrolls the browser's caret into view once a move that the browser
+//                                 makes itself (Page Up, Page Down) is done
 // The Document component (render.js) is that view in the page.
 //
 // Editing commands are pure functions fooImpl(state, args...) -> state; a page function runs one

@@ -8,7 +8,7 @@
 // - Browser leaves the key to the browser's own handling;
 // - Swallow consumes the key without any action.
 // A key-down that matches no row goes to the browser. Rows for keys that editing commands handle
-// are added with those commands: [0x25, None, "moveBackward"].
+// are added with those commands: [0x25, None, "moveLeft"].
 
 export var Ctrl = 1;
 export var Alt = 2;
@@ -19,20 +19,23 @@ export var Browser = { action: "browser" };
 export var Swallow = { action: "swallow" };
 
 export var keyTable = [
-  [0x25, None, "moveBackward"], // Left: MoveLeft
-  [0x25, Shift, "moveBackwardAndModifySelection"], // Left: MoveLeftAndModifySelection
-  [0x25, Ctrl, "moveWordBackward"], // MoveWordLeft
-  [0x25, Ctrl | Shift, "moveWordBackwardAndModifySelection"], // MoveWordLeftAndModifySelection
-  [0x27, None, "moveForward"], // Right: MoveRight
-  [0x27, Shift, "moveForwardAndModifySelection"], // Right: MoveRightAndModifySelection
-  [0x27, Ctrl, "moveWordForward"], // MoveWordRight
-  [0x27, Ctrl | Shift, "moveWordForwardAndModifySelection"], // MoveWordRightAndModifySelection
+  // Left and Right go back and on in the text, or the other way round in a right-to-left block.
+  [0x25, None, "moveLeft"], // Left: MoveLeft
+  [0x25, Shift, "moveLeftAndModifySelection"], // Left: MoveLeftAndModifySelection
+  [0x25, Ctrl, "moveWordLeft"], // MoveWordLeft
+  [0x25, Ctrl | Shift, "moveWordLeftAndModifySelection"], // MoveWordLeftAndModifySelection
+  [0x27, None, "moveRight"], // Right: MoveRight
+  [0x27, Shift, "moveRightAndModifySelection"], // Right: MoveRightAndModifySelection
+  [0x27, Ctrl, "moveWordRight"], // MoveWordRight
+  [0x27, Ctrl | Shift, "moveWordRightAndModifySelection"], // MoveWordRightAndModifySelection
   [0x26, None, "moveUp"], // Up: MoveUp
   [0x26, Shift, Browser], // Up: MoveUpAndModifySelection
-  [0x21, Shift, Browser], // Page Up: MovePageUpAndModifySelection
+  [0x21, None, "movePageUp"], // Page Up: the browser's move, then the caret into view
+  [0x21, Shift, "movePageUpAndModifySelection"], // Page Up: MovePageUpAndModifySelection
   [0x28, None, "moveDown"], // Down: MoveDown
   [0x28, Shift, Browser], // Down: MoveDownAndModifySelection
-  [0x22, Shift, Browser], // Page Down: MovePageDownAndModifySelection
+  [0x22, None, "movePageDown"], // Page Down: the browser's move, then the caret into view
+  [0x22, Shift, "movePageDownAndModifySelection"], // Page Down: MovePageDownAndModifySelection
   [0x24, None, Browser], // Home: MoveToBeginningOfLine
   [0x24, Shift, Browser], // MoveToBeginningOfLineAndModifySelection
   [0x24, Ctrl, Browser], // MoveToBeginningOfDocument

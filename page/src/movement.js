@@ -31,8 +31,35 @@ function spanEndPoint(blocks, b, s) {
   return getSpanEnd(blocks, b, s);
 }
 
+// A citation is one character on the screen, with a caret place on either side of it. A caret on
+// the citation itself is drawn after it (typed text goes there). The place before citation t is the
+// end of the span before it (of a link's text before its hidden address), or a caret on the citation
+// before it; null when the citation starts its block or its line.
+function beforeCitation(blocks, b, t) {
+  var spans = getBlock(blocks, b).Spans;
+  if (t === 0) {
+    return null;
+  }
+  var type = spans.get(t - 1).Type;
+  if (type === "Break") {
+    return null;
+  }
+  return type === "Citation" ? Point(b, t - 1, 0) : spanEndPoint(blocks, b, t - 1);
+}
+
+// The place after citation t: the start of the span of text after it, or the citation itself when
+// a line break, another citation or the block's end follows it.
+function afterCitation(blocks, b, t) {
+  var spans = getBlock(blocks, b).Spans;
+  var next = t + 1;
+  if (next < spans.size && spans.get(next).Type !== "Break" && spans.get(next).Type !== "Citation") {
+    return Point(b, next, 0);
+  }
+  return Point(b, t, 0);
+}
+
 // One character into span t from its start: past a line break to the start of the span after it,
-// onto a citation, to the start of an empty span.
+// past a citation, to the start of an empty span.
 function stepInto(blocks, b, t) {
   var spans = getBlock(blocks, b).Spans;
   var span = spans.get(t);
@@ -40,14 +67,14 @@ function stepInto(blocks, b, t) {
     return Point(b, t + 1, 0);
   }
   if (span.Type === "Citation") {
-    return Point(b, t, 0);
+    return afterCitation(blocks, b, t);
   }
   return Point(b, t, nextCharacter(span.Text, 0));
 }
 
 // The point one visible character before P where the browser's own step would go wrong: out of a
-// span's start to the end of the span or block before (past a line break or a link's hidden
-// address, onto a citation), onto and off an image. P itself when there is nowhere to go; null when
+// span's start to the end of the span or block before (past a line break, a link's hidden address
+// or a citation), onto and off an image. P itself when there is nowhere to go; null when
 // P stands inside a span's text, where the browser steps by itself.
 function pointBefore(blocks, P) {
   var b = P.block;
@@ -63,6 +90,10 @@ function pointBefore(blocks, P) {
   if (span.Type !== "Citation" && P.offset > 0) {
     return null;
   }
+  var before = span.Type === "Citation" ? beforeCitation(blocks, b, P.span) : null;
+  if (before !== null) {
+    return before;
+  }
   if (P.span === 0) {
     return b > 0 ? blockEndPoint(blocks, b - 1) : P;
   }
@@ -75,14 +106,17 @@ function pointBefore(blocks, P) {
   }
   var target = spans.get(t);
   if (target.Type === "Citation") {
-    return Point(b, t, 0);
+    // Past the citation: to the place before it, or on from the citation's own place (nowhere at
+    // the start of the document).
+    var past = beforeCitation(blocks, b, t) || pointBefore(blocks, Point(b, t, 0));
+    return Immutable.is(past, Point(b, t, 0)) ? P : past;
   }
   return Point(b, t, previousCharacter(target.Text, target.Text.length));
 }
 
 // The point one visible character after P where the browser's own step would go wrong: out of a
-// span's end into the span or block after (past a link's hidden address and a line break), onto
-// and off an image. P itself when there is nowhere to go; null when P stands inside a span's text.
+// span's end into the span or block after (past a link's hidden address, a line break or a
+// citation), onto and off an image. P itself when there is nowhere to go; null when P stands inside a span's text.
 function pointAfter(blocks, P) {
   var b = P.block;
   var block = getBlock(blocks, b);
@@ -239,22 +273,21 @@ function shownWords(block) {
   return { text: parts.join(""), starts: starts };
 }
 
-// Where a point stands in its block's shown text; a caret on a citation stands after it going
-// forward and before it going back.
-function shownOffset(blocks, P, forward) {
+// Where a point stands in its block's shown text; a caret on a citation stands after it.
+function shownOffset(blocks, P) {
   var block = getBlock(blocks, P.block);
   var shown = shownWords(block);
   var span = block.Spans.get(P.span);
   var start = shown.starts[P.span];
   if (span.Type === "Citation") {
-    return forward ? start + 1 : start;
+    return start + 1;
   }
   return Math.min(start + P.offset, shown.starts[P.span + 1]);
 }
 
 // The point of a word's end (atEnd) or start at a position of block b's shown text: in the span
-// the word ends or starts in; after a citation that ends a word when a span other than a line break
-// follows it, else on the citation.
+// the word ends or starts in; after or before a citation that ends or starts a word, on the
+// citation when there is no place before it.
 function shownPoint(blocks, b, shown, position, atEnd) {
   var spans = getBlock(blocks, b).Spans;
   for (var i = 0; i < spans.size; i++) {
@@ -265,10 +298,7 @@ function shownPoint(blocks, b, shown, position, atEnd) {
       if (spans.get(i).Type !== "Citation") {
         return Point(b, i, position - start);
       }
-      if (atEnd && i + 1 < spans.size && spans.get(i + 1).Type !== "Break") {
-        return Point(b, i + 1, 0);
-      }
-      return Point(b, i, 0);
+      return atEnd ? afterCitation(blocks, b, i) : beforeCitation(blocks, b, i) || Point(b, i, 0);
     }
   }
   return blockEndPoint(blocks, b);
@@ -286,7 +316,7 @@ function wordEndAfter(blocks, P) {
       continue;
     }
     var shown = shownWords(block);
-    var from = b === P.block ? shownOffset(blocks, P, true) : -1;
+    var from = b === P.block ? shownOffset(blocks, P) : -1;
     var words = wordsOf(shown.text);
     for (var w = 0; w < words.length; w++) {
       if (words[w][1] > from) {
@@ -309,7 +339,7 @@ function wordStartBefore(blocks, P) {
       continue;
     }
     var shown = shownWords(block);
-    var from = b === P.block ? shownOffset(blocks, P, false) : shown.text.length + 1;
+    var from = b === P.block ? shownOffset(blocks, P) : shown.text.length + 1;
     var words = wordsOf(shown.text);
     for (var w = words.length - 1; w >= 0; w--) {
       if (words[w][0] < from) {
@@ -336,6 +366,48 @@ export function extendWordBackwardImpl(state) {
 export function extendWordForwardImpl(state) {
   return focusAt(state, wordEndAfter(state.blocks, state.selection.focus));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Left and Right go the way the screen reads. In a right-to-left block Left goes on in the text and
+// Right back (with Shift and Ctrl alike), and across the block's ends the caret goes to the block
+// that follows or precedes it in reading order. The block holding the selection's focus decides;
+// an image has no direction. Inside a span the browser moves the caret itself, visually, also over
+// runs of the other direction; the page's own steps (over span and block boundaries, citations,
+// hidden addresses and images) follow the block's direction. An image, which is drawn without a
+// direction, goes with the text block before it (after it at the document's start), so Left and
+// Right never turn round on it.
+
+function isRightToLeft(state) {
+  var blocks = state.blocks;
+  var b = state.selection.focus.block;
+  getBlock(blocks, b);
+  for (var before = b; before >= 0; before--) {
+    if (blocks.get(before).Type !== "Image") {
+      return blocks.get(before).RTL === true;
+    }
+  }
+  for (var after = b + 1; after < blocks.size; after++) {
+    if (blocks.get(after).Type !== "Image") {
+      return blocks.get(after).RTL === true;
+    }
+  }
+  return false;
+}
+
+function byDirection(leftToRight, rightToLeft) {
+  return function (state) {
+    return isRightToLeft(state) ? rightToLeft(state) : leftToRight(state);
+  };
+}
+
+export var moveLeftImpl = byDirection(moveBackwardImpl, moveForwardImpl);
+export var moveRightImpl = byDirection(moveForwardImpl, moveBackwardImpl);
+export var extendLeftImpl = byDirection(extendBackwardImpl, extendForwardImpl);
+export var extendRightImpl = byDirection(extendForwardImpl, extendBackwardImpl);
+export var moveWordLeftImpl = byDirection(moveWordBackwardImpl, moveWordForwardImpl);
+export var moveWordRightImpl = byDirection(moveWordForwardImpl, moveWordBackwardImpl);
+export var extendWordLeftImpl = byDirection(extendWordBackwardImpl, extendWordForwardImpl);
+export var extendWordRightImpl = byDirection(extendWordForwardImpl, extendWordBackwardImpl);
 
 // Up: from one table row to the row above it, out of a table's first row to the block before it,
 // and from the block after a table into its last row.
@@ -405,6 +477,13 @@ export function moveToEndOfParagraphImpl(state) {
   return S.block + 1 < blocks.size ? withCaret(state, blockEndPoint(blocks, S.block + 1)) : state;
 }
 
+// Page Up and Page Down, with and without Shift: the browser moves the caret or the focus by a page
+// and scrolls; the page then makes sure that the caret is in view. Answers true.
+function movePage(editor) {
+  editor.doc.revealAfterBrowserMove();
+  return true;
+}
+
 // Page functions: "true" lets the browser move the caret itself, "false" means the page has moved
 // it (or wants the key to do nothing).
 function moveCommand(impl) {
@@ -426,4 +505,16 @@ export var movementApi = {
   moveWordForward: moveCommand(moveWordForwardImpl),
   moveWordBackwardAndModifySelection: moveCommand(extendWordBackwardImpl),
   moveWordForwardAndModifySelection: moveCommand(extendWordForwardImpl),
+  movePageUp: movePage,
+  movePageDown: movePage,
+  movePageUpAndModifySelection: movePage,
+  movePageDownAndModifySelection: movePage,
+  moveLeft: moveCommand(moveLeftImpl),
+  moveRight: moveCommand(moveRightImpl),
+  moveLeftAndModifySelection: moveCommand(extendLeftImpl),
+  moveRightAndModifySelection: moveCommand(extendRightImpl),
+  moveWordLeft: moveCommand(moveWordLeftImpl),
+  moveWordRight: moveCommand(moveWordRightImpl),
+  moveWordLeftAndModifySelection: moveCommand(extendWordLeftImpl),
+  moveWordRightAndModifySelection: moveCommand(extendWordRightImpl),
 };

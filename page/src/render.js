@@ -112,8 +112,11 @@ var CitationView = React.createClass({
       ZWSP + renderCitation(this.props.text, this.props.attr) + ZWSP
     );
   },
-  pointToNode: function () {
-    return textPosition(ReactDOM.findDOMNode(this), 0);
+  // A citation is one character to the caret: an end of a selection at it stands before its text,
+  // a caret on it after its text, where typed text goes.
+  pointToNode: function (point, caret) {
+    var element = ReactDOM.findDOMNode(this);
+    return textPosition(element, caret ? element.textContent.length : 0);
   },
 });
 
@@ -149,12 +152,12 @@ var BlockView = React.createClass({
     assert(keys[0] === this.props.block.Key, "ERR109");
     return this;
   },
-  pointToNode: function (point) {
+  pointToNode: function (point, caret) {
     var span = this.refs[String(point.span)];
     if (span === undefined) {
       return { node: ReactDOM.findDOMNode(this), offset: 0 };
     }
-    return span.pointToNode(point);
+    return span.pointToNode(point, caret);
   },
 });
 
@@ -722,7 +725,8 @@ export var Document = React.createClass({
 
   // The DOM position of a model point: the top-level component that holds the point's block is
   // found by walking back from it (a table is known by its first Row's key) and maps the point.
-  pointToNode: function (point) {
+  // `caret`: the point is a collapsed selection (on a citation it then stands after the citation).
+  pointToNode: function (point, caret) {
     var blocks = this.state.blocks;
     var keys = [];
     for (var b = point.block; b >= 0; b--) {
@@ -730,7 +734,7 @@ export var Document = React.createClass({
       keys.push(key);
       var component = this.refs[String(key)];
       if (component !== undefined) {
-        return component.blockForKeys(keys).pointToNode(point);
+        return component.blockForKeys(keys).pointToNode(point, caret);
       }
     }
     return { node: this.getElement(), offset: 0 };
@@ -796,8 +800,8 @@ export var Document = React.createClass({
   updateDomSelection: function (range) {
     range = clampRange(this.state.blocks, range);
     this.showRange(range);
-    var anchor = this.pointToNode(range.anchor);
-    var focus = this.pointToNode(range.focus);
+    var anchor = this.pointToNode(range.anchor, range.collapsed);
+    var focus = this.pointToNode(range.focus, range.collapsed);
     var selection = window.getSelection();
     if (
       selection.rangeCount === 1 &&
@@ -815,44 +819,74 @@ export var Document = React.createClass({
     selection.extend(focus.node, focus.offset);
   },
 
-  // The box on the screen of the installed selection's focus: the caret's line at a position in
-  // text, the element's box elsewhere (an image).
-  focusBox: function () {
-    var position = this.pointToNode(clampRange(this.state.blocks, this.state.selection).focus);
-    var node = position.node;
+  // The box on the screen of a DOM position: the caret's line at a position in text (both lines
+  // at a line's soft end, where the caret may be drawn at the end of one line or the start of the
+  // next), the element's box elsewhere (an image).
+  positionBox: function (node, offset) {
     if (node.nodeType === TEXT_NODE) {
       var range = document.createRange();
-      range.setStart(node, position.offset);
+      range.setStart(node, offset);
       range.collapse(true);
       var rects = range.getClientRects();
       if (rects.length > 0) {
-        return rects[0];
+        return { top: rects[0].top, bottom: rects[rects.length - 1].bottom };
       }
       node = node.parentNode;
     }
     return node.getBoundingClientRect();
   },
 
-  // Scrolls the window by as little as brings the focus of the installed selection into view, as
-  // the browser scrolls for the caret moves it makes itself. The focus's block is rendered by then,
+  // The box on the screen of the installed selection's focus.
+  focusBox: function () {
+    var shown = clampRange(this.state.blocks, this.state.selection);
+    var position = this.pointToNode(shown.focus, shown.collapsed);
+    return this.positionBox(position.node, position.offset);
+  },
+
+  // Scrolls the window by as little as brings the box into view, as the browser scrolls for the
+  // caret moves it makes itself; by whole pixels, so that a box a fraction of a pixel outside the
+  // view comes in too.
+  scrollToShow: function (box) {
+    var height = window.innerHeight;
+    if (box.top < 0) {
+      window.scrollBy(0, Math.floor(box.top));
+    } else if (box.bottom > height) {
+      window.scrollBy(0, Math.ceil(Math.min(box.bottom - height, box.top)));
+    }
+  },
+
+  // Scrolls the focus of the installed selection into view. The focus's block is rendered by then,
   // also when it lay in a gap of a long document.
   revealFocus: function () {
     if (this.revealCentered) {
       this.revealSelection();
       return;
     }
-    var box = this.focusBox();
-    var height = window.innerHeight;
-    if (box.top < 0) {
-      window.scrollBy(0, box.top);
-    } else if (box.bottom > height) {
-      window.scrollBy(0, Math.min(box.bottom - height, box.top));
-    }
+    this.scrollToShow(this.focusBox());
+  },
+
+  // After a move that the browser makes itself and that scrolls (Page Up, Page Down), the browser's
+  // caret is scrolled into view once the move is done and the paragraphs around the new view are
+  // rendered: at the next frame, after the scroll events. Rendering them again keeps the view on
+  // the same text, but not always the caret, which the browser put at the view's very edge.
+  revealAfterBrowserMove: function () {
+    var self = this;
+    window.requestAnimationFrame(function () {
+      if (!self.isMounted()) {
+        return;
+      }
+      var selection = window.getSelection();
+      var element = self.getElement();
+      if (selection.rangeCount === 1 && element.contains(selection.focusNode)) {
+        self.scrollToShow(self.positionBox(selection.focusNode, selection.focusOffset));
+      }
+    });
   },
 
   // Scrolls the end of the installed selection into the middle of the view when it is outside it.
   revealSelection: function () {
-    var position = this.pointToNode(clampRange(this.state.blocks, this.state.selection).focus);
+    var shown = clampRange(this.state.blocks, this.state.selection);
+    var position = this.pointToNode(shown.focus, shown.collapsed);
     var element = position.node.nodeType === TEXT_NODE ? position.node.parentNode : position.node;
     var box = element.getBoundingClientRect();
     if (box.top < 0 || box.bottom > window.innerHeight) {
@@ -875,8 +909,9 @@ export var Document = React.createClass({
   // ---------------------------------------------------------------------------------------------
   // Selection correction and the active span
 
-  // True when the caret stands outside a span's framing characters or inside a line break, or an
-  // end of the selection lies inside a citation's text anywhere but at its start.
+  // True when the caret stands outside a span's framing characters, inside a line break or in a
+  // citation's text anywhere but at its end, or an end of a selection lies inside a citation's text
+  // anywhere but at its start.
   needsCorrection: function (selection) {
     var anchor = selection.anchorNode;
     if (selection.type === "Caret" && anchor.nodeType === TEXT_NODE) {
@@ -886,6 +921,9 @@ export var Document = React.createClass({
       }
       if (span.className !== "Start" && (selection.anchorOffset === 0 || selection.anchorOffset === anchor.length)) {
         return true;
+      }
+      if (span.className === "Citation") {
+        return selection.anchorOffset !== anchor.length - 1;
       }
     }
     if (isCitationText(anchor) && selection.anchorOffset !== 1) {

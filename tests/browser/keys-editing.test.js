@@ -297,6 +297,98 @@ test("character and word movement crosses block boundaries, with and without Shi
   }
 });
 
+// In a right-to-left paragraph Left and Right go the way the screen reads: Left on in the text,
+// Right back, with Shift and Ctrl alike, and across the paragraph's ends to the paragraph that
+// follows or precedes it in reading order. Each case: the document, the keys, and the document
+// after typing "X" there.
+test("Left and Right move visually in right-to-left paragraphs", async () => {
+  const shalom = "\u05e9\u05dc\u05d5\u05dd";
+  const olam = "\u05e2\u05d5\u05dc\u05dd";
+  const cases = [
+    [`Plain rtl "|${shalom} ${olam}"`, ["ArrowLeft"], `Plain rtl "\u05e9X\u05dc\u05d5\u05dd ${olam}"`],
+    [`Plain rtl "${shalom}|"`, ["ArrowRight"], `Plain rtl "\u05e9\u05dc\u05d5X\u05dd"`],
+    [`Plain rtl "|${shalom}"`, ["ArrowRight"], `Plain rtl "X${shalom}"`],
+    [`Plain rtl "${shalom}|" / Plain rtl "${olam}"`, ["ArrowLeft"], `Plain rtl "${shalom}" / Plain rtl "X${olam}"`],
+    [`Plain rtl "${shalom}" / Plain rtl "|${olam}"`, ["ArrowRight"], `Plain rtl "${shalom}X" / Plain rtl "${olam}"`],
+    [`Plain rtl "${shalom}|" em"${olam}"`, ["ArrowLeft"], `Plain rtl "${shalom}" em"\u05e2X\u05d5\u05dc\u05dd"`],
+    [`Plain rtl "${shalom}|" / Plain "abc"`, ["ArrowLeft"], `Plain rtl "${shalom}" / Plain "Xabc"`],
+    [`Plain "abc" / Plain rtl "|${shalom}"`, ["ArrowLeft"], `Plain "abc" / Plain rtl "\u05e9X\u05dc\u05d5\u05dd"`],
+    [`Plain "abc" / Plain rtl "|${shalom}"`, ["ArrowRight"], `Plain "abcX" / Plain rtl "${shalom}"`],
+    [`Bulleted rtl "${shalom}|" / Bulleted rtl "${olam}"`, ["ArrowLeft", "ArrowLeft"], `Bulleted rtl "${shalom}" / Bulleted rtl "\u05e2X\u05d5\u05dc\u05dd"`],
+    [`Plain rtl "|${shalom} ${olam}"`, ["Control+ArrowLeft"], `Plain rtl "${shalom}X ${olam}"`],
+    [`Plain rtl "${shalom} ${olam}|"`, ["Control+ArrowRight"], `Plain rtl "${shalom} X${olam}"`],
+    [`Plain rtl "|${shalom}"`, ["Shift+ArrowLeft", "Shift+ArrowLeft"], `Plain rtl "X\u05d5\u05dd"`],
+    [`Plain rtl "${shalom}|" / Plain rtl "${olam}"`, ["Shift+ArrowLeft", "Shift+ArrowLeft"], `Plain rtl "${shalom}X\u05d5\u05dc\u05dd"`],
+    [`Plain rtl "${shalom} ${olam}|" / Plain rtl "${olam}"`, ["Control+Shift+ArrowRight"], `Plain rtl "${shalom} X" / Plain rtl "${olam}"`],
+  ];
+  for (const [fixture, keys, expected] of cases) {
+    await load(page, fixture);
+    for (const key of keys) await press(key, null);
+    await press("X", expected, { type: true });
+  }
+});
+
+// Where the browser draws the caret: the left edge of the collapsed range at the focus (its last
+// box at a line's end), and where the character typed last is drawn: the left edge of the letter
+// before the browser's caret. A caret on a citation stands inside the citation's box, at the end of
+// its text: the two are then apart by the box's padding and border.
+const nearby = 4;
+async function caretLeft() {
+  return page.evaluate(() => {
+    const s = window.getSelection();
+    const range = document.createRange();
+    range.setStart(s.focusNode, s.focusOffset);
+    const boxes = range.getClientRects();
+    return boxes[boxes.length - 1].left;
+  });
+}
+
+async function typedLeft() {
+  return page.evaluate(() => {
+    const s = window.getSelection();
+    const range = document.createRange();
+    range.setStart(s.focusNode, s.focusOffset - 1);
+    range.setEnd(s.focusNode, s.focusOffset);
+    return range.getBoundingClientRect().left;
+  });
+}
+
+// A citation is one character to Left and Right: one press past it, with a place on either side of
+// it, and text typed goes where the caret is drawn, also with the citation selected by Backspace.
+test("Left and Right pass a citation with one press, and typed text goes where the caret is drawn", async () => {
+  const text = 'Plain "Text " cite"doe99" " more"';
+  const cases = [
+    ['Plain "Text " cite"doe99" " m|ore"', ["ArrowLeft", "ArrowLeft", "ArrowLeft"], 'Plain "Text X" cite"doe99" " more"'],
+    ['Plain "Text " cite"doe99" " m|ore"', ["ArrowLeft", "ArrowLeft"], 'Plain "Text " cite"doe99" "X more"'],
+    ['Plain "Text| " cite"doe99" " more"', ["ArrowRight", "ArrowRight"], 'Plain "Text " cite"doe99" "X more"'],
+    ['Plain "Text| " cite"doe99" " more"', ["ArrowRight"], 'Plain "Text X" cite"doe99" " more"'],
+    ['Plain "Text " cite"doe99" "| more"', ["ArrowLeft", "ArrowRight"], 'Plain "Text " cite"doe99" "X more"'],
+    ['Plain "Text " cite"doe99" "| more"', ["Backspace"], 'Plain "Text " cite"doe99" "X more"'],
+    ['Plain "Text " cite"doe99" "| more"', ["Control+ArrowLeft"], 'Plain "Text X" cite"doe99" " more"'],
+    ['Plain "Text |" cite"doe99" " more"', ["Control+ArrowRight"], 'Plain "Text " cite"doe99" "X more"'],
+    ['Plain "Text " cite"doe99" br "|more"', ["ArrowLeft"], 'Plain "Text " cite"doe99" "X" br "more"'],
+  ];
+  for (const [fixture, keys, expected] of cases) {
+    await load(page, fixture);
+    for (const key of keys) await press(key, null);
+    const drawn = await caretLeft();
+    await page.keyboard.type("X");
+    assert.equal(await readDocument(page), expected, `${fixture} ${keys}`);
+    assert.ok(Math.abs((await typedLeft()) - drawn) < nearby, `${fixture} ${keys}: the caret was drawn at ${drawn}, X typed at ${await typedLeft()}`);
+  }
+  // A click into the citation's text puts the caret after it, where typing goes.
+  await load(page, text);
+  await page.evaluate(() => {
+    editor.element.focus();
+    window.getSelection().collapse(document.querySelector("span.Citation").firstChild, 3);
+  });
+  await page.waitForFunction(() => window.getSelection().focusOffset === window.getSelection().focusNode.length - 1);
+  const drawn = await caretLeft();
+  await page.keyboard.type("X");
+  assert.equal(await readDocument(page), 'Plain "Text " cite"doe99" "X more"');
+  assert.ok(Math.abs((await typedLeft()) - drawn) < nearby);
+});
+
 // The carets the page puts itself are in view at once, as the browser's own moves keep theirs.
 async function focusInView() {
   return page.evaluate(() => {

@@ -300,3 +300,46 @@ test("a caret the page moves is in view at once, also when it lands in a part th
   await frames();
   assert.ok(await focusInView(), "after the window was rendered again");
 });
+
+// Page Down and Page Up are the browser's moves: it puts the caret at the view's very edge, and the
+// page, rendering the paragraphs around the new view, must not leave it outside. The caret's box
+// takes in both lines at a line's soft end, where it may be drawn on either.
+test("the caret is in view after every Page Down and Page Up", async () => {
+  const words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor".split(" ");
+  const blocks = [];
+  for (let i = 0; i < 2000; i++) {
+    const length = ((i * 7919) % 60) + 1;
+    const text = Array.from({ length }, (_, j) => words[(i + j) % words.length]).join(" ");
+    blocks.push(`${i % 13 === 0 ? "Heading1" : i % 7 === 0 ? "Bulleted" : "Plain"} "${text}"`);
+  }
+  const caretBox = () =>
+    page.evaluate(() => {
+      const selection = window.getSelection();
+      const range = document.createRange();
+      range.setStart(selection.focusNode, selection.focusOffset);
+      const boxes = range.getClientRects();
+      return [boxes[0].top, boxes[boxes.length - 1].bottom, window.innerHeight, editor.getState().selection.focus.block];
+    });
+  const size = page.viewportSize();
+  try {
+    for (const zoom of ["1", "0.9"]) {
+      await page.setViewportSize({ width: 1000, height: 700 });
+      await page.evaluate((factor) => window.setZoomFactor(factor), zoom);
+      await load(page, blocks.join(" / "));
+      await putCaret(page, 0, 0, 3);
+      for (const [key, presses] of [["PageDown", 25], ["PageUp", 25], ["Shift+PageDown", 3], ["Shift+PageUp", 3]]) {
+        for (let i = 1; i <= presses; i++) {
+          await page.keyboard.press(key);
+          await frames();
+          const [top, bottom, height, block] = await caretBox();
+          assert.ok(top >= 0 && bottom <= height, `zoom ${zoom}, ${key} ${i} times: block ${block} at ${top} to ${bottom}`);
+        }
+      }
+      const [, , , block] = await caretBox();
+      assert.ok(block > 0, "the keys moved the caret");
+    }
+  } finally {
+    await page.evaluate(() => window.setZoomFactor("1"));
+    await page.setViewportSize(size);
+  }
+});

@@ -323,7 +323,9 @@ test("the browser's caret is corrected out of framing characters, line breaks an
     ["[data-key]:nth-child(1) span.Emphasis", 0, ["Emphasis", 1], [0, 1, 0]],
     ["[data-key]:nth-child(1) span.Emphasis", 4, ["Emphasis", 3], [0, 1, 2]],
     ["[data-key]:nth-child(3) span.Plain", 0, ["Plain", 1], [2, 0, 0]],
-    ["span.Citation", 5, ["Citation", 1], [4, 1, 0]],
+    // A caret in a citation's text goes after the text, before the closing framing character.
+    ["span.Citation", 5, ["Citation", 18], [4, 1, 0]],
+    ["span.Citation", 1, ["Citation", 18], [4, 1, 0]],
     ["span.Break", 0, ["Plain", 4], [5, 0, 3]],
     ["span.Break", 1, ["Plain", 4], [5, 0, 3]],
     ["span.Break", 2, ["Plain", 1], [5, 2, 0]],

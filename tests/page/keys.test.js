@@ -28,7 +28,6 @@ test("key-downs are matched on the key and the exact modifier set", () => {
     [0x41, { ctrl: true }, false], // Ctrl+A: the browser selects
     [0x26, { shift: true }, false], // Shift+Up: the browser extends
     [0x24, {}, false], // Home
-    [0x22, {}, false], // Page Down without Shift has no row
     [0x41, {}, false], // a printable key
     [0x55, { ctrl: true, alt: true }, false], // Ctrl+Alt+U matches no row
     [0x1b, { shift: true }, false], // Shift+Esc matches no row

@@ -9,14 +9,20 @@ import {
   extendForwardImpl,
   extendWordBackwardImpl,
   extendWordForwardImpl,
+  extendLeftImpl,
+  extendRightImpl,
   moveBackwardImpl,
   moveDownImpl,
   moveForwardImpl,
+  moveLeftImpl,
+  moveRightImpl,
   moveToBeginningOfParagraphImpl,
   moveToEndOfParagraphImpl,
   moveUpImpl,
   moveWordBackwardImpl,
   moveWordForwardImpl,
+  moveWordLeftImpl,
+  moveWordRightImpl,
   movementApi,
 } from "../../page/src/movement.js";
 import { Immutable } from "../../page/src/model.js";
@@ -61,10 +67,17 @@ test("moveBackward (Left)", () => {
     // After a link, also one that begins its paragraph: before its last letter, past the address.
     ['Plain "x" link"ab" url"u" "|c"', 'Plain "x" link"a|b" url"u" "c"'],
     ['Plain link"ab" url"u" "|c"', 'Plain link"a|b" url"u" "c"'],
-    // Citations: onto one from after it; from one, on to the span before it.
-    ['Plain "a" cite"k" "|b"', 'Plain "a" cite"|k" "b"'],
-    ['Plain "ab" cite"|k"', 'Plain "a|b" cite"k"'],
+    // Citations: one press past each, to the place before it (a caret on a citation is drawn
+    // after it); where nothing stands before it, on past the line's or the block's start.
+    ['Plain "a" cite"k" "|b"', 'Plain "a|" cite"k" "b"'],
+    ['Plain "ab" cite"|k"', 'Plain "ab|" cite"k"'],
     ['Plain cite"k" cite"|m"', 'Plain cite"|k" cite"m"'],
+    ['Plain cite"k" cite"m" "|x"', 'Plain cite"|k" cite"m" "x"'],
+    ['Plain link"ab" url"u" cite"k" "|c"', 'Plain link"ab|" url"u" cite"k" "c"'],
+    ['Plain "a" br cite"k" "|b"', 'Plain "a|" br cite"k" "b"'],
+    ['Plain "x" / Plain cite"k" "|b"', 'Plain "x|" / Plain cite"k" "b"'],
+    ['Plain "x" / Plain cite"|k" "b"', 'Plain "x|" / Plain cite"k" "b"'],
+    ['Plain cite"k" "|b"', "same"],
     // Block boundaries.
     ['Plain "ab" / Plain "|c"', 'Plain "ab|" / Plain "c"'],
     ['Plain link"a" url"u" / Plain "|c"', 'Plain link"a|" url"u" / Plain "c"'],
@@ -94,8 +107,14 @@ test("moveForward (Right)", () => {
     ['Plain link"ab|" url"u" "cd"', 'Plain link"ab" url"u" "c|d"'],
     ['Plain link"ab|" url"u" br "c"', 'Plain link"ab" url"u" br "|c"'],
     ['Plain link"ab|" url"u" / Plain "c"', 'Plain link"ab" url"u" / Plain "|c"'],
-    // Citations: onto one from before it; from one, into the span after it.
-    ['Plain "a|" cite"k" "b"', 'Plain "a" cite"|k" "b"'],
+    // Citations: one press past each, to the start of the text after it; onto it where a line
+    // break, a citation or the block's end follows it (a caret on a citation is drawn after it).
+    ['Plain "a|" cite"k" "b"', 'Plain "a" cite"k" "|b"'],
+    ['Plain "a|" cite"k" br "b"', 'Plain "a" cite"|k" br "b"'],
+    ['Plain "a|" cite"k"', 'Plain "a" cite"|k"'],
+    ['Plain "a|" cite"k" cite"m"', 'Plain "a" cite"|k" cite"m"'],
+    ['Plain "a" cite"|k" cite"m" "x"', 'Plain "a" cite"k" cite"m" "|x"'],
+    ['Plain link"a|" url"u" cite"k" "b"', 'Plain link"a" url"u" cite"k" "|b"'],
     ['Plain "a" cite"|k" "bc"', 'Plain "a" cite"k" "b|c"'],
     ['Plain "a" cite"|k" / Plain "b"', 'Plain "a" cite"k" / Plain "|b"'],
     // Block boundaries; the end of the last block does nothing.
@@ -177,7 +196,8 @@ test("moveWordForward and moveWordBackward (Ctrl+Right, Ctrl+Left), with and wit
     ['Plain "one, two|."', 'Plain "one, |two."'],
     ['Plain "un" em"believ" "able| x"', 'Plain "|un" em"believ" "able x"'],
     ['Plain "a " link"bc" url"http://u.org/x" " |d"', 'Plain "a " link"|bc" url"http://u.org/x" " d"'],
-    ['Plain "see " cite"doe" " |x"', 'Plain "see " cite"|doe" " x"'],
+    ['Plain "see " cite"doe" " |x"', 'Plain "see |" cite"doe" " x"'],
+    ['Plain "see " cite"|doe" " x"', 'Plain "see |" cite"doe" " x"'],
     ['Heading "ab" / Numbered "|cd"', 'Heading "|ab" / Numbered "cd"'],
     ['Plain "ab" / Image url"x.png" / Plain "|cd"', 'Plain "ab" / Image url"|x.png" / Plain "cd"'],
     ['Plain "ab" / Image url"|x.png" / Plain "cd"', 'Plain "|ab" / Image url"x.png" / Plain "cd"'],
@@ -195,6 +215,60 @@ test("moveWordForward and moveWordBackward (Ctrl+Right, Ctrl+Left), with and wit
     ['Plain "one two" / Plain "|three"', 'Plain "one |two" / Plain "^three"'],
     ['Plain "one two|^"', 'Plain "one |two^"'],
   ], "moveWordBackwardAndModifySelection", { extends: true });
+});
+
+// The keys go the way the screen reads: Left and Right (with Shift and Ctrl alike) step back and on
+// in the text of a left-to-right block and the other way round in a right-to-left one, across the
+// block's ends to the block before or after in reading order. Inside a span the browser moves.
+test("Left and Right in left-to-right and right-to-left blocks", () => {
+  check(moveLeftImpl, [
+    ['Plain "ab" em"|cd"', 'Plain "a|b" em"cd"'],
+    ['Plain "ab" / Plain "|cd"', 'Plain "ab|" / Plain "cd"'],
+    ['Plain rtl "של|ום"', "browser"],
+    // At the start of the first right-to-left paragraph: on into the text, the browser's step.
+    ['Plain rtl "|שלום"', "browser"],
+    ['Plain rtl "ab|" em"cd"', 'Plain rtl "ab" em"c|d"'],
+    ['Plain rtl "ab|" / Plain rtl "cd"', 'Plain rtl "ab" / Plain rtl "|cd"'],
+    ['Plain rtl "ab|" / Plain "cd"', 'Plain rtl "ab" / Plain "|cd"'],
+    ['Plain rtl "ab" / Final rtl "|"', "same"],
+    ['Plain rtl "a|" cite"k" "b"', 'Plain rtl "a" cite"k" "|b"'],
+    ['Plain rtl link"ab|" url"u" " c"', 'Plain rtl link"ab" url"u" " |c"'],
+    ['Bulleted rtl "ab|" / Bulleted rtl "cd"', 'Bulleted rtl "ab" / Bulleted rtl "|cd"'],
+    ['Row rtl "ab|" / Cell rtl "cd"', 'Row rtl "ab" / Cell rtl "|cd"'],
+    ['Plain "t" ref"1" / Note rtl ref"1" " ab|"', 'Plain "t" ref"1" / Note rtl ref"1" " ab" / Final "|"'],
+    // An image goes with the paragraph before it: on through it in reading order.
+    ['Plain rtl "ab|" / Image url"x.png" / Plain rtl "cd"', 'Plain rtl "ab" / Image url"|x.png" / Plain rtl "cd"'],
+    ['Plain rtl "ab" / Image url"|x.png" / Plain rtl "cd"', 'Plain rtl "ab" / Image url"x.png" / Plain rtl "|cd"'],
+    ['Plain rtl "^ab|"', "browser"],
+  ], "moveLeft");
+  check(moveRightImpl, [
+    ['Plain "ab|" em"cd"', 'Plain "ab" em"c|d"'],
+    ['Plain rtl "של|ום"', "browser"],
+    ['Plain rtl "ab" em"|cd"', 'Plain rtl "a|b" em"cd"'],
+    ['Plain rtl "ab" / Plain rtl "|cd"', 'Plain rtl "ab|" / Plain rtl "cd"'],
+    ['Plain "ab" / Plain rtl "|cd"', 'Plain "ab|" / Plain rtl "cd"'],
+    ['Plain rtl "|ab"', "same"],
+    ['Plain rtl "a" cite"k" "|b"', 'Plain rtl "a|" cite"k" "b"'],
+    ['Plain rtl "ab" / Image url"x.png" / Plain rtl "|cd"', 'Plain rtl "ab" / Image url"|x.png" / Plain rtl "cd"'],
+    ['Plain rtl "ab" / Image url"|x.png" / Plain rtl "cd"', 'Plain rtl "ab|" / Image url"x.png" / Plain rtl "cd"'],
+  ], "moveRight");
+  check(extendLeftImpl, [
+    ['Plain "ab" / Plain "|cd"', 'Plain "ab|" / Plain "^cd"'],
+    ['Plain rtl "ab|" / Plain rtl "cd"', 'Plain rtl "ab^" / Plain rtl "|cd"'],
+    ['Plain rtl "a|b"', "browser"],
+  ], "moveLeftAndModifySelection", { extends: true });
+  check(extendRightImpl, [
+    ['Plain rtl "ab" / Plain rtl "|cd"', 'Plain rtl "ab|" / Plain rtl "^cd"'],
+  ], "moveRightAndModifySelection", { extends: true });
+  check(moveWordLeftImpl, [
+    ['Plain "one tw|o"', 'Plain "one |two"'],
+    ['Plain rtl "|one two"', 'Plain rtl "one| two"'],
+    ['Plain rtl "one two|" / Plain rtl "three"', 'Plain rtl "one two" / Plain rtl "three|"'],
+  ], "moveWordLeft");
+  check(moveWordRightImpl, [
+    ['Plain rtl "one tw|o"', 'Plain rtl "one |two"'],
+    ['Plain rtl "one" / Plain rtl "|two"', 'Plain rtl "|one" / Plain rtl "two"'],
+  ], "moveWordRight");
 });
 
 test("moveUp and moveDown (tables)", () => {
@@ -266,4 +340,16 @@ test("the movement page functions answer true only for the browser's own movemen
   assert.equal(print(view.state), 'Plain "ab" em"cd|"');
   assert.deepEqual(events, []);
   assert.equal(editor.undoredo.undoStack.length, 0);
+});
+
+// Page Up and Page Down are the browser's moves; the page only asks its view to bring the caret into
+// view once the browser has moved it.
+test("Page Up and Page Down leave the move to the browser and have the caret revealed after it", () => {
+  const { page, view, events } = makePage('Plain "ab|"', [movementApi], { view: { reveals: 0, revealAfterBrowserMove() { this.reveals++; } } });
+  for (const name of ["movePageUp", "movePageDown", "movePageUpAndModifySelection", "movePageDownAndModifySelection"]) {
+    assert.equal(page[name](), "true", name);
+  }
+  assert.equal(view.reveals, 4);
+  assert.equal(view.installs, 0);
+  assert.deepEqual(events, []);
 });
