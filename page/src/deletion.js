@@ -6,7 +6,10 @@
 //
 // Atoms: an image block and a citation are first selected by the caret (it moves onto them) and
 // removed whole by the next deletion. Table blocks never join their neighbours, and a selection
-// that reaches into a table removes whole rows only. A link's text and its hidden address are one:
+// that reaches into a table removes whole rows only. A note never joins the block before it: its
+// label would become a reference in that block's text and the note would be gone (an empty block
+// before it is removed instead). A note's further paragraphs, and a paragraph after the note, still
+// join the note's text. A link's text and its hidden address are one:
 // a deletion next to a link edits the text the user sees, and a link whose text is emptied goes
 // with its address.
 import { assert, Block, Point, Range, comparePoints, getBlock, getSpan, isTableType, spliceList } from "./model.js";
@@ -39,17 +42,33 @@ import { runCommand } from "./editor.js";
 // When both points stand at the very start of their blocks, S's block takes E's block's kind and
 // level (a selection of whole blocks leaves the kind of the block that follows it). Answers
 // {blocks, caret}: the caret stands at the end of what was before S.
+//
+// A link's text and its hidden address are one: a selection that holds all of a link's text takes
+// the address with it (left behind, the address would join whatever is put in the selection's
+// place), and one that begins inside a link's text and reaches past the link leaves that part of the
+// text a link with its target, its address or a reference link's label (a link's text without its
+// target is written as literal brackets).
 function joinRange(blocks, S, E) {
   var first = getBlock(blocks, S.block);
   var last = getBlock(blocks, E.block);
+  S = startOffAddress(first.Spans, S);
+  E = endBesideAddress(last.Spans, S, E);
   var before = splitSpans(first.Spans, S.span, S.offset).Before.toArray();
   var after = splitSpans(last.Spans, E.span, E.offset).After.toArray();
-  if (before.length === 0) {
-    before.push(emptyPlain());
+  var keepsTarget = S.offset > 0 && isLinkWithTarget(first.Spans, S.span) && (E.block > S.block || E.span > S.span + 1);
+  var wholeBlocks = S.block !== E.block && isBlockStart(S) && isBlockStart(E);
+  var caretSpan = 0;
+  var caretOffset = 0;
+  // Whole blocks leave E's block as it was (a note keeps its label first); otherwise the caret
+  // stands at the end of what was before S.
+  if (!wholeBlocks) {
+    if (before.length === 0) {
+      before.push(emptyPlain());
+    }
+    caretSpan = before.length - 1;
+    caretOffset = endOffset(before[caretSpan]);
   }
-  var caretSpan = before.length - 1;
-  var caretOffset = endOffset(before[caretSpan]);
-  if (before[caretSpan].Type === "Break") {
+  if (before.length > 0 && before[caretSpan].Type === "Break") {
     if (after.length === 0 || after[0].Type === "Break") {
       before.push(emptyPlain());
       caretSpan++;
@@ -59,14 +78,42 @@ function joinRange(blocks, S, E) {
       caretOffset = 0;
     }
   }
+  if (keepsTarget) {
+    before.push(first.Spans.get(S.span + 1));
+  }
   var block = first;
-  if (S.block !== E.block && isBlockStart(S) && isBlockStart(E)) {
+  if (wholeBlocks) {
     block = block.set("Type", last.Type).set("Level", last.Level);
   }
   var settled = settleBlock(block, before.concat(after), caretSpan, caretOffset);
   var result =
     S.block === E.block ? blocks.set(S.block, settled.block) : spliceList(blocks, S.block, E.block - S.block + 1, [settled.block]);
   return { blocks: result, caret: Point(S.block, settled.span, settled.offset) };
+}
+
+// Whether span i is a link's text followed by its target: an address or a reference link's label.
+function isLinkWithTarget(spans, i) {
+  if (i < 0 || i + 1 >= spans.size || spans.get(i).Type !== "LinkText") {
+    return false;
+  }
+  var target = spans.get(i + 1).Type;
+  return target === "Url" || target === "NoteRef";
+}
+
+// A selection that starts on a link's hidden address starts after it: the link stays whole.
+function startOffAddress(spans, S) {
+  return isHiddenUrl(spans, S.span) ? Point(S.block, S.span, spans.get(S.span).Text.length) : S;
+}
+
+// Where a selection that ends at the end of a link's text (or on its hidden address) ends: past the
+// address when the selection holds all of the link's text, else before it.
+function endBesideAddress(spans, S, E) {
+  var t = isHiddenUrl(spans, E.span) ? E.span - 1 : E.span;
+  if (!isLinkWithAddress(spans, t) || (t === E.span && E.offset < spans.get(t).Text.length)) {
+    return E;
+  }
+  var keepsText = S.block === E.block && S.span === t && S.offset > 0;
+  return keepsText ? Point(E.block, t, spans.get(t).Text.length) : Point(E.block, t + 1, spans.get(t + 1).Text.length);
 }
 
 function emptied(block) {
@@ -193,6 +240,15 @@ export function removeAndJoin(state) {
   }
   // A selection that ends at an image ends before it: the image is not part of it.
   if (E.block > S.block && isBlockStart(E) && getBlock(blocks, E.block).Type === "Image") {
+    E = blockContentEnd(blocks, E.block - 1);
+    if (comparePoints(S, E) >= 0) {
+      return withCaret(state, S);
+    }
+  }
+  // A selection that ends at the very start of a note ends before it: the note's label never joins
+  // the text of another block, where it would become a reference and the note would be lost. (From
+  // the very start of a block the note takes that block's place whole.)
+  if (E.block > S.block && isBlockStart(E) && !isBlockStart(S) && getBlock(blocks, E.block).Type === "Note") {
     E = blockContentEnd(blocks, E.block - 1);
     if (comparePoints(S, E) >= 0) {
       return withCaret(state, S);
@@ -482,6 +538,9 @@ export function deleteBackwardImpl(state) {
   if (isBlockEmpty(state, b)) {
     return removeBlock(state, b, blockEndPoint(blocks, b - 1));
   }
+  if (block.Type === "Note" && !isBlockEmpty(state, b - 1)) {
+    return state;
+  }
   return joinBlocks(state, b - 1, b);
 }
 
@@ -525,6 +584,9 @@ export function deleteForwardImpl(state) {
   }
   if (after.Type === "Final") {
     return isBlockEmpty(state, b) ? removeBlock(state, b, Point(b, 0, 0)) : state;
+  }
+  if (after.Type === "Note" && !isBlockEmpty(state, b)) {
+    return state;
   }
   return joinBlocks(state, b, b + 1);
 }

@@ -130,7 +130,9 @@ function pointAfter(blocks, P) {
   var spans = block.Spans;
   var span = getSpan(block, P.span);
   if (span.Type !== "Citation" && P.offset < span.Text.length) {
-    return null;
+    // At a block's very start the browser's caret may stand before the block's marker (a note's,
+    // a list item's), where its own step only passes the marker: the page steps into the text.
+    return isBlockStart(P) ? stepInto(blocks, b, 0) : null;
   }
   var last = spans.size - 1;
   if (P.span === last) {

@@ -115,10 +115,15 @@ export function shouldInsertTextImpl(state, continuing) {
   var next = prepareCaret(removeAndJoin(state), kind, false);
   var caret = next.selection.start;
   var block = getBlock(next.blocks, caret.block);
+  var parts = splitSpans(block.Spans, caret.span, caret.offset);
+  if (kind === "LinkText" && getSpan(block, caret.span).Type !== kind && !(parts.After.size > 0 && parts.After.first().Type === kind)) {
+    // The link went whole with the selection: text typed in its place would be a link's text
+    // without an address.
+    kind = "Plain";
+  }
   if (getSpan(block, caret.span).Type === kind || BlockTraits[block.Type].Verbatim || (block.Type === "Note" && isBlockStart(caret))) {
     return next;
   }
-  var parts = splitSpans(block.Spans, caret.span, caret.offset);
   var items = parts.Before.toArray();
   var at = items.length;
   items.push(Span(kind, ""));

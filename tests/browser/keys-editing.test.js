@@ -450,3 +450,60 @@ test("typing after a pasted link goes after the link", async () => {
     assert.deepEqual(await screenMismatches(), [], fixture);
   }
 });
+
+// A note's start, reached with Down: the first Right steps past its label, and neither Backspace
+// there nor Delete at the end of the paragraph before merges the note into the paragraph. Within
+// the note its further paragraph still joins its text.
+test("a note stays a note at its edges", async () => {
+  const doc = 'Plain "Word" ref"1" " after." / Note ref"1" "The note text."';
+  await load(page, 'Plain "|Word" ref"1" " after." / Note ref"1" "The note text."');
+  await press("ArrowDown", null);
+  assert.deepEqual(await caret(), [1, 0, 0]);
+  await press("Backspace", null);
+  assert.deepEqual(await caret(), [1, 0, 0]);
+  await press("ArrowRight", null);
+  assert.deepEqual(await caret(), [1, 0, 1]);
+  await press("ArrowRight", null);
+  assert.deepEqual(await caret(), [1, 1, 1]);
+  await press("End", null);
+  await press("ArrowUp", null);
+  await press("End", null);
+  assert.deepEqual(await caret(), [0, 2, 7]);
+  await press("Delete", null);
+  await press("Shift+ArrowRight", null);
+  await press("Delete", null);
+  assert.equal(await readDocument(page), doc);
+
+  // The same first Right at a list item's start, reached with Down.
+  await load(page, 'Plain "|ab" / Bulleted "cd"');
+  await press("ArrowDown", null);
+  await press("ArrowRight", null);
+  assert.deepEqual(await caret(), [1, 0, 1]);
+
+  await load(page, 'Plain "Word" ref"1" / Note ref"1" "The note" / Plain1 "| text."');
+  await press("Backspace", 'Plain "Word" ref"1" / Note ref"1" "The note" / Plain " text."');
+  await press("Backspace", 'Plain "Word" ref"1" / Note ref"1" "The note text."');
+  assert.deepEqual(await caret(), [1, 1, 8]);
+});
+
+// Selections that cut a link, made with Shift and the arrows or End, then typed over, deleted, or
+// pasted over with what copy answered: the link keeps its one address or goes whole.
+test("a link keeps its address when a selection cuts it", async () => {
+  await load(page, 'Plain "x " link"link" url"http://a.b" " y|"');
+  for (let i = 0; i < 4; i++) await press("Shift+ArrowLeft", null);
+  await press("Z", 'Plain "x " link"liZ" url"http://a.b"', { type: true });
+
+  await load(page, 'Plain "x " link"link" url"http://a.b" " y|"');
+  for (let i = 0; i < 4; i++) await press("Shift+ArrowLeft", null);
+  await press("Backspace", 'Plain "x " link"li" url"http://a.b"');
+
+  await load(page, 'Plain "x " link"link" url"http://a.b" " y|"');
+  for (let i = 0; i < 6; i++) await press("Shift+ArrowLeft", null);
+  await press("Backspace", 'Plain "x "');
+
+  await load(page, 'Plain "Start |see " link"link" url"http://a.b"');
+  await press("Shift+End", null);
+  await page.evaluate(() => window.paste(window.copy()));
+  assert.equal(await readDocument(page), 'Plain "Start see " link"link" url"http://a.b"');
+  assert.deepEqual(await screenMismatches(), []);
+});

@@ -117,6 +117,16 @@ test("paste", () => {
     ['Plain "a|" br "c"', inline(["linktext", "L"], ["url", "http://u"]), 'Plain "a" link"L" url"http://u" "|" br "c"'],
     ['Bulleted "a|"', inline(["plain", "b "], ["linktext", "L"], ["url", "http://u"]), 'Bulleted "ab " link"L" url"http://u" "|"'],
     ['Row "a|" / Cell "c"', blocks(para(["linktext", "L"], ["url", "http://u"])), 'Row "a" link"L" url"http://u" "|" / Cell "c"'],
+    // Pasted over a selection that ends at the end of a link's text: the link's address goes with
+    // the selection when all of its text is selected, and stays with what is left of it otherwise.
+    ['Plain "Start ^see " link"link|" url"http://a.b"', inline(["plain", "see "], ["linktext", "link"], ["url", "http://a.b"]),
+      'Plain "Start see " link"link" url"http://a.b" "|"'],
+    ['Plain "Start see " link"^link|" url"http://a.b"', inline(["linktext", "link"], ["url", "http://a.b"]),
+      'Plain "Start see " link"link" url"http://a.b" "|"'],
+    ['Plain "Start see " link"^link|" url"http://a.b" " more"', X, 'Plain "Start see X| more"'],
+    ['Plain "Start see " link"li^nk|" url"http://a.b"', X, 'Plain "Start see " link"li" url"http://a.b" "X|"'],
+    // ... and over one that begins inside a link's text and ends after the link.
+    ['Plain "x " link"li^nk" url"http://a.b" " y|"', X, 'Plain "x " link"li" url"http://a.b" "X|"'],
     // Block fragments: the caret's block is split, emptied blocks give way.
     ['Bulleted2 "one |  two"', twoBlocks, 'Bulleted2 "one " / Heading "H" / Plain "p|" / Bulleted2 "two"'],
     ['Plain "a" / Plain "|" / Plain "b"', twoBlocks, 'Plain "a" / Heading "H" / Plain "p|" / Plain "b"'],

@@ -165,7 +165,8 @@ test("deleteBackward", () => {
     ['Plain "a" cite"k" / Heading "|"', 'Plain "a" cite"|k"'],
     // 13. Joined to the block before, which keeps its kind (an empty one goes instead).
     ['Plain "a" / Quotation "|b"', 'Plain "a|b"'],
-    ['Plain "x" / Note ref"|1" "b"', 'Plain "x|" ref"1" "b"'],
+    // (A note never joins the block before it: see "a note never joins the block before it".)
+    ['Plain "x" / Note ref"|1" "b"', "same"],
     // A note's own label keeps its last character: an empty label names no note.
     ['Plain "x" / Note ref"1" "|b"', "same"],
     ['Plain "x" / Definition "|b"', 'Plain "x|b"'],
@@ -325,4 +326,76 @@ test("a deletion never leaves a note label empty", () => {
   for (const [impl, before, expected] of cases) {
     check(impl, [[before, expected]], impl.name);
   }
+});
+
+// A note's label joined to another block's text would become a second reference there, and the note
+// would be gone from the saved document: Backspace at a note's start and Delete before it do nothing
+// (an empty block before the note goes instead). Within a note, and from a paragraph after it, blocks
+// still join the note's text.
+test("a note never joins the block before it", () => {
+  const cases = [
+    // [deletion, before, expected]
+    [deleteBackwardImpl, 'Plain "Word" ref"1" " after." / Note ref"|1" "The note text."', "same"],
+    [deleteForwardImpl, 'Plain "Word" ref"1" " after.|" / Note ref"1" "The note text."', "same"],
+    [deleteForwardImpl, 'Plain "a" link"b|" url"u" em"" / Note ref"1" "n"', "same"],
+    [deleteWordBackwardImpl, 'Plain "a" ref"1" / Note ref"|1" "n"', "same"],
+    [deleteWordForwardImpl, 'Plain "a" ref"1|" / Note ref"1" "n"', "same"],
+    // Another note, also after a note's further paragraph, and a deeper note.
+    [deleteBackwardImpl, 'Note ref"1" "a" / Note ref"|2" "b"', "same"],
+    [deleteForwardImpl, 'Note ref"1" "a|" / Note ref"2" "b"', "same"],
+    [deleteBackwardImpl, 'Note ref"1" "a" / Plain1 "more" / Note ref"|2" "b"', "same"],
+    [deleteBackwardImpl, 'Bulleted "x" / Note2 ref"|1" "b"', "same"],
+    // An empty block before the note goes.
+    [deleteBackwardImpl, 'Plain "a" / Plain / Note ref"|1" "n"', 'Plain "a" / Note ref"|1" "n"'],
+    [deleteForwardImpl, 'Plain "a" / Plain "|" / Note ref"1" "n"', 'Plain "a" / Note ref"|1" "n"'],
+    // A note's further paragraph: Backspace first takes it out of the note, then joins it to the
+    // note's text; Delete at the end of the note's text joins it; so does a paragraph after the note.
+    [deleteBackwardImpl, 'Note ref"1" "a" / Plain1 "|b"', 'Note ref"1" "a" / Plain "|b"'],
+    [deleteBackwardImpl, 'Note ref"1" "a" / Plain "|b"', 'Note ref"1" "a|b"'],
+    [deleteForwardImpl, 'Note ref"1" "a|" / Plain1 "b"', 'Note ref"1" "a|b"'],
+    [deleteForwardImpl, 'Note ref"1" "a|" / Plain "b"', 'Note ref"1" "a|b"'],
+    // Ordinary paragraphs, quotations and list items join as before.
+    [deleteBackwardImpl, 'Plain "a" / Plain "|b"', 'Plain "a|b"'],
+    [deleteForwardImpl, 'Quotation "a|" / Bulleted "b"', 'Quotation "a|b"'],
+    // A selection that ends at a note's start ends before the note; from a block's very start the
+    // note takes that block's place.
+    [removeAndJoin, 'Plain "a^b" / Note ref"|1" "n"', 'Plain "a|" / Note ref"1" "n"'],
+    [removeAndJoin, 'Plain "ab^" / Note ref"|1" "n"', 'caret: Plain "ab|" / Note ref"1" "n"'],
+    [deleteBackwardImpl, 'Plain "a" ref"1" "^b" / Plain "c" / Note ref"|1" "n"', 'Plain "a" ref"1|" / Note ref"1" "n"'],
+    [removeAndJoin, 'Plain "^ab" / Note ref"|1" "n"', 'Note ref"|1" "n"'],
+  ];
+  for (const [impl, before, expected] of cases) {
+    check(impl, [[before, expected]], impl.name);
+  }
+});
+
+// A link's text and its hidden address are one. A selection that holds all of a link's text takes
+// the address along (else the address is left to join what is pasted or typed in the selection's
+// place: "[link](http://a.bhttp://a.b)"); one that begins inside a link's text and reaches past it
+// leaves that part a link with its address (never a link's text alone, written as literal brackets).
+test("a removed selection keeps a link whole or takes it whole", () => {
+  check(removeAndJoin, [
+    // The selection ends at the end of a link's text, or on its hidden address.
+    ['Plain "Start ^see " link"link|" url"http://a.b"', 'Plain "Start |"'],
+    ['Plain "Start see " link"^link|" url"http://a.b" " z"', 'Plain "Start see | z"'],
+    ['Plain "^a " link"b" url"ht|tp://a.b" "c"', 'Plain "|c"'],
+    ['Plain "x" / Plain "^a" link"b|" url"u" / Plain "y"', 'Plain "x" / Plain "|" / Plain "y"'],
+    ['Plain "x^y" / Plain "a" link"b|" url"u"', 'Plain "x|"'],
+    // ... but begins inside the link's text: the link keeps its address.
+    ['Plain "x " link"li^nk|" url"http://a.b" " y"', 'Plain "x " link"li|" url"http://a.b" " y"'],
+    ['Plain "x " link"li^nk" url"h|ttp://a.b" " y"', 'Plain "x " link"li|" url"http://a.b" " y"'],
+    // The selection begins inside a link's text and ends after the link.
+    ['Plain "x " link"li^nk" url"http://a.b" " y|"', 'Plain "x " link"li|" url"http://a.b"'],
+    ['Plain "x " link"li^nk" url"http://a.b" " y" em"z|w"', 'Plain "x " link"li|" url"http://a.b" em"w"'],
+    ['Plain "x " link"li^nk" url"u" / Plain "a|b"', 'Plain "x " link"li|" url"u" "b"'],
+    ['Plain "x " link"l^ink" url"u" " y" link"t|wo" url"v"', 'Plain "x " link"l|" url"u" link"wo" url"v"'],
+    ['Plain "x " link"li^nk" ref"1" " y|" / Note ref"1" url"http://a.b"', 'Plain "x " link"li|" ref"1" / Note ref"1" url"http://a.b"'],
+    // ... or at the link's start: the link goes whole.
+    ['Plain "x " link"^link" url"http://a.b" " y|"', 'Plain "x |"'],
+    ['Plain "x^ " link"link" url"http://a.b" " y|"', 'Plain "x|"'],
+    // The selection begins on a link's hidden address: after the link.
+    ['Plain "x " link"link" url"^http" " y|"', 'Plain "x " link"link|" url"http"'],
+    // Within the link's text.
+    ['Plain "x " link"l^in|k" url"u"', 'Plain "x " link"l|k" url"u"'],
+  ], "removeAndJoin");
 });

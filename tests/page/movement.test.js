@@ -97,6 +97,13 @@ test("moveForward (Right)", () => {
   check(moveForwardImpl, [
     ['Plain "a|b"', "browser"],
     ['Plain "^a|b"', "browser"],
+    // At a block's very start (where the browser's caret may stand before the block's marker and
+    // its own step would only pass the marker): one character into the text.
+    ['Plain "x" / Note ref"|1" " body"', 'Plain "x" / Note ref"1|" " body"'],
+    ['Plain "x" / Note ref"|12" " body"', 'Plain "x" / Note ref"1|2" " body"'],
+    ['Bulleted "|\ud83d\ude00b"', 'Bulleted "\ud83d\ude00|b"'],
+    ['Plain1 "|ab"', 'Plain1 "a|b"'],
+    ['Quotation cite"|k" "b"', 'Quotation cite"k" "b|"'],
     // At the end of a span: one character into the span after.
     ['Plain "a|" em"bc"', 'Plain "a" em"b|c"'],
     ['Plain "a|" em"\ud83d\ude00c"', 'Plain "a" em"\ud83d\ude00|c"'],
@@ -138,7 +145,7 @@ test("moveBackwardAndModifySelection and moveForwardAndModifySelection (Shift+Le
     ['Plain "^a|b" / Plain "c"', "browser"],
     ['Plain "ab|" / Plain "cd"', 'Plain "ab^" / Plain "|cd"'],
     ['Plain "^ab|" / Plain "cd"', 'Plain "^ab" / Plain "|cd"'],
-    ['Plain "ab^" / Plain "|cd"', "browser"],
+    ['Plain "ab^" / Plain "|cd"', 'Plain "ab^" / Plain "c|d"'],
     ['Heading "ab|" / Plain "cd"', 'Heading "ab^" / Plain "|cd"'],
     ['Bulleted "ab|" / Bulleted "cd"', 'Bulleted "ab^" / Bulleted "|cd"'],
     ['Plain "a|" em"bc"', 'Plain "a^" em"b|c"'],

@@ -110,6 +110,16 @@ test("shouldInsertText prepares the caret for typed text", () => {
     ['Plain ref"|1"', 'Plain "x|" ref"1"'],
     ['Note ref"1|" "t"', 'Note ref"1" "x|t"'],
     ['Plain "a" ref"^1|"', 'Plain "a" ref"x|"'],
+    // Over a selection that cuts a link: the rest of the link's text keeps its address and takes
+    // the text; a link wholly selected goes with its address, and the text is plain; a selection
+    // from a link's start into its text leaves the text a link.
+    ['Plain "x " link"li^nk" url"http://a.b" " y|"', 'Plain "x " link"lix|" url"http://a.b"'],
+    ['Plain "x " link"li^nk" url"http://a.b" " y" / Plain "a|b"', 'Plain "x " link"lix|" url"http://a.b" "b"'],
+    ['Plain "x " link"^link" url"http://a.b" " y|"', 'Plain "x x|"'],
+    ['Plain em"x " link"^link" url"http://a.b" " y|"', 'Plain em"x " "x|"'],
+    ['Plain "Start ^see " link"link|" url"http://a.b"', 'Plain "Start x|"'],
+    ['Plain "x " link"^li|nk" url"http://a.b"', 'Plain "x " link"x|nk" url"http://a.b"'],
+    ['Plain "x " link"li^nk|" url"http://a.b" " y"', 'Plain "x " link"lix|" url"http://a.b" " y"'],
   ];
   for (const [before, expected] of typed) {
     const after = typeAt(shouldInsertTextImpl(parse(before)), "x");
