@@ -232,8 +232,9 @@ test("Left and Right in left-to-right and right-to-left blocks", () => {
     ['Plain "ab" em"|cd"', 'Plain "a|b" em"cd"'],
     ['Plain "ab" / Plain "|cd"', 'Plain "ab|" / Plain "cd"'],
     ['Plain rtl "של|ום"', "browser"],
-    // At the start of the first right-to-left paragraph: on into the text, the browser's step.
-    ['Plain rtl "|שלום"', "browser"],
+    // At the start of the first right-to-left paragraph: on into the text (the page steps in at a
+    // block's very start, where the browser's caret may stand before the block's marker).
+    ['Plain rtl "|שלום"', 'Plain rtl "ש|לום"'],
     ['Plain rtl "ab|" em"cd"', 'Plain rtl "ab" em"c|d"'],
     ['Plain rtl "ab|" / Plain rtl "cd"', 'Plain rtl "ab" / Plain rtl "|cd"'],
     ['Plain rtl "ab|" / Plain "cd"', 'Plain rtl "ab" / Plain "|cd"'],
