@@ -46,6 +46,17 @@ const QRegularExpression& LeftoverName() {
   return name;
 }
 
+// Kills the started child of `process` together with the processes it started: the child leads a
+// process group of its own (see ChildProcess::Start), which every descendant that did not leave it
+// shares. Then waits for the child's end.
+void KillChildAndGroup(QProcess& process) {
+  const qint64 pid = process.processId();
+  if (pid > 0 && process.state() != QProcess::NotRunning)
+    ::kill(-pid_t(pid), SIGKILL);
+  process.kill();
+  process.waitForFinished(-1);
+}
+
 // True when no process `pid` exists (one of another user's counts as existing).
 bool ProcessIsGone(qint64 pid) {
   if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
@@ -104,10 +115,8 @@ bool RunProcess(const QString& program, const QStringList& arguments, const QStr
 ChildProcess::ChildProcess() = default;
 
 ChildProcess::~ChildProcess() {
-  if (m_process && m_process->state() != QProcess::NotRunning) {
-    m_process->kill();
-    m_process->waitForFinished(-1);
-  }
+  if (m_process && m_process->state() != QProcess::NotRunning)
+    KillChildAndGroup(*m_process);
 }
 
 bool ChildProcess::Start(const QString& program, const QStringList& arguments, const QString& workingFolder,
@@ -152,9 +161,12 @@ bool ChildProcess::Start(const QString& program, const QStringList& arguments, c
   process->setProcessChannelMode(QProcess::SeparateChannels);
   // The child keeps only its three standard streams (this process's other descriptors, such as the web
   // engine's sockets, would keep the engine's processes alive) and is killed when the starting thread
-  // ends; should that have happened before the signal was asked for, it ends at once.
+  // ends; should that have happened before the signal was asked for, it ends at once. It leads a
+  // process group of its own, so that the programs it starts (XeLaTeX's PDF driver, Pandoc's filters)
+  // are killed with it.
   const pid_t parent = ::getpid();
   process->setChildProcessModifier([parent] {
+    ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
       ::_exit(127);
@@ -198,8 +210,7 @@ bool ChildProcess::Finish(const QByteArray& input, ProcessOutput& output) {
         break;
     }
     if (process->state() != QProcess::NotRunning && CancelScope::Cancelled()) {
-      process->kill();
-      process->waitForFinished(-1);
+      KillChildAndGroup(*process);
       output.standardOutput = process->readAllStandardOutput();
       output.standardError = process->readAllStandardError();
       output.cancelled = true;
@@ -211,8 +222,7 @@ bool ChildProcess::Finish(const QByteArray& input, ProcessOutput& output) {
   output.standardError = process->readAllStandardError();
   if (process->state() != QProcess::NotRunning) {
     // waitForFinished gives up only on an error of its own; make sure no child outlives the call.
-    process->kill();
-    process->waitForFinished(-1);
+    KillChildAndGroup(*process);
     output.crashed = true;
     return false;
   }
@@ -245,6 +255,12 @@ int RemoveLeftoverTempFolders() {
       ++removed;
   }
   return removed;
+}
+
+QStringList TempFolderEnvironment(const QString& folder) {
+  if (folder.isEmpty())
+    return {};
+  return {QStringLiteral("TMPDIR=") + folder, QStringLiteral("TMP=") + folder, QStringLiteral("TEMP=") + folder};
 }
 
 bool CreateTempFolder(QString& path) {

@@ -69,6 +69,11 @@ bool RunProcess(const QString& program, const QStringList& arguments, const QStr
                 const QString& extraPathFolder, const QByteArray& input, ProcessOutput& output,
                 const QStringList& environment = {});
 
+// The "NAME=value" entries (for RunProcess's `environment`) that have a child put its temporary files
+// into `folder`: TMPDIR, TMP and TEMP. So whatever a child leaves there when it is killed goes with the
+// folder. Empty for an empty `folder`.
+QStringList TempFolderEnvironment(const QString& folder);
+
 // RunProcess in two steps: Start starts the child, whose standard input stays open, and Finish later
 // gives it its input and waits for its end. One object runs one child.
 class ChildProcess {

@@ -321,7 +321,7 @@ bool IsTemplateAvailable(ExportKind kind, const QString& templateName) {
 
 bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& document,
                     const QString& workingFolder, const QString& templateName, QString& error,
-                    QStringList* leftOut) {
+                    QStringList* leftOut, QString* warning) {
   // Only images are embedded: any other file an image names stays out of the exported file.
   QStringList leftOutFiles;
   QByteArray pandocJson =
@@ -330,6 +330,8 @@ bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray
     pandocJson = LeaveOutUnfitEpubFiles(pandocJson, workingFolder, leftOutFiles);
   if (leftOut)
     *leftOut = leftOutFiles;
+  if (warning)
+    warning->clear();
   const QString writer = GetExportWriter(kind);
   const QString extension = GetTemplateExtension(kind);
   if (writer.isEmpty()) {
@@ -362,11 +364,33 @@ bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray
     return false;
   }
 
-  if (kind != ExportKind::Pdf)
-    return RunPandocExport(outputPath, writer, pandocJson, templatePath, workingFolder, error);
+  // Pandoc writes into the temporary folder, and its temporary files go there too; the destination is
+  // replaced only by a complete file, so a failed or cancelled export leaves an earlier one as it was.
+  const QString programTemp = folder + QStringLiteral("/tmp");
+  if (!QDir().mkpath(programTemp)) {
+    error = QStringLiteral("Export failed: no temporary folder could be created.");
+    return false;
+  }
+  if (kind != ExportKind::Pdf) {
+    const QString written = folder + QStringLiteral("/output") + QString::fromLatin1(FindExportKind(kind)->outputExtension);
+    if (!RunPandocExport(written, writer, pandocJson, templatePath, workingFolder, error, programTemp))
+      return false;
+    if (!QFileInfo::exists(written)) {
+      error = QStringLiteral("Pandoc ended without writing the file.");
+      return false;
+    }
+    // The file is complete: a cancel that comes now no longer stops the export.
+    try {
+      WriteFileText(outputPath, ReadFileText(written));
+    } catch (const std::system_error& e) {
+      error = QString::fromLocal8Bit(e.what());
+      return false;
+    }
+    return true;
+  }
 
   const QString texPath = folder + QStringLiteral("/output.tex");
-  if (!RunPandocExport(texPath, writer, pandocJson, templatePath, workingFolder, error))
+  if (!RunPandocExport(texPath, writer, pandocJson, templatePath, workingFolder, error, programTemp))
     return false;
   QByteArray latex;
   try {
@@ -375,5 +399,5 @@ bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray
     error = QString::fromLocal8Bit(e.what());
     return false;
   }
-  return ExportPdfViaXeLaTeX(latex, outputPath, workingFolder, error);
+  return ExportPdfViaXeLaTeX(latex, outputPath, workingFolder, error, warning);
 }

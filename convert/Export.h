@@ -102,14 +102,19 @@ QByteArray LeaveOutNonImageFiles(const QByteArray& pandocJson, const QString& wo
 // byte for byte into "template" plus the kind's extension in a new temporary folder, which Pandoc gets
 // as its template (or reference document); without template bytes Pandoc uses its own default. PDF:
 // Pandoc writes "output.tex" there, which ExportPdfViaXeLaTeX typesets into `outputPath`. The other
-// kinds: Pandoc writes `outputPath` itself.
+// kinds: Pandoc writes "output" plus the kind's extension there, which then replaces `outputPath`
+// (WriteFileText: through a temporary file beside it). Pandoc's (and XeLaTeX's) own temporary files go
+// into the temporary folder as well. So `outputPath` changes only when the export succeeds: a failed or
+// cancelled export leaves a file there as it was, and nothing beside it. A cancel that comes once the
+// complete file exists no longer stops the export, which then succeeds.
 // Returns true on success (`error` may then hold Pandoc's warnings). On failure `error` holds Pandoc's
 // message, XeLaTeX's failure message, or why the template could not be used or the temporary folder
 // not be made. A template name that IsTemplateAvailable refuses fails the export without running
 // anything. The temporary folder is removed on every path.
 // For a kind that EmbedsImageFiles, only image files are embedded (LeaveOutNonImageFiles), and an EPUB
 // takes in only the cover image and style sheets that LeaveOutUnfitEpubFiles keeps; the addresses of
-// the files left out go to `leftOut` when given, for a warning.
+// the files left out go to `leftOut` when given, for a warning. `warning`, when given, gets what the
+// user is to be told about a PDF that was made (XeLaTeXWarning), else "".
 bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& pandocJson,
                     const QString& workingFolder, const QString& templateName, QString& error,
-                    QStringList* leftOut = nullptr);
+                    QStringList* leftOut = nullptr, QString* warning = nullptr);

@@ -19,8 +19,8 @@ namespace {
 
 // Runs Pandoc with `arguments` and `input`; a failure's message goes to `message`.
 bool RunPandoc(const QStringList& arguments, const QByteArray& input, const QString& workingFolder,
-               ProcessOutput& result) {
-  return RunProcess(GetPandocPath(), arguments, workingFolder, QString(), input, result);
+               ProcessOutput& result, const QStringList& environment = {}) {
+  return RunProcess(GetPandocPath(), arguments, workingFolder, QString(), input, result, environment);
 }
 
 // Readers whose input may come from outside the user's own files run without file or network access.
@@ -318,14 +318,15 @@ QStringList PandocExportArguments(const QString& writer, const QString& template
 }
 
 bool PandocExport(const QByteArray& pandocJson, const QString& writer, const QString& templatePath,
-                  const QString& outputPath, const QString& workingFolder, QByteArray& output) {
+                  const QString& outputPath, const QString& workingFolder, QByteArray& output,
+                  const QString& tempFolder) {
   const QByteArray json = JsonForPandoc(pandocJson, output);
   if (json.isEmpty())
     return false;
   const QStringList arguments =
       PandocExportArguments(writer, templatePath, outputPath, Settings::GetCitationsFormat());
   ProcessOutput result;
-  if (!RunPandoc(arguments, json, workingFolder, result)) {
+  if (!RunPandoc(arguments, json, workingFolder, result, TempFolderEnvironment(tempFolder))) {
     output = result.FailureText();
     return false;
   }
@@ -334,9 +335,10 @@ bool PandocExport(const QByteArray& pandocJson, const QString& writer, const QSt
 }
 
 bool RunPandocExport(const QString& outputPath, const QString& writer, const QByteArray& pandocJson,
-                     const QString& templatePath, const QString& workingFolder, QString& error) {
+                     const QString& templatePath, const QString& workingFolder, QString& error,
+                     const QString& tempFolder) {
   QByteArray output;
-  const bool ok = PandocExport(pandocJson, writer, templatePath, outputPath, workingFolder, output);
+  const bool ok = PandocExport(pandocJson, writer, templatePath, outputPath, workingFolder, output, tempFolder);
   error = Utf8ToWide(output);
   return ok;
 }

@@ -123,10 +123,14 @@ QStringList PandocExportArguments(const QString& writer, const QString& template
 // Exports `pandocJson` (API 1.17) to the file `outputPath` with `writer`, `templatePath` (none when
 // empty) and the CitationsFormat setting, Pandoc running in `workingFolder` (so that relative image and
 // bibliography paths resolve there). On success `output` holds Pandoc's warnings; on failure its message.
+// With a `tempFolder`, Pandoc and the programs it starts put their temporary files there
+// (TempFolderEnvironment).
 bool PandocExport(const QByteArray& pandocJson, const QString& writer, const QString& templatePath,
-                  const QString& outputPath, const QString& workingFolder, QByteArray& output);
+                  const QString& outputPath, const QString& workingFolder, QByteArray& output,
+                  const QString& tempFolder = QString());
 
 // PandocExport, with Pandoc's message (warnings on success) decoded as UTF-8 into `error` whatever the
 // result (empty when Pandoc wrote nothing).
 bool RunPandocExport(const QString& outputPath, const QString& writer, const QByteArray& pandocJson,
-                     const QString& templatePath, const QString& workingFolder, QString& error);
+                     const QString& templatePath, const QString& workingFolder, QString& error,
+                     const QString& tempFolder = QString());

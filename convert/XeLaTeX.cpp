@@ -28,6 +28,13 @@ QByteArray ReadIfPresent(const QString& path) {
   }
 }
 
+// Where the programs of a typesetting run put their temporary files (xdvipdfmx's "dvipdfmx.*"
+// folders): inside the run's folder, so that they go with it, also when a program is killed.
+QString ProgramTempFolder(const QString& folder) {
+  const QString temp = folder + QStringLiteral("/tmp");
+  return QDir().mkpath(temp) ? temp : folder;
+}
+
 // BibTeX runs in `folder` (where x.aux lies) and finds the bibliography files named relative to the
 // document's folder through BIBINPUTS; the trailing ":" keeps the default search path (the .bst
 // styles). RunProcess takes no environment, so `env` sets it for the child alone.
@@ -41,23 +48,23 @@ void RunBibTeX(const QString& folder, const QString& documentFolder) {
                             (documentFolder.isEmpty() ? QDir::currentPath() : documentFolder) + QLatin1Char(':');
   ProcessOutput output;
   RunProcess(QStringLiteral("env"), {bibInputs, bibtex, QStringLiteral("x")}, folder, PathFolder(texFolder),
-             QByteArray(), output);
+             QByteArray(), output, TempFolderEnvironment(ProgramTempFolder(folder)));
 }
 
+// Runs one pass; a PDF that an earlier pass left is removed first, so that only this pass's counts.
 void RunPass(const QString& folder, const QString& workingFolder, ProcessOutput& output) {
+  QFile::remove(folder + QLatin1Char('/') + kPdfName);
   RunTeXCommand(QStringLiteral("xelatex"), XeLaTeXArguments(folder, folder + QLatin1Char('/') + kTexName),
-                workingFolder, QByteArray(), output, XeLaTeXEnvironment(folder));
+                workingFolder, QByteArray(), output,
+                XeLaTeXEnvironment(folder) + TempFolderEnvironment(ProgramTempFolder(folder)));
 }
 
-// True when the pass ended with exit code 0, left "x.pdf" and neither its log nor its output tells of
-// a stop ("Emergency stop", "Fatal error").
+// True when the pass ran to its own end and gave a complete PDF.
 bool PassSucceeded(const QString& folder, const ProcessOutput& pass) {
-  if (!pass.started || pass.cancelled || pass.crashed || pass.exitCode != 0)
+  if (!pass.started || pass.cancelled || pass.crashed)
     return false;
-  if (!QFileInfo(folder + QLatin1Char('/') + kPdfName).isFile())
-    return false;
-  const QByteArray said = ReadIfPresent(folder + QLatin1Char('/') + kLogName) + pass.standardOutput;
-  return !said.contains("Emergency stop") && !said.contains("Fatal error");
+  return IsXeLaTeXPassComplete(ReadIfPresent(folder + QLatin1Char('/') + kLogName),
+                               QFileInfo(folder + QLatin1Char('/') + kPdfName).isFile(), pass.exitCode);
 }
 
 // kXeLaTeXFailedMessage and what tells why: the log's errors, else why XeLaTeX did not start or how it
@@ -71,12 +78,38 @@ QString PassFailure(const QString& folder, const ProcessOutput& pass) {
       details << QStringLiteral("XeLaTeX was ended by a signal.");
     else if (pass.exitCode != 0)
       details << QStringLiteral("XeLaTeX ended with exit code %1.").arg(pass.exitCode);
+    else
+      details << QStringLiteral("XeLaTeX wrote no PDF.");
   }
   QString error = QString::fromLatin1(kXeLaTeXFailedMessage);
   if (!details.isEmpty())
     error += QStringLiteral("\n\n") + details.join(QLatin1Char('\n'));
   return error;
 }
+
+// The lines of a log without their line ends.
+QList<QByteArray> LogLines(const QByteArray& log) {
+  QList<QByteArray> lines = log.split('\n');
+  for (QByteArray& line : lines) {
+    if (line.endsWith('\r'))
+      line.chop(1);
+  }
+  return lines;
+}
+
+// The beginnings of the lines TeX writes when it gives up on a run.
+constexpr const char* kStopLines[] = {
+    "! Emergency stop",
+    "*** (job aborted",
+    "! TeX capacity exceeded",
+    "! This can't happen",
+    "! I can't go on meeting you like this",
+    "!  ==> Fatal error occurred",
+    "(That makes 100 errors",
+};
+
+// How many different missing characters a warning names.
+constexpr int kMaxMissingCharacters = 20;
 
 }  // namespace
 
@@ -120,19 +153,83 @@ QStringList XeLaTeXArguments(const QString& outputFolder, const QString& texFile
 
 QStringList XeLaTeXLogErrors(const QByteArray& log, int maxLines) {
   QStringList lines;
-  for (const QByteArray& line : log.split('\n')) {
-    const QByteArray trimmed = line.endsWith('\r') ? line.chopped(1) : line;
-    if (trimmed.startsWith('!') || trimmed.startsWith("No pages of output.")) {
+  for (const QByteArray& line : LogLines(log)) {
+    if (line.startsWith('!') || line.startsWith("No pages of output.")) {
       if (lines.size() == maxLines)
         break;
-      lines << Utf8ToWide(trimmed);
+      lines << Utf8ToWide(line);
     }
   }
   return lines;
 }
 
+bool IsXeLaTeXPassComplete(const QByteArray& log, bool pdfWritten, int exitCode) {
+  if (!pdfWritten)
+    return false;
+  bool errors = false;
+  for (const QByteArray& line : LogLines(log)) {
+    for (const char* stop : kStopLines) {
+      if (line.startsWith(stop))
+        return false;
+    }
+    errors = errors || line.startsWith('!');
+  }
+  return exitCode == 0 || errors;
+}
+
+QStringList XeLaTeXMissingCharacters(const QByteArray& log) {
+  static const QByteArray prefix = QByteArrayLiteral("Missing character: There is no ");
+  QStringList characters;
+  for (const QByteArray& line : LogLines(log)) {
+    if (!line.startsWith(prefix))
+      continue;
+    const QByteArray rest = line.mid(prefix.size());
+    // "<c> (U+<hex>) in font ..."; an older XeTeX writes no code: "<c> in font ...".
+    QString character;
+    const qsizetype code = rest.indexOf(" (U+");
+    const qsizetype font = rest.indexOf(" in font ");
+    if (code > 0) {
+      const qsizetype close = rest.indexOf(')', code);
+      bool ok = false;
+      const uint value = close > code ? rest.mid(code + 4, close - code - 4).toUInt(&ok, 16) : 0;
+      if (!ok || value > 0x10FFFF)
+        continue;
+      const char32_t c = char32_t(value);
+      character = QStringLiteral("%1 (U+%2)")
+                      .arg(QString::fromUcs4(&c, 1), QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper());
+    } else if (font > 0) {
+      character = Utf8ToWide(rest.left(font));
+    } else {
+      continue;
+    }
+    if (!characters.contains(character))
+      characters << character;
+  }
+  return characters;
+}
+
+QString XeLaTeXWarning(const QByteArray& log) {
+  QStringList parts;
+  const QStringList errors = XeLaTeXLogErrors(log);
+  if (!errors.isEmpty())
+    parts << QStringLiteral("XeLaTeX made the PDF, but went past these errors; the PDF may not show everything "
+                            "as intended:\n") +
+                 errors.join(QLatin1Char('\n'));
+  QStringList missing = XeLaTeXMissingCharacters(log);
+  if (!missing.isEmpty()) {
+    const qsizetype more = missing.size() - kMaxMissingCharacters;
+    if (more > 0) {
+      missing = missing.mid(0, kMaxMissingCharacters);
+      missing << QStringLiteral("and %1 more").arg(more);
+    }
+    parts << QStringLiteral("The fonts have no glyphs for these characters, which are missing from the PDF:\n") +
+                 missing.join(QStringLiteral(", "));
+  }
+  return parts.join(QStringLiteral("\n\n"));
+}
+
 bool ExportPdfViaXeLaTeX(const QByteArray& latex, const QString& pdfPath, const QString& workingFolder,
-                         QString& error) {
+                         QString& error, QString* warning) {
   QString folder;
   if (!CreateTempFolder(folder)) {
     error = QStringLiteral("Export to PDF failed: no temporary folder could be created.");
@@ -144,7 +241,7 @@ bool ExportPdfViaXeLaTeX(const QByteArray& latex, const QString& pdfPath, const 
   try {
     WriteFileText(texPath, latex);
 
-    // Every pass must end well: a PDF from a pass that stopped on an error ends where the error was.
+    // Every pass must give a complete PDF: one from a pass that stopped ends where it stopped.
     ProcessOutput pass;
     RunPass(folder, workingFolder, pass);
     bool typeset = PassSucceeded(folder, pass);
@@ -162,7 +259,10 @@ bool ExportPdfViaXeLaTeX(const QByteArray& latex, const QString& pdfPath, const 
     if (!typeset) {
       error = pass.cancelled ? QString::fromLatin1(kXeLaTeXCancelledMessage) : PassFailure(folder, pass);
     } else {
+      // The PDF is complete: a cancel that comes now no longer stops the export.
       WriteFileText(pdfPath, ReadFileText(pdfInFolder));
+      if (warning)
+        *warning = XeLaTeXWarning(ReadIfPresent(folder + QLatin1Char('/') + kLogName));
       ok = true;
     }
   } catch (const std::system_error& e) {

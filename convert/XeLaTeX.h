@@ -49,17 +49,38 @@ QStringList XeLaTeXArguments(const QString& outputFolder, const QString& texFile
 // its line end; "No pages of output." too when the log says so.
 QStringList XeLaTeXLogErrors(const QByteArray& log, int maxLines = 12);
 
+// True when a typesetting pass that ended with `exitCode` and wrote its PDF when `pdfWritten` gave a
+// complete PDF, judged by that PDF and by the lines TeX begins when it stops: false without a PDF;
+// false when a line of `log` starts with "! Emergency stop", "*** (job aborted", "! TeX capacity
+// exceeded", "! This can't happen", "! I can't go on meeting you like this", "!  ==> Fatal error
+// occurred" or "(That makes 100 errors" (TeX gave up, and a PDF it left ends there); false when the
+// exit code is not 0 and no line starts with "!" (nothing tells of an error it went past). A PDF that
+// XeLaTeX finished despite errors it went past (exit code 1, "!" lines) is complete. Only the start of
+// a line counts: text of the document quoted in the log (an overfull line) is never taken for a verdict.
+bool IsXeLaTeXPassComplete(const QByteArray& log, bool pdfWritten, int exitCode);
+
+// The characters that the fonts lack, from the log's lines "Missing character: There is no <c> (U+<hex>)
+// in font ...": each once, in the order of the log, as "<c> (U+<hex>)".
+QStringList XeLaTeXMissingCharacters(const QByteArray& log);
+
+// What to tell the user about a complete PDF whose pass wrote `log`: the errors XeLaTeX went past
+// (XeLaTeXLogErrors) and the characters the fonts lack (XeLaTeXMissingCharacters), which the PDF does
+// not show; "" when the log tells of neither.
+QString XeLaTeXWarning(const QByteArray& log);
+
 // Typesets `latex` and puts the PDF at `pdfPath`. XeLaTeX runs in `workingFolder` (the document's
-// folder, where relative image paths resolve) and writes into a new temporary folder. Passes: one;
+// folder, where relative image paths resolve) and writes into a new temporary folder, where its
+// programs also put their temporary files (TempFolderEnvironment). Passes: one;
 // when the source asked for a BibTeX bibliography ("\bibdata" in "x.aux"), "bibtex x" runs in the
 // temporary folder with BIBINPUTS set to the working folder followed by the default search path; then a
 // second pass, and a third when BibTeX ran or the source holds "\tableofcontents". BibTeX's result is
-// not examined. Every pass must succeed: exit code 0, a PDF, and no "Emergency stop" or "Fatal error"
-// in its log or output (a pass that stops on an error in non-stop mode leaves a PDF cut off there);
-// after the first pass that fails no other runs.
-// On success the PDF replaces any file at `pdfPath` (through a temporary file beside it) and `error`
-// is left as it was. On failure `error` holds kXeLaTeXFailedMessage followed by the log's "!" lines (or
-// why XeLaTeX did not run or how it ended), kXeLaTeXCancelledMessage when the calling thread's
-// CancelScope was cancelled, or the reason the temporary folder or the destination could not be
-// written; nothing at `pdfPath` has changed. The temporary folder is removed on every path.
-bool ExportPdfViaXeLaTeX(const QByteArray& latex, const QString& pdfPath, const QString& workingFolder, QString& error);
+// not examined. Every pass must give a complete PDF (IsXeLaTeXPassComplete; a PDF left by an earlier
+// pass does not count); after the first pass that does not, no other runs.
+// On success the PDF replaces any file at `pdfPath` (through a temporary file beside it), `error` is
+// left as it was and `warning` (when given) gets XeLaTeXWarning of the last pass's log. On failure
+// `error` holds kXeLaTeXFailedMessage followed by the log's "!" lines (or why XeLaTeX did not run or
+// how it ended), kXeLaTeXCancelledMessage when the calling thread's CancelScope was cancelled before
+// the PDF was complete, or the reason the temporary folder or the destination could not be written;
+// nothing at `pdfPath` has changed. The temporary folder is removed on every path.
+bool ExportPdfViaXeLaTeX(const QByteArray& latex, const QString& pdfPath, const QString& workingFolder, QString& error,
+                         QString* warning = nullptr);

@@ -134,10 +134,12 @@ bool CMainFrame::RunExport() {
   bool exported = false;
   QString error;
   QStringList leftOut;
+  QString warning;
   const bool ran = m_busy.RunChildren(this, QStringLiteral("Exporting"), 0, [&] {
-    exported = ExportDocument(path, kind, pandocJson, workingFolder, templateName, error, &leftOut);
+    exported = ExportDocument(path, kind, pandocJson, workingFolder, templateName, error, &leftOut, &warning);
   });
-  if (!ran)
+  // A cancel that came once the file was complete did not stop the export: it succeeded.
+  if (!ran && !exported)
     return false;  // cancelled: the user knows, and an existing file at the path is as it was
   if (!exported) {
     MessageBoxes::Instance().Show(this, error, QStringLiteral("Error"), QMessageBox::Warning, QMessageBox::Ok);
@@ -148,5 +150,7 @@ bool CMainFrame::RunExport() {
                                   QStringLiteral("These files are not images and were left out of the export:\n") +
                                       leftOut.join(QLatin1Char('\n')),
                                   QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
+  if (!warning.isEmpty())
+    MessageBoxes::Instance().Show(this, warning, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
   return true;
 }

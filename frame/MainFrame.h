@@ -184,7 +184,9 @@ public:
   // Runs the stored export: the document from the page ("getPandocJson"), then ExportDocument in
   // the document's working folder on a worker thread while the window is disabled and the progress dialog shows
   // and paints; a failure's message under "Error", and after a success a warning that names the files
-  // left out as no images. The dialog's Cancel ends the export's child processes, with no message.
+  // left out as no images, and one with what XeLaTeX went past (errors, characters the fonts lack).
+  // The dialog's Cancel ends the export's child processes, with no message; a Cancel that comes once
+  // the file is complete changes nothing, and the export counts as a success.
   // True on success. The stored export stays either way.
   bool RunExport();
   // The stored export: its kind (None when nothing is stored), output path and template name.

@@ -5,7 +5,9 @@
 // temporary folder must be empty again.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QUrl>
@@ -83,6 +85,8 @@ private slots:
   void templateReachesPandoc_data();
   void templateReachesPandoc();
   void failingPandocReportsItsMessage();
+  void exportOverAnEarlierFile_data();
+  void exportOverAnEarlierFile();
   void exportEachKind_data();
   void exportEachKind();
   void imageContent_data();
@@ -96,6 +100,8 @@ private slots:
   void xelatexProbe();
   void xelatexPasses_data();
   void xelatexPasses();
+  void xelatexLogVerdicts_data();
+  void xelatexLogVerdicts();
   void cancelledTypesettingKeepsTheDestination();
   void pdfDestinationThatCannotBeWritten();
 
@@ -280,7 +286,8 @@ void TestExport::templateReachesPandoc() {
   if (expected.startsWith("resource:"))
     expected = LoadHtmlResource(expected.mid(9).toInt());
 
-  // A stand-in pandoc that keeps its arguments and a copy of the template it was given.
+  // A stand-in pandoc that keeps its arguments and a copy of the template it was given, and writes its
+  // output.
   const QString pandoc = NewFolder() + QStringLiteral("/pandoc");
   QVERIFY(
       WriteScript(pandoc,
@@ -289,6 +296,7 @@ void TestExport::templateReachesPandoc() {
                   "for a in \"$@\"; do\n"
                   "  printf '%s\\n' \"$a\" >> \"$ORVEL_CAPTURE/args\"\n"
                   "  case \"$a\" in --template=*|--reference-doc=*) cp \"${a#*=}\" \"$ORVEL_CAPTURE/template\";; esac\n"
+                  "  case \"$a\" in --output=*) printf 'written by pandoc' > \"${a#--output=}\";; esac\n"
                   "done\n"));
   Settings::WriteString(QStringLiteral("PandocPath"), pandoc);
 
@@ -300,7 +308,17 @@ void TestExport::templateReachesPandoc() {
   QVERIFY(arguments.contains(QStringLiteral("--to=") + (ExportKind(kind) == ExportKind::Latex
                                                             ? QStringLiteral("latex-smart")
                                                             : GetExportWriter(ExportKind(kind)))));
-  QVERIFY(arguments.contains(QStringLiteral("--output=") + output));
+  // Pandoc writes into the export's temporary folder; what it wrote then replaces the destination.
+  const QStringList outputs = arguments.filter(QRegularExpression(QStringLiteral("^--output=")));
+  QCOMPARE(outputs.size(), 1);
+  QVERIFY2(QRegularExpression(QStringLiteral("^--output=") + QRegularExpression::escape(QDir::tempPath()) +
+                              QStringLiteral("/TEX-[^/]+/output") +
+                              QRegularExpression::escape(QString::fromLatin1(FindExportKind(ExportKind(kind))->outputExtension)) +
+                              QLatin1Char('$'))
+               .match(outputs.first())
+               .hasMatch(),
+           qPrintable(outputs.first()));
+  QCOMPARE(ReadAll(output), QByteArray("written by pandoc"));
   QStringList templateOptions;
   for (const QString& argument : arguments) {
     if (argument.startsWith(QLatin1String("--template=")) || argument.startsWith(QLatin1String("--reference-doc=")))
@@ -339,6 +357,91 @@ void TestExport::failingPandocReportsItsMessage() {
   QVERIFY(!ExportDocument(output, ExportKind::None, m_json, m_work, QStringLiteral("Default"), error));
   QVERIFY(!error.isEmpty());
   QCOMPARE(ReadAll(output), QByteArray("earlier export"));
+}
+
+// A stand-in Pandoc writes part of its output and leaves a file in its temporary folder; then it fails,
+// hangs with a child of its own until the export is cancelled, or finishes the file. Only a finished
+// file replaces the earlier one (which keeps its permissions); otherwise the earlier file stays byte
+// for byte, nothing is left beside it, and the stand-in's temporary files go with the export's folder.
+void TestExport::exportOverAnEarlierFile_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("ending");  // "fail", "hang" (cancelled), "finish"
+  QTest::newRow("DOCX, Pandoc fails") << int(ExportKind::Docx) << "fail";
+  QTest::newRow("DOCX, cancelled") << int(ExportKind::Docx) << "hang";
+  QTest::newRow("HTML page, Pandoc fails") << int(ExportKind::HtmlPage) << "fail";
+  QTest::newRow("EPUB, cancelled") << int(ExportKind::Epub) << "hang";
+  QTest::newRow("LaTeX, cancelled") << int(ExportKind::Latex) << "hang";
+  QTest::newRow("RTF, finished") << int(ExportKind::Rtf) << "finish";
+  QTest::newRow("slides, finished") << int(ExportKind::HtmlSlides) << "finish";
+}
+
+void TestExport::exportOverAnEarlierFile() {
+  QFETCH(int, kind);
+  QFETCH(QString, ending);
+  const QString pandoc = NewFolder() + QStringLiteral("/pandoc");
+  QVERIFY(WriteScript(pandoc,
+                      "cat > /dev/null\n"
+                      "for a in \"$@\"; do case $a in --output=*) out=${a#--output=};; esac; done\n"
+                      "printf 'PK\\003\\004 a partial' > \"$out\"\n"
+                      "[ -n \"$TMPDIR\" ] && mkdir \"$TMPDIR/pandoc-scratch.$$\" && : > \"$TMPDIR/pandoc-scratch.$$/part\"\n"
+                      "case $(cat \"$ORVEL_CAPTURE/ending\") in\n"
+                      "fail) echo 'pandoc: resource exhausted (No space left on device)' >&2; exit 1;;\n"
+                      "hang) sleep 1234.9 & : > \"$ORVEL_CAPTURE/hanging\"; wait;;\n"
+                      "finish) printf 'the complete file\\n' > \"$out\";;\n"
+                      "esac\n"));
+  Settings::WriteString(QStringLiteral("PandocPath"), pandoc);
+  QVERIFY(WriteAll(m_capture + QStringLiteral("/ending"), ending.toUtf8()));
+
+  const QString folder = NewFolder();
+  const QString output = folder + QStringLiteral("/out") +
+                         QString::fromLatin1(FindExportKind(ExportKind(kind))->outputExtension);
+  const QByteArray earlier = QByteArrayLiteral("PK\x03\x04 the user's earlier export, complete");
+  QVERIFY(WriteAll(output, earlier));
+  const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther;
+  QVERIFY(QFile::setPermissions(output, permissions));
+  const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+  CancelFlag cancel;
+  QString error;
+  bool ok = true;
+  std::thread worker([&] {
+    CancelScope scope(cancel);
+    ok = ExportDocument(output, ExportKind(kind), m_json, m_work, QStringLiteral("Default"), error);
+  });
+  const auto joinWorker = qScopeGuard([&] {
+    cancel.Cancel();
+    if (worker.joinable())
+      worker.join();
+  });
+  if (ending == QLatin1String("hang")) {
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_capture + QStringLiteral("/hanging")), 20000);
+    cancel.Cancel();
+  }
+  worker.join();
+
+  QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+  const QFile::Permissions userBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+  QCOMPARE(QFile::permissions(output) & ~userBits, permissions);
+  if (ending == QLatin1String("finish")) {
+    QVERIFY2(ok, qPrintable(error));
+    QCOMPARE(ReadAll(output), QByteArray("the complete file\n"));
+    return;
+  }
+  QVERIFY(!ok);
+  QCOMPARE(ReadAll(output), earlier);
+  if (ending == QLatin1String("fail")) {
+    QCOMPARE(error, QStringLiteral("pandoc: resource exhausted (No space left on device)\n"));
+  } else {
+    QCOMPARE(error, QStringLiteral("The program was cancelled."));
+    // The stand-in's own child ended with it.
+    const auto sleeping = [] {
+      QProcess pgrep;
+      pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("^sleep 1234.9$")});
+      pgrep.waitForFinished();
+      return pgrep.readAllStandardOutput();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sleeping(), QByteArray(), 20000);
+  }
 }
 
 void TestExport::exportEachKind_data() {
@@ -551,6 +654,10 @@ QString TestExport::InstallFakeTeX() {
       "printf '%s\\n' \"$PATH\" > \"$ORVEL_CAPTURE/path\"\n"
       "echo \"xelatex $*|$PWD\" >> \"$ORVEL_CAPTURE/runs\"\n"
       "prev=; out=; for a in \"$@\"; do [ \"$prev\" = -output-directory ] && out=$a; prev=$a; src=$a; done\n"
+      // A log of the fixtures with the PDF and the exit code the test chose.
+      "if grep -q LOGFIXTURE \"$src\"; then cp \"$ORVEL_CAPTURE/fixture.log\" \"$out/x.log\"; "
+      "if [ -f \"$ORVEL_CAPTURE/fixture.pdf\" ]; then cp \"$ORVEL_CAPTURE/fixture.pdf\" \"$out/x.pdf\"; fi; "
+      "exit $(cat \"$ORVEL_CAPTURE/fixture.exit\"); fi\n"
       "if grep -q HALFPDF \"$src\"; then echo '%PDF-half' > \"$out/x.pdf\"; "
       "printf 'l.40 \\\\input{missing}\\n! Emergency stop.\\n' > \"$out/x.log\"; exit 1; fi\n"
       "if grep -q FATALLOG \"$src\"; then echo '%PDF-half' > \"$out/x.pdf\"; "
@@ -597,7 +704,7 @@ void TestExport::xelatexPasses_data() {
   QTest::addColumn<QByteArray>("source");
   QTest::addColumn<QStringList>("runs");
   QTest::addColumn<QByteArray>("pdf");  // empty: the export fails and the old file stays
-  QTest::addColumn<QString>("failure");  // the error of a failing export
+  QTest::addColumn<QString>("failure");  // the error of a failing export, the warning of one that succeeds
   const QString pass = QStringLiteral(
       "xelatex -interaction nonstopmode -no-shell-escape -no-mktex=tfm -output-directory <tmp> <tmp>/x.tex|<work>");
   const QString failed = QStringLiteral("Export to PDF via XeLaTeX failed.\n\n");
@@ -618,8 +725,11 @@ void TestExport::xelatexPasses_data() {
       << failed + QStringLiteral("!  ==> Fatal error occurred, no output PDF file produced!");
   QTest::newRow("PDF, exit 1, no error in the log") << QByteArray("EXITONE") << QStringList{pass} << QByteArray()
                                                    << failed + QStringLiteral("XeLaTeX ended with exit code 1.");
-  QTest::newRow("the second pass fails") << QByteArray("LATEFAIL") << QStringList{pass, pass} << QByteArray()
-                                         << failed + QStringLiteral("! Fake late error.");
+  // An error that XeLaTeX went past, finishing the PDF: the PDF is kept, and the error is told.
+  QTest::newRow("the second pass goes past an error")
+      << QByteArray("LATEFAIL") << QStringList{pass, pass} << QByteArray("%PDF-half\n")
+      << QStringLiteral("XeLaTeX made the PDF, but went past these errors; the PDF may not show everything as "
+                        "intended:\n! Fake late error.");
 }
 
 void TestExport::xelatexPasses() {
@@ -631,7 +741,8 @@ void TestExport::xelatexPasses() {
   const QString output = m_work + QStringLiteral("/passes.pdf");
   QVERIFY(WriteAll(output, "an earlier PDF"));
   QString error = QStringLiteral("unchanged");
-  const bool ok = ExportPdfViaXeLaTeX(source, output, m_work, error);
+  QString warning = QStringLiteral("unchanged");
+  const bool ok = ExportPdfViaXeLaTeX(source, output, m_work, error, &warning);
   QCOMPARE(CapturedRuns(), runs);
   QVERIFY(QString::fromLocal8Bit(ReadAll(m_capture + QStringLiteral("/path")))
               .trimmed()
@@ -643,7 +754,69 @@ void TestExport::xelatexPasses() {
   } else {
     QVERIFY(ok);
     QCOMPARE(error, QStringLiteral("unchanged"));
+    QCOMPARE(warning, failure);
     QCOMPARE(ReadAll(output), pdf);
+  }
+}
+
+// Logs of real XeLaTeX runs, each with the PDF and exit code that the run had (or not): the verdict
+// rests on the PDF and on the lines TeX starts when it stops, never on words of the document that the
+// log quotes. A PDF that XeLaTeX finished is kept, with a warning naming the errors it went past and the
+// characters that the font lacks.
+void TestExport::xelatexLogVerdicts_data() {
+  QTest::addColumn<QString>("log");
+  QTest::addColumn<bool>("pdf");
+  QTest::addColumn<int>("exitCode");
+  QTest::addColumn<bool>("exports");
+  QTest::addColumn<QString>("message");  // the error, or the warning of an export that succeeds
+  const QString failed = QStringLiteral("Export to PDF via XeLaTeX failed.\n\n");
+  QTest::newRow("overfull line quoting \"Fatal error\" and \"! Emergency stop\"")
+      << "overfull" << true << 0 << true << QString();
+  QTest::newRow("unknown command: exit 1, complete PDF")
+      << "recoverable" << true << 1 << true
+      << QStringLiteral("XeLaTeX made the PDF, but went past these errors; the PDF may not show everything as "
+                        "intended:\n! Undefined control sequence.");
+  QTest::newRow("missing characters")
+      << "missing" << true << 0 << true
+      << QStringLiteral("The fonts have no glyphs for these characters, which are missing from the PDF:\n"
+                        "\u65E5 (U+65E5), \u672C (U+672C), \u8A9E (U+8A9E), \U0001F600 (U+1F600)");
+  QTest::newRow("emergency stop after a page was shipped out")
+      << "emergency" << true << 1 << false
+      << failed + QStringLiteral("! LaTeX Error: File `missing-file-xyz.tex' not found.\n! Emergency stop.");
+  QTest::newRow("no legal \\end: job aborted")
+      << "aborted" << false << 1 << false << failed + QStringLiteral("! Emergency stop.\nNo pages of output.");
+  QTest::newRow("TeX capacity exceeded, first page written")
+      << "capacity" << true << 1 << false
+      << failed + QStringLiteral("! TeX capacity exceeded, sorry [input stack size=10000].");
+  QTest::newRow("a complete log without its PDF") << "overfull" << false << 0 << false
+                                                   << failed + QStringLiteral("XeLaTeX wrote no PDF.");
+}
+
+void TestExport::xelatexLogVerdicts() {
+  QFETCH(QString, log);
+  QFETCH(bool, pdf);
+  QFETCH(int, exitCode);
+  QFETCH(bool, exports);
+  QFETCH(QString, message);
+  InstallFakeTeX();
+  QVERIFY(QFile::copy(FixtureFolder() + QStringLiteral("/xelatex-logs/") + log + QStringLiteral(".log"),
+                      m_capture + QStringLiteral("/fixture.log")));
+  if (pdf)
+    QVERIFY(WriteAll(m_capture + QStringLiteral("/fixture.pdf"), "%PDF-from the fixture run"));
+  QVERIFY(WriteAll(m_capture + QStringLiteral("/fixture.exit"), QByteArray::number(exitCode)));
+  const QString output = m_work + QStringLiteral("/verdict.pdf");
+  QVERIFY(WriteAll(output, "an earlier PDF"));
+  QString error;
+  QString warning = QStringLiteral("unchanged");
+  const bool ok = ExportPdfViaXeLaTeX("LOGFIXTURE", output, m_work, error, &warning);
+  QCOMPARE(ok, exports);
+  if (exports) {
+    QCOMPARE(warning, message);
+    QCOMPARE(error, QString());
+    QCOMPARE(ReadAll(output), QByteArray("%PDF-from the fixture run"));
+  } else {
+    QCOMPARE(error, message);
+    QCOMPARE(ReadAll(output), QByteArray("an earlier PDF"));
   }
 }
 

@@ -132,6 +132,7 @@ private slots:
   void pdfWithoutXeLaTeXAsksToDownload();
   void filesThatAreNoImagesAreLeftOutWithAWarning();
   void bookFilesNamedByFrontMatterAreCheckedToo();
+  void pdfMadeDespiteErrorsIsKeptWithAWarning();
 
 private:
   bool RepeatEnabled() const;
@@ -483,6 +484,34 @@ void TestExportFrame::bookFilesNamedByFrontMatterAreCheckedToo() {
   QVERIFY(bytes.startsWith("PK"));
   QVERIFY(bytes.contains("EPUB/media/"));  // the picture
   QVERIFY(!bytes.contains("passwd"));      // no cover, and no entry named after the file
+}
+
+// A stand-in XeLaTeX that goes past an error, as the real one does with an unknown command: the PDF
+// replaces the earlier one, and the user is told of the error.
+void TestExportFrame::pdfMadeDespiteErrorsIsKeptWithAWarning() {
+  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
+  const QString tex = Work(QStringLiteral("tex"));
+  QVERIFY(QDir().mkpath(tex));
+  QVERIFY(WriteExecutable(tex + QStringLiteral("/xelatex"),
+                          "#!/bin/sh\n"
+                          "if [ \"$1\" = -version ]; then echo 'XeTeX 3.141592653'; exit 0; fi\n"
+                          "for a in \"$@\"; do [ \"$prev\" = -output-directory ] && out=$a; prev=$a; done\n"
+                          "echo '%PDF-made' > \"$out/x.pdf\"\n"
+                          "printf 'l.3 \\\\foo\\n! Undefined control sequence.\\n' > \"$out/x.log\"\n"
+                          "exit 1\n"));
+  Settings::WriteString(QStringLiteral("XelatexPath"), tex + QStringLiteral("/xelatex"));
+  const QString output = Work(QStringLiteral("past.pdf"));
+  QFile earlier(output);
+  QVERIFY(earlier.open(QIODevice::WriteOnly));
+  earlier.write("an earlier export");
+  earlier.close();
+  m_dialogs.answers << qMakePair(output, QStringLiteral("Default"));
+  QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_PDF));
+  QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: XeLaTeX made the PDF, but went past these errors; the "
+                                                     "PDF may not show everything as intended:\n"
+                                                     "! Undefined control sequence.")});
+  QCOMPARE(m_boxes.icons.last(), QMessageBox::Warning);
+  QCOMPARE(Read(output), QByteArray("%PDF-made\n"));
 }
 
 void TestExportFrame::pdfWithoutXeLaTeXAsksToDownload() {

@@ -28,6 +28,7 @@ private slots:
   void typesetsTheRichFixture();
   void brokenTemplateReportsTheLogLine();
   void runStoppedMidwayIsAFailure();
+  void pdfKeptDespiteErrorsItWentPast();
   void rawTeXReadsNoFileOutsideTheDocument_data();
   void rawTeXReadsNoFileOutsideTheDocument();
   void imagesOutsideTheDocumentFolderStillAppear();
@@ -160,6 +161,38 @@ void TestExportPdf::runStoppedMidwayIsAFailure() {
   QVERIFY(kept.open(QIODevice::ReadOnly));
   QCOMPARE(kept.readAll(), QByteArray("an earlier export"));
   QFile::remove(output);
+}
+
+// A document whose overflowing line quotes "Fatal error" and "Emergency stop", with an unknown command in
+// raw TeX and characters the font lacks: XeLaTeX finishes the PDF, which replaces the earlier one, and
+// the warning names the error and the missing characters.
+void TestExportPdf::pdfKeptDespiteErrorsItWentPast() {
+  const QByteArray markdown =
+      "Japanese \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E and an emoji \xF0\x9F\x98\x80 in the text.\n\n"
+      "An unknown command \\foo in raw TeX.\n\n"
+      "```{=latex}\n\\noindent Words~of~this~document:~Fatal~error~and~Emergency~stop,~quoted~in~a~line~that~"
+      "overflows~because~nothing~in~it~may~break.\n```\n\nThe last paragraph.\n";
+  QByteArray json;
+  QVERIFY(PandocToJson(markdown, QStringLiteral("markdown-smart"), json));
+  const QString output = m_work.path() + QStringLiteral("/past-errors.pdf");
+  {
+    QFile earlier(output);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier export");
+  }
+  QString error;
+  QString warning;
+  QVERIFY2(ExportDocument(output, ExportKind::Pdf, json, m_work.path(), QStringLiteral("Default"), error, nullptr,
+                          &warning),
+           qPrintable(error));
+  QVERIFY2(warning.contains(QStringLiteral("! Undefined control sequence.")), qPrintable(warning));
+  for (const QString& missing : {QStringLiteral("\u65E5 (U+65E5)"), QStringLiteral("\u8A9E (U+8A9E)"),
+                                 QStringLiteral("\U0001F600 (U+1F600)")})
+    QVERIFY2(warning.contains(missing), qPrintable(warning));
+  const QString text = PdfText(output).simplified();
+  for (const QString& expected : {QStringLiteral("Japanese"), QStringLiteral("Fatal error and Emergency stop"),
+                                  QStringLiteral("The last paragraph.")})
+    QVERIFY2(text.contains(expected), qPrintable(text));
 }
 
 // A document's raw TeX asks for a file outside its folder (which the user can read) in the ways TeX

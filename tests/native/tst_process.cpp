@@ -93,6 +93,8 @@ class TestProcess : public QObject {
   void deleteFolderOfNothing();
   void envVariable();
   void cancelKillsTheRunningChild();
+  void killedChildTakesItsChildrenAlong_data();
+  void killedChildTakesItsChildrenAlong();
   void childEndsWithItsParentAndHoldsOnlyItsStreams();
   void leftoverTempFoldersOfEndedProcesses();
 };
@@ -482,6 +484,58 @@ void TestProcess::cancelKillsTheRunningChild() {
   QVERIFY(RunProcess(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3; echo slow")}, QString(),
                      QString(), QByteArray(), plain));
   QCOMPARE(plain.standardOutput, QByteArray("slow\n"));
+}
+
+// A child that is killed, cancelled or ended by its ChildProcess, takes the programs it started along
+// (XeLaTeX's PDF driver): they share its process group.
+void TestProcess::killedChildTakesItsChildrenAlong_data() {
+  QTest::addColumn<bool>("cancel");
+  QTest::newRow("cancelled run") << true;
+  QTest::newRow("ChildProcess ended unfinished") << false;
+}
+
+void TestProcess::killedChildTakesItsChildrenAlong() {
+  QFETCH(bool, cancel);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString report = folder.filePath(QStringLiteral("grandchild"));
+  // The shell starts a grandchild, reports its id once it runs, and waits for it.
+  const QStringList arguments{QStringLiteral("-c"),
+                              QStringLiteral("sleep 1234.8 & echo $! > \"$0.new\"; mv \"$0.new\" \"$0\"; wait"), report};
+  const auto grandchild = [&report] {
+    QFile file(report);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+  };
+  if (cancel) {
+    CancelFlag flag;
+    ProcessOutput output;
+    bool result = true;
+    std::thread worker([&] {
+      CancelScope scope(flag);
+      result = RunProcess(QStringLiteral("sh"), arguments, QString(), QString(), QByteArray(), output);
+    });
+    const auto joinWorker = qScopeGuard([&] {
+      flag.Cancel();
+      if (worker.joinable())
+        worker.join();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!grandchild().isEmpty(), 20000);
+    QVERIFY(!ProcessEnded(grandchild()));
+    flag.Cancel();
+    worker.join();
+    QVERIFY(!result);
+    QVERIFY(output.cancelled);
+  } else {
+    auto child = std::make_unique<ChildProcess>();
+    ProcessOutput output;
+    QVERIFY(child->Start(QStringLiteral("sh"), arguments, QString(), QString(), output));
+    QTRY_VERIFY_WITH_TIMEOUT(!grandchild().isEmpty(), 20000);
+    QVERIFY(!ProcessEnded(grandchild()));
+    child.reset();
+  }
+  // Killed with its parent (reaping it is up to the system once its parent is gone).
+  QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(grandchild()), 20000);
+  QCOMPARE(ProcessesRunning({QStringLiteral("1234.8")}), 0);
 }
 
 // The helper opens a descriptor without close-on-exec and runs a child through RunProcess; the child
