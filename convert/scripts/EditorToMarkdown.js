@@ -567,6 +567,10 @@ function isLoneMath(spans) {
   return found;
 }
 
+// Math that single dollars cannot hold: a dollar inside would close them early, and Pandoc reads a
+// run of blanks between them as one.
+var NEEDS_DOUBLE_DOLLARS = /\$| {2}/;
+
 // A run of blanks between two words, which Pandoc reads as one: its blanks after the first as
 // character references.
 function keepBlankRun(run, offset, text) {
@@ -591,7 +595,7 @@ function writeInline(spans, options, inCell) {
     specials = specialsIn(pieces.join(""));
     pieces = [];
   }
-  var loneMath = !options.mathSingleDollar && isLoneMath(spans);
+  var loneMath = isLoneMath(spans);
   var trail = "";
   // The positions in pieces of citation groups, checked against what follows them once all is written.
   var cited = [];
@@ -643,9 +647,12 @@ function writeInline(spans, options, inCell) {
     } else if (kind === "inlinenote") {
       pieces.push(text);
     } else if (kind === "math") {
-      // A dollar inside would close single dollars early.
-      var delimiter = loneMath || (options.mathSingleDollar && text.indexOf("$") < 0) ? "$" : "$$";
-      pieces.push(unbreakable(delimiter + trimBlanks(text) + delimiter));
+      var math = trimBlanks(text);
+      var single = (loneMath || options.mathSingleDollar) && !NEEDS_DOUBLE_DOLLARS.test(math);
+      // Alone in its paragraph, math between double dollars would read back as display math, a
+      // formula block: an empty comment after it, which reading drops, keeps it inline. Alone in a
+      // cell it reads back as the cell's math.
+      pieces.push(unbreakable(single ? "$" + math + "$" : "$$" + math + "$$" + (loneMath && !inCell ? "<!-- -->" : "")));
     } else if (kind === "rawtex") {
       var command = COMMAND_END.exec(text);
       if (command) {
