@@ -306,11 +306,12 @@ function protectAddress(address, decoded) {
 
 // An address as the destination of a link or image (an image's source decoded): as it is when its
 // parentheses pair up, else between angle brackets (or, when it holds those, with its parentheses
-// escaped), since the first parenthesis that closes none would end the destination.
+// escaped), since the first parenthesis that closes none would end the destination. Its runs of
+// blanks are kept (keepBlankRuns).
 function destination(address, decoded) {
   address = protectAddress(address, decoded === true);
   if (address.indexOf(")") < 0 && address.indexOf("(") < 0) {
-    return address;
+    return keepBlankRuns(address);
   }
   var depth = 0;
   for (var i = 0; i < address.length && depth >= 0; i++) {
@@ -318,12 +319,29 @@ function destination(address, decoded) {
     depth += c === "(" ? 1 : c === ")" ? -1 : 0;
   }
   if (depth === 0) {
-    return address;
+    return keepBlankRuns(address);
   }
-  if (!/[<>\n]/.test(address)) {
+  if (!/[<>\n]/.test(address) && !BLANK_RUN_AT_END.test(address)) {
     return "<" + address + ">";
   }
-  return address.replace(/[()]/g, "\\$&");
+  return address.replace(/ {2,}/g, encodeBlanks).replace(/[()]/g, "\\$&");
+}
+
+// Pandoc reads a run of blanks in a bare address as one blank. An address (protected) that holds
+// one goes between angle brackets, which keep it, unless it holds those or ends with the run
+// (Pandoc drops blanks at the end there); then the blanks of its runs are written "%20", which
+// Pandoc reads as it reads a blank (and opening decodes in an image's source).
+var BLANK_RUN_AT_END = / {2,}$/;
+
+function keepBlankRuns(address) {
+  if (address.indexOf("  ") < 0) {
+    return address;
+  }
+  return /[<>\n]/.test(address) || BLANK_RUN_AT_END.test(address) ? address.replace(/ {2,}/g, encodeBlanks) : "<" + address + ">";
+}
+
+function encodeBlanks(run) {
+  return repeat("%20", run.length);
 }
 
 // A code span fenced by a run of backticks longer than any run inside it.
@@ -926,7 +944,7 @@ function writeLink(block, options) {
   }
   var result = [];
   if (address !== null) {
-    result.push(line(prefix, "[" + label + "]: " + protectAddress(address, false), false));
+    result.push(line(prefix, "[" + label + "]: " + keepBlankRuns(protectAddress(address, false)), false));
   }
   if (rest.length > 0) {
     if (result.length > 0) {
