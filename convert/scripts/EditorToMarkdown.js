@@ -13,7 +13,7 @@
 //   mathSingleDollar (false) inline math between "$" (else "$$")
 import assert from "./assert.js";
 import yaml from "js-yaml";
-import { displayWidth, wrapText, widestWord } from "./wordwrap.js";
+import { displayWidth, readerWidth, wrapText, widestWord } from "./wordwrap.js";
 import { isMetaText, setEntry } from "./pandocTree.js";
 
 var NBSP = "\u00a0";
@@ -1033,9 +1033,10 @@ function writeBlock(block, counter, options) {
 // ---------------------------------------------------------------------------------------------
 // Tables
 
-// The lines of one cell, filled to a width, and their display widths. A cell of one line that fits
-// (every cell of a pipe table) is its text without the blanks at its ends, as filling would give.
-function cellLines(text, textWidth, width, keep) {
+// The lines of one cell, filled to a width, and their display widths (with byReader, as Pandoc's
+// reader counts them). A cell of one line that fits (every cell of a pipe table) is its text
+// without the blanks at its ends, as filling would give.
+function cellLines(text, textWidth, width, keep, byReader) {
   if (textWidth <= width && text.indexOf("\n") < 0) {
     var start = 0;
     while (text.charAt(start) === " ") {
@@ -1047,19 +1048,22 @@ function cellLines(text, textWidth, width, keep) {
     }
     return start === end ? { lines: [], widths: [] } : { lines: [text.substring(start, end)], widths: [textWidth - (text.length - (end - start))] };
   }
-  var wrapped = wrapText(text, width, width, keep);
+  var wrapped = wrapText(text, width, width, keep, byReader);
   var lines = [];
   var widths = [];
   for (var h = 0; h < wrapped.length; h++) {
     for (var k = 0; k < wrapped[h].length; k++) {
       lines.push(wrapped[h][k]);
-      widths.push(displayWidth(wrapped[h][k]));
+      widths.push(byReader ? readerWidth(wrapped[h][k]) : displayWidth(wrapped[h][k]));
     }
   }
   return { lines: lines, widths: widths };
 }
 
 function writeTable(blocks, options) {
+  // Pandoc cuts a grid table's lines at the columns of its rule, as its reader counts them: the
+  // cells are measured that way, or a character it counts otherwise would shift the cells after it.
+  var byReader = !options.pipetables;
   var rows = [];
   var textWidths = [];
   for (var i = 0; i < blocks.length; i++) {
@@ -1069,7 +1073,7 @@ function writeTable(blocks, options) {
     }
     var cell = writeInline(blocks[i].spans, options, true);
     rows[rows.length - 1].push(cell);
-    textWidths[textWidths.length - 1].push(displayWidth(cell));
+    textWidths[textWidths.length - 1].push(byReader ? readerWidth(cell) : displayWidth(cell));
   }
   var columns = 1;
   for (var r = 0; r < rows.length; r++) {
@@ -1085,7 +1089,7 @@ function writeTable(blocks, options) {
       var text = c < rows[r2].length ? rows[r2][c] : NBSP;
       var textWidth = c < rows[r2].length ? textWidths[r2][c] : nbspWidth;
       if (!options.pipetables) {
-        textWidth = Math.max(Math.min(textWidth, GRID_CELL_WIDTH), widestWord(text, keep));
+        textWidth = Math.max(Math.min(textWidth, GRID_CELL_WIDTH), widestWord(text, keep, byReader));
       }
       width = Math.max(width, textWidth);
     }
@@ -1106,9 +1110,9 @@ function writeTable(blocks, options) {
       if (r3 === 0 && emptyHeader) {
         filled = { lines: [NBSP], widths: [nbspWidth] };
       } else if (c2 < rows[r3].length && rows[r3][c2] !== NBSP) {
-        filled = cellLines(rows[r3][c2], textWidths[r3][c2], widths[c2], keep);
+        filled = cellLines(rows[r3][c2], textWidths[r3][c2], widths[c2], keep, byReader);
       } else {
-        filled = cellLines("", 0, widths[c2], keep);
+        filled = cellLines("", 0, widths[c2], keep, byReader);
       }
       cells.push(filled);
       height = Math.max(height, filled.lines.length);
