@@ -640,8 +640,12 @@ function writeInline(spans, options, inCell) {
     } else if (kind === "strong") {
       pieces.push(delimit(escape(text, specials), "**"));
     } else if (kind === "code") {
-      // An empty code span cannot be written: two backticks would read back as text.
-      pieces.push(text === "" ? "" : unbreakable(codeSpan(text)));
+      // An empty code span cannot be written: two backticks would read back as text. Pandoc drops
+      // the blanks at a code span's ends (one of blanks only reads back empty, and is left out on
+      // opening): they are written outside it, as text.
+      var code = text.indexOf(" ") < 0 ? text : text.replace(/^ +| +$/g, "");
+      var before = code === "" ? text : text.substring(0, text.indexOf(code));
+      pieces.push(before + (code === "" ? "" : unbreakable(codeSpan(code))) + text.substring(before.length + code.length));
     } else if (kind === "linktext") {
       // Blanks at the ends of a link's text go outside the link, after its address or reference.
       var core = trimBlanks(text);
@@ -653,6 +657,10 @@ function writeInline(spans, options, inCell) {
         trail = text.substring(lead + core.length);
         var next = spans[i + 1];
         if (next === undefined || (next[0] !== "url" && next[0] !== "linkref")) {
+          // Without its address (an empty one, which the editor does not keep), the text in
+          // brackets would read back as text: an empty address keeps it a link.
+          attributable.push(pieces.length);
+          pieces.push("()");
           pieces.push(trail);
           trail = "";
         }
@@ -1279,7 +1287,8 @@ function makeReferenceLinks(blocks) {
       noteLevel = null;
     }
     for (var k = 0; k + 1 < spans.length; k++) {
-      if (spans[k][0] === "linktext" && spans[k + 1][0] === "url") {
+      // An empty address stays inline: a definition without one is no definition.
+      if (spans[k][0] === "linktext" && spans[k + 1][0] === "url" && spans[k + 1][1] !== "") {
         do {
           counter++;
         } while (used["#" + counter]);
