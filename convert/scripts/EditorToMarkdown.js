@@ -13,7 +13,7 @@
 //   mathSingleDollar (false) inline math between "$" (else "$$")
 import assert from "./assert.js";
 import yaml from "js-yaml";
-import { displayWidth, wrapText, widestWord } from "./wordwrap.js";
+import { displayWidth, readerWidth, wrapText, widestWord } from "./wordwrap.js";
 import { isMetaText, setEntry } from "./pandocTree.js";
 
 var NBSP = "\u00a0";
@@ -306,11 +306,12 @@ function protectAddress(address, decoded) {
 
 // An address as the destination of a link or image (an image's source decoded): as it is when its
 // parentheses pair up, else between angle brackets (or, when it holds those, with its parentheses
-// escaped), since the first parenthesis that closes none would end the destination.
+// escaped), since the first parenthesis that closes none would end the destination. Its runs of
+// blanks are kept (keepBlankRuns).
 function destination(address, decoded) {
   address = protectAddress(address, decoded === true);
   if (address.indexOf(")") < 0 && address.indexOf("(") < 0) {
-    return address;
+    return keepBlankRuns(address);
   }
   var depth = 0;
   for (var i = 0; i < address.length && depth >= 0; i++) {
@@ -318,12 +319,29 @@ function destination(address, decoded) {
     depth += c === "(" ? 1 : c === ")" ? -1 : 0;
   }
   if (depth === 0) {
-    return address;
+    return keepBlankRuns(address);
   }
-  if (!/[<>\n]/.test(address)) {
+  if (!/[<>\n]/.test(address) && !BLANK_RUN_AT_END.test(address)) {
     return "<" + address + ">";
   }
-  return address.replace(/[()]/g, "\\$&");
+  return address.replace(/ {2,}/g, encodeBlanks).replace(/[()]/g, "\\$&");
+}
+
+// Pandoc reads a run of blanks in a bare address as one blank. An address (protected) that holds
+// one goes between angle brackets, which keep it, unless it holds those or ends with the run
+// (Pandoc drops blanks at the end there); then the blanks of its runs are written "%20", which
+// Pandoc reads as it reads a blank (and opening decodes in an image's source).
+var BLANK_RUN_AT_END = / {2,}$/;
+
+function keepBlankRuns(address) {
+  if (address.indexOf("  ") < 0) {
+    return address;
+  }
+  return /[<>\n]/.test(address) || BLANK_RUN_AT_END.test(address) ? address.replace(/ {2,}/g, encodeBlanks) : "<" + address + ">";
+}
+
+function encodeBlanks(run) {
+  return repeat("%20", run.length);
 }
 
 // A code span fenced by a run of backticks longer than any run inside it.
@@ -567,6 +585,10 @@ function isLoneMath(spans) {
   return found;
 }
 
+// Math that single dollars cannot hold: a dollar inside would close them early, and Pandoc reads a
+// run of blanks between them as one.
+var NEEDS_DOUBLE_DOLLARS = /\$| {2}/;
+
 // A run of blanks between two words, which Pandoc reads as one: its blanks after the first as
 // character references.
 function keepBlankRun(run, offset, text) {
@@ -591,7 +613,7 @@ function writeInline(spans, options, inCell) {
     specials = specialsIn(pieces.join(""));
     pieces = [];
   }
-  var loneMath = !options.mathSingleDollar && isLoneMath(spans);
+  var loneMath = isLoneMath(spans);
   var trail = "";
   // The positions in pieces of citation groups, checked against what follows them once all is written.
   var cited = [];
@@ -618,8 +640,12 @@ function writeInline(spans, options, inCell) {
     } else if (kind === "strong") {
       pieces.push(delimit(escape(text, specials), "**"));
     } else if (kind === "code") {
-      // An empty code span cannot be written: two backticks would read back as text.
-      pieces.push(text === "" ? "" : unbreakable(codeSpan(text)));
+      // An empty code span cannot be written: two backticks would read back as text. Pandoc drops
+      // the blanks at a code span's ends (one of blanks only reads back empty, and is left out on
+      // opening): they are written outside it, as text.
+      var code = text.indexOf(" ") < 0 ? text : text.replace(/^ +| +$/g, "");
+      var before = code === "" ? text : text.substring(0, text.indexOf(code));
+      pieces.push(before + (code === "" ? "" : unbreakable(codeSpan(code))) + text.substring(before.length + code.length));
     } else if (kind === "linktext") {
       // Blanks at the ends of a link's text go outside the link, after its address or reference.
       var core = trimBlanks(text);
@@ -631,6 +657,10 @@ function writeInline(spans, options, inCell) {
         trail = text.substring(lead + core.length);
         var next = spans[i + 1];
         if (next === undefined || (next[0] !== "url" && next[0] !== "linkref")) {
+          // Without its address (an empty one, which the editor does not keep), the text in
+          // brackets would read back as text: an empty address keeps it a link.
+          attributable.push(pieces.length);
+          pieces.push("()");
           pieces.push(trail);
           trail = "";
         }
@@ -643,9 +673,12 @@ function writeInline(spans, options, inCell) {
     } else if (kind === "inlinenote") {
       pieces.push(text);
     } else if (kind === "math") {
-      // A dollar inside would close single dollars early.
-      var delimiter = loneMath || (options.mathSingleDollar && text.indexOf("$") < 0) ? "$" : "$$";
-      pieces.push(unbreakable(delimiter + trimBlanks(text) + delimiter));
+      var math = trimBlanks(text);
+      var single = (loneMath || options.mathSingleDollar) && !NEEDS_DOUBLE_DOLLARS.test(math);
+      // Alone in its paragraph, math between double dollars would read back as display math, a
+      // formula block: an empty comment after it, which reading drops, keeps it inline. Alone in a
+      // cell it reads back as the cell's math.
+      pieces.push(unbreakable(single ? "$" + math + "$" : "$$" + math + "$$" + (loneMath && !inCell ? "<!-- -->" : "")));
     } else if (kind === "rawtex") {
       var command = COMMAND_END.exec(text);
       if (command) {
@@ -919,7 +952,7 @@ function writeLink(block, options) {
   }
   var result = [];
   if (address !== null) {
-    result.push(line(prefix, "[" + label + "]: " + protectAddress(address, false), false));
+    result.push(line(prefix, "[" + label + "]: " + keepBlankRuns(protectAddress(address, false)), false));
   }
   if (rest.length > 0) {
     if (result.length > 0) {
@@ -1008,9 +1041,10 @@ function writeBlock(block, counter, options) {
 // ---------------------------------------------------------------------------------------------
 // Tables
 
-// The lines of one cell, filled to a width, and their display widths. A cell of one line that fits
-// (every cell of a pipe table) is its text without the blanks at its ends, as filling would give.
-function cellLines(text, textWidth, width, keep) {
+// The lines of one cell, filled to a width, and their display widths (with byReader, as Pandoc's
+// reader counts them). A cell of one line that fits (every cell of a pipe table) is its text
+// without the blanks at its ends, as filling would give.
+function cellLines(text, textWidth, width, keep, byReader) {
   if (textWidth <= width && text.indexOf("\n") < 0) {
     var start = 0;
     while (text.charAt(start) === " ") {
@@ -1022,19 +1056,22 @@ function cellLines(text, textWidth, width, keep) {
     }
     return start === end ? { lines: [], widths: [] } : { lines: [text.substring(start, end)], widths: [textWidth - (text.length - (end - start))] };
   }
-  var wrapped = wrapText(text, width, width, keep);
+  var wrapped = wrapText(text, width, width, keep, byReader);
   var lines = [];
   var widths = [];
   for (var h = 0; h < wrapped.length; h++) {
     for (var k = 0; k < wrapped[h].length; k++) {
       lines.push(wrapped[h][k]);
-      widths.push(displayWidth(wrapped[h][k]));
+      widths.push(byReader ? readerWidth(wrapped[h][k]) : displayWidth(wrapped[h][k]));
     }
   }
   return { lines: lines, widths: widths };
 }
 
 function writeTable(blocks, options) {
+  // Pandoc cuts a grid table's lines at the columns of its rule, as its reader counts them: the
+  // cells are measured that way, or a character it counts otherwise would shift the cells after it.
+  var byReader = !options.pipetables;
   var rows = [];
   var textWidths = [];
   for (var i = 0; i < blocks.length; i++) {
@@ -1044,7 +1081,7 @@ function writeTable(blocks, options) {
     }
     var cell = writeInline(blocks[i].spans, options, true);
     rows[rows.length - 1].push(cell);
-    textWidths[textWidths.length - 1].push(displayWidth(cell));
+    textWidths[textWidths.length - 1].push(byReader ? readerWidth(cell) : displayWidth(cell));
   }
   var columns = 1;
   for (var r = 0; r < rows.length; r++) {
@@ -1060,7 +1097,7 @@ function writeTable(blocks, options) {
       var text = c < rows[r2].length ? rows[r2][c] : NBSP;
       var textWidth = c < rows[r2].length ? textWidths[r2][c] : nbspWidth;
       if (!options.pipetables) {
-        textWidth = Math.max(Math.min(textWidth, GRID_CELL_WIDTH), widestWord(text, keep));
+        textWidth = Math.max(Math.min(textWidth, GRID_CELL_WIDTH), widestWord(text, keep, byReader));
       }
       width = Math.max(width, textWidth);
     }
@@ -1081,9 +1118,9 @@ function writeTable(blocks, options) {
       if (r3 === 0 && emptyHeader) {
         filled = { lines: [NBSP], widths: [nbspWidth] };
       } else if (c2 < rows[r3].length && rows[r3][c2] !== NBSP) {
-        filled = cellLines(rows[r3][c2], textWidths[r3][c2], widths[c2], keep);
+        filled = cellLines(rows[r3][c2], textWidths[r3][c2], widths[c2], keep, byReader);
       } else {
-        filled = cellLines("", 0, widths[c2], keep);
+        filled = cellLines("", 0, widths[c2], keep, byReader);
       }
       cells.push(filled);
       height = Math.max(height, filled.lines.length);
@@ -1250,7 +1287,8 @@ function makeReferenceLinks(blocks) {
       noteLevel = null;
     }
     for (var k = 0; k + 1 < spans.length; k++) {
-      if (spans[k][0] === "linktext" && spans[k + 1][0] === "url") {
+      // An empty address stays inline: a definition without one is no definition.
+      if (spans[k][0] === "linktext" && spans[k + 1][0] === "url" && spans[k + 1][1] !== "") {
         do {
           counter++;
         } while (used["#" + counter]);

@@ -632,6 +632,17 @@ function emptyCell() {
   return ["col", { level: 2 }, ["plain", ""]];
 }
 
+// Display math alone in a cell stays math: a cell is one line of text, so it becomes the cell's
+// "math" span, its lines joined with blanks as for math beside text.
+function cellMath(formula) {
+  var parts = [];
+  for (var i = 2; i < formula.length; i++) {
+    parts.push(formula[i][0] === "break" ? " " : formula[i][1]);
+  }
+  var text = parts.join("");
+  return text.trim() === "" ? emptyCell() : ["para", {}, ["math", text]];
+}
+
 // One table row: a "row" block (its first cell) and a "col" block per further cell, each cell
 // followed by the blocks of the cell that are not its first; null when no cell holds a block.
 Converter.prototype.row = function (cells) {
@@ -653,6 +664,9 @@ Converter.prototype.row = function (cells) {
       continue;
     }
     var first = blocks[0];
+    if (first[0] === "formula") {
+      first = cellMath(first);
+    }
     var k = 1;
     if (k < blocks.length && blocks[k][0] === "para") {
       // Further paragraphs join the first: a cell holds one paragraph.

@@ -41,6 +41,85 @@ function unitWidth(code, character) {
   return width;
 }
 
+// Column widths as Pandoc's reader measures them where columns carry meaning: it cuts each line of
+// a grid table at the columns of the table's rule, counting each character (code point) 0, 1 or 2
+// columns by a table of its own that differs from wcwidth (emoji and many symbols take 2, most
+// combining marks 1, a character beyond the BMP one unless the table says 2). Triples of first,
+// last and width for the characters that are not 1 column wide, in order, as Pandoc 2.17 reads.
+var READER_WIDTHS = [
+  0x300, 0x36f, 0, 0x1100, 0x115f, 2, 0x11a3, 0x11a7, 2, 0x11fa, 0x11ff, 2, 0x1ab0, 0x1aff, 0,
+  0x1dc0, 0x1dff, 0, 0x200b, 0x200f, 0, 0x20d0, 0x20ff, 0, 0x231a, 0x2327, 2, 0x2329, 0x232a, 2,
+  0x23e9, 0x23ec, 2, 0x23f0, 0x23f0, 2, 0x23f3, 0x23f7, 2, 0x25fd, 0x25ff, 2, 0x2614, 0x2617, 2,
+  0x2648, 0x265e, 2, 0x267f, 0x2691, 2, 0x2693, 0x2693, 2, 0x26a1, 0x26a6, 2, 0x26aa, 0x26af, 2,
+  0x26bd, 0x26c7, 2, 0x26ce, 0x26ce, 2, 0x26d4, 0x26e8, 2, 0x26ea, 0x26ef, 2, 0x26f2, 0x26f3, 2,
+  0x26f5, 0x26f6, 2, 0x26fa, 0x2701, 2, 0x2705, 0x2707, 2, 0x270a, 0x270b, 2, 0x2728, 0x2732, 2,
+  0x274c, 0x2762, 2, 0x2795, 0x27a0, 2, 0x27b0, 0x2933, 2, 0x2b1b, 0x303e, 2, 0x3041, 0x3247, 2,
+  0x3250, 0x4dbf, 2, 0x4e00, 0xa4cf, 2, 0xa960, 0xa97f, 2, 0xac00, 0xd7ff, 2, 0xf900, 0xfaff, 2,
+  0xfe10, 0xfe1f, 2, 0xfe20, 0xfe2f, 0, 0xfe30, 0xfe6f, 2, 0xff01, 0xff60, 2, 0x1b000, 0x1cfff, 2,
+  0x1f004, 0x1f16f, 2, 0x1f18e, 0x1f1e5, 2, 0x1f200, 0x1f320, 2, 0x1f32d, 0x1f335, 2,
+  0x1f337, 0x1f37c, 2, 0x1f37e, 0x1f395, 2, 0x1f3a0, 0x1f3ca, 2, 0x1f3cf, 0x1f3d3, 2,
+  0x1f3e0, 0x1f3f2, 2, 0x1f3f4, 0x1f3f4, 2, 0x1f3f8, 0x1f43e, 2, 0x1f440, 0x1f440, 2,
+  0x1f442, 0x1f4fc, 2, 0x1f4ff, 0x1f548, 2, 0x1f54b, 0x1f56e, 2, 0x1f57a, 0x1f586, 2,
+  0x1f595, 0x1f5a4, 2, 0x1f5fb, 0x1f6ca, 2, 0x1f6cc, 0x1f6cc, 2, 0x1f6d0, 0x1f6df, 2,
+  0x1f6eb, 0x1f6ef, 2, 0x1f6f4, 0x3fffc, 2
+];
+
+var knownReaderWidths = Object.create(null);
+
+function codePointReaderWidth(code) {
+  if (code < 0x300) {
+    return 1;
+  }
+  var width = knownReaderWidths[code];
+  if (width === undefined) {
+    width = 1;
+    var low = 0;
+    var high = READER_WIDTHS.length / 3 - 1;
+    while (low <= high) {
+      var middle = (low + high) >> 1;
+      if (code < READER_WIDTHS[middle * 3]) {
+        high = middle - 1;
+      } else if (code > READER_WIDTHS[middle * 3 + 1]) {
+        low = middle + 1;
+      } else {
+        width = READER_WIDTHS[middle * 3 + 2];
+        break;
+      }
+    }
+    knownReaderWidths[code] = width;
+  }
+  return width;
+}
+
+// The reader's width of the character at index i: a surrogate pair (in node) counts on its first
+// half; in Duktape a character beyond the BMP is one character whose code is above 0xFFFF.
+function readerUnitWidth(text, i) {
+  var code = text.charCodeAt(i);
+  if (code >= 0xd800 && code <= 0xdfff) {
+    if (code >= 0xdc00) {
+      var before = i > 0 ? text.charCodeAt(i - 1) : 0;
+      return before >= 0xd800 && before <= 0xdbff ? 0 : 1;
+    }
+    var after = text.charCodeAt(i + 1);
+    if (after >= 0xdc00 && after <= 0xdfff) {
+      code = 0x10000 + (code - 0xd800) * 0x400 + (after - 0xdc00);
+    }
+  }
+  return codePointReaderWidth(code);
+}
+
+// The width of a text as Pandoc's reader counts the columns of a grid table.
+export function readerWidth(text) {
+  if (PRINTABLE_ASCII.test(text)) {
+    return text.length;
+  }
+  var width = 0;
+  for (var i = 0; i < text.length; i++) {
+    width += readerUnitWidth(text, i);
+  }
+  return width;
+}
+
 // The display width of a text (printable ASCII, the common case, is one column a character).
 export function displayWidth(text) {
   if (PRINTABLE_ASCII.test(text)) {
@@ -55,7 +134,7 @@ export function displayWidth(text) {
 
 // A hard line with what its width needs: the positions of its characters that are not printable
 // ASCII and their widths (null when there are none).
-function measure(line) {
+function measure(line, byReader) {
   var model = { line: line, positions: null, widths: null, next: 0 };
   NOT_PRINTABLE_ASCII.lastIndex = 0;
   var match = NOT_PRINTABLE_ASCII.exec(line);
@@ -64,7 +143,7 @@ function measure(line) {
     model.widths = [];
     do {
       model.positions.push(match.index);
-      model.widths.push(unitWidth(match[0].charCodeAt(0), match[0]));
+      model.widths.push(byReader ? readerUnitWidth(line, match.index) : unitWidth(match[0].charCodeAt(0), match[0]));
       match = NOT_PRINTABLE_ASCII.exec(line);
     } while (match !== null);
   }
@@ -146,8 +225,8 @@ function trimmedEnd(line, start, end) {
 
 // One hard line: each line runs from the start of a word to the last word end that fits, or to
 // the end of its first word when none does.
-function wrapLine(line, firstRoom, contRoom, keepWithPrevious) {
-  var model = measure(line);
+function wrapLine(line, firstRoom, contRoom, keepWithPrevious, byReader) {
+  var model = measure(line, byReader);
   var lines = [];
   var length = line.length;
   var start = 0;
@@ -183,8 +262,8 @@ function wrapLine(line, firstRoom, contRoom, keepWithPrevious) {
 }
 
 // Wraps a whole text: one array of lines per hard line (an empty array for a hard line that is
-// empty or blank).
-export function wrapText(text, firstRoom, contRoom, keepWithPrevious) {
+// empty or blank). With byReader, widths are those of readerWidth.
+export function wrapText(text, firstRoom, contRoom, keepWithPrevious, byReader) {
   // A text of one line that fits the first line's room (sure when each character could take two
   // columns, otherwise when it is printable ASCII) is that line without the blanks at its ends.
   if (text.indexOf("\n") < 0 && (text.length * 2 <= firstRoom || (text.length <= firstRoom && PRINTABLE_ASCII.test(text)))) {
@@ -201,18 +280,18 @@ export function wrapText(text, firstRoom, contRoom, keepWithPrevious) {
   var hardLines = text.split("\n");
   var result = [];
   for (var i = 0; i < hardLines.length; i++) {
-    result.push(wrapLine(hardLines[i], firstRoom, contRoom, keepWithPrevious));
+    result.push(wrapLine(hardLines[i], firstRoom, contRoom, keepWithPrevious, byReader));
   }
   return result;
 }
 
-// The display width of the widest word of a text.
-export function widestWord(text, keepWithPrevious) {
+// The display width of the widest word of a text (with byReader, its readerWidth).
+export function widestWord(text, keepWithPrevious, byReader) {
   var hardLines = text.split("\n");
   var widest = 0;
   for (var i = 0; i < hardLines.length; i++) {
     var line = hardLines[i];
-    var model = measure(line);
+    var model = measure(line, byReader);
     var firstWord = 0;
     while (firstWord < line.length && line.charAt(firstWord) === " ") {
       firstWord++;

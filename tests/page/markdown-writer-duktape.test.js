@@ -88,3 +88,30 @@ test("Duktape and node write the same Markdown for a large document", { skip: ex
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// Grid tables measure their cells by the widths Pandoc's reader gives each character: a character
+// beyond the BMP is one character in Duktape (raw UTF-8 input) and a surrogate pair in node and
+// after a "\u" escape; all three write the same table.
+test("Duktape and node write the same grid table of characters beyond the BMP", { skip: existsSync(runner) ? false : `no ${runner}` }, async () => {
+  const dir = mkdtempSync(join(tmpdir(), "orvel-writer-"));
+  try {
+    const script = join(dir, "219.js");
+    writeFileSync(script, await bundleConverter("convert/scripts/EditorToMarkdown.js"));
+    const cells = ["✅ ok", "⚠️ careful", "🚫", "𝔸 and 𝔹", "👍🏽 👨‍👩‍👧", "漢字", "e\u0301", "✅ done 𝔸 math 🇫🇷 ".repeat(6)];
+    const doc = ["text", ...cells.flatMap((c) => [["row", { level: 1 }, ["plain", c]], ["col", { level: 2 }, ["plain", "z"]]])];
+    const raw = JSON.stringify(doc);
+    const escaped = raw.replace(/[\u{10000}-\u{10ffff}]/gu, (c) => `\\u${c.charCodeAt(0).toString(16)}\\u${c.charCodeAt(1).toString(16)}`);
+    const options = JSON.stringify({ pipetables: false });
+    const expected = editorToMarkdown(raw, options);
+    assert.match(expected, /^\| 𝔸 and 𝔹 +\| z \|$/m);
+    for (const input of [raw, escaped]) {
+      const inputPath = join(dir, "in.json");
+      const outPath = join(dir, "out.md");
+      writeFileSync(inputPath, input);
+      execFileSync(runner, [script, inputPath, options, outPath]);
+      assert.equal(readFileSync(outPath, "utf8"), expected);
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
