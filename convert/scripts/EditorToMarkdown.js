@@ -1258,6 +1258,10 @@ function makeReferenceLinks(blocks) {
         var level = block.level;
         if (block.kind === "row" || block.kind === "col") {
           level -= 1;
+        } else if (block.kind === "definition" && b > 0 && blocks[b - 1].kind === "image") {
+          // An image's caption is written inside the image's line: its definitions stand where a
+          // paragraph after the image would (one level deeper they would read as code).
+          level = blocks[b - 1].level;
         } else if (block.kind === "bulleted" || block.kind === "numbered" || block.kind === "definition") {
           level += 1;
         } else if (block.kind === "heading") {

@@ -28,6 +28,9 @@ const FIXTURES = [
   ["link in a list item's note", "- a[^1]\n\n    more\n\n- b\n\n[^1]: n [x](http://u.org)\n\n    n2"],
   ["links in list items", "- a [x](http://u.org)\n\n    more [y](http://v.org)\n\n    - nested [z](http://w.org)\n\n        deep\n\n- b"],
   ["link in a term with a note", "T [l](http://u.org)[^1]\n\n:   d [m](http://v.org)\n\n[^1]: n [k](http://k.org)\n\n    n2"],
+  // A link in an image's caption is defined where a paragraph after the image would stand.
+  ["links in captions", "![A caption with [a link](http://zoo.example) in it](pic.png)\n\n![x [y](http://y.org)](r.png) ![z [w](http://w.org)](s.png)\n\nafter"],
+  ["links in captions in a list item and a note", "- a\n\n    ![c [l](http://u.org)](p.png)\n\n- b[^1]\n\n[^1]: n\n\n    ![d [m](http://v.org) *e*](q.png)\n\n    after"],
   // A citation in a link's text stays text with its "@".
   ["handle as a link's text", "[@acdlite](https://github.com/acdlite) and [@a, @b](http://u.org)"],
   ["citations in brackets in a link's text", "[see [@a; @b, p. 3] and -@c](http://u.org) then @d"],
@@ -69,6 +72,10 @@ test("what the faults looked like is what now opens", { skip: noPandoc }, () => 
   // A note's second paragraph stays in the note (it read as a code block after the definition).
   const noted = blocks(resave("a[^1]\n\n[^1]: see [x](http://u.org)\n\n    second", { referenceLinks: true }));
   assert.deepEqual(blocks("a[^1]\n\n[^1]: see [x](http://u.org)\n\n    second"), noted);
+
+  // A link in a caption stays a link: its definition is no code block.
+  const captioned = blocks(resave("![A caption with [a link](http://zoo.example) in it](pic.png)", { referenceLinks: true }));
+  assert.deepEqual(captioned, blocks("![A caption with [a link](http://zoo.example) in it](pic.png)"));
 
   // An address Pandoc reads from the saved file is one whose decoding gives the source shown.
   const codecogs = "![f](http://latex.codecogs.com/svg.latex?%5Cleft%20%5C%7C%20v)";
