@@ -14,7 +14,7 @@
 import assert from "./assert.js";
 import yaml from "js-yaml";
 import { displayWidth, readerWidth, wrapText, widestWord } from "./wordwrap.js";
-import { isMetaText, setEntry } from "./pandocTree.js";
+import { isMetaText, setEntry, shownPairs, shownText, shownValues } from "./pandocTree.js";
 
 var NBSP = "\u00a0";
 var RLM = "\u200f";
@@ -1155,16 +1155,21 @@ function writeTable(blocks, options) {
 // ---------------------------------------------------------------------------------------------
 // Document passes
 
-// Titles and authors leave the body for the front matter.
+// Titles and authors leave the body for the front matter. A title or author that still shows the
+// text it was read with is written as it was read (shownPairs); one that the user changed, as its
+// text.
 function takeTitlesAndAuthors(blocks, metadata) {
   var body = [];
   var plain = { wrap: false, escape: false, atx: false, referenceLinks: false, pipetables: false, backticks: false, mathSingleDollar: false };
+  var kept = { title: takeShownPairs(metadata, "title"), author: takeShownPairs(metadata, "author") };
+  var shown = { title: [], author: [] };
   for (var i = 0; i < blocks.length; i++) {
     var block = blocks[i];
     if (block.kind !== "title" && block.kind !== "author") {
       body.push(block);
       continue;
     }
+    shown[block.kind].push(shownText(block.spans));
     var text = renderLines(writeBlock(block, 0, plain), false);
     if (text === NBSP) {
       text = "";
@@ -1180,7 +1185,34 @@ function takeTitlesAndAuthors(blocks, metadata) {
       }
     }
   }
+  putShownValues(metadata, "title", kept.title, shown.title.slice(-1));
+  putShownValues(metadata, "author", kept.author, shown.author);
   return body;
+}
+
+// The [text shown, value as read] pairs of a title or author entry that keeps its values as read;
+// the entry is then emptied in its place, for the blocks to fill.
+function takeShownPairs(metadata, key) {
+  var pairs = hasOwn(metadata, key) ? shownPairs(metadata[key]) : null;
+  if (pairs !== null) {
+    metadata[key] = "";
+  }
+  return pairs;
+}
+
+// The entry filled by the blocks that showed the given texts, each text that is still the one
+// shown for a value as read turned back into that value. Without such blocks the entry goes.
+function putShownValues(metadata, key, pairs, texts) {
+  if (pairs === null) {
+    return;
+  }
+  if (texts.length === 0) {
+    delete metadata[key];
+    return;
+  }
+  var entry = metadata[key];
+  var values = shownValues(pairs, texts, isArray(entry) ? entry : [entry]);
+  metadata[key] = isArray(entry) ? values : values[0];
 }
 
 // A metadata value with its text that holds Markdown (isMetaText) written as Markdown: text that
@@ -1204,7 +1236,8 @@ function metadataMarkdown(value, options) {
     }
     var copy = unwrapped(options);
     copy.referenceLinks = false;
-    var text = writeBlocks(blocks, copy);
+    unreferencedNotesAsParagraphs(blocks);
+    var text = writeBlocks(notesInline(blocks, copy), copy);
     return value.t === "MetaBlocks" ? text + "\n" : text;
   }
   var map = {};
@@ -1214,6 +1247,51 @@ function metadataMarkdown(value, options) {
     }
   }
   return map;
+}
+
+// Notes in a metadata value are written inline, "^[...]", at their references: Pandoc reads one set
+// of note labels for the whole file, so a definition in a value would meet the body's notes, and
+// text read as inlines stays one paragraph. An inline note holds one paragraph: a note's further
+// blocks join its first with line breaks.
+function notesInline(blocks, options) {
+  var notes = {};
+  var body = [];
+  for (var i = 0; i < blocks.length; i++) {
+    var block = blocks[i];
+    if (block.kind !== "note") {
+      body.push(block);
+      continue;
+    }
+    var spans = block.spans.slice(1);
+    while (i + 1 < blocks.length && isNoteBlock(blocks[i + 1], block.level)) {
+      spans = spans.concat([["break", "\n"]], blocks[++i].spans);
+    }
+    if (!hasOwn(notes, "#" + noteLabel(block))) {
+      notes["#" + noteLabel(block)] = { spans: spans, text: null, writing: false };
+    }
+  }
+  function inlineSpans(spans) {
+    var result = [];
+    for (var k = 0; k < spans.length; k++) {
+      var key = "#" + spans[k][1];
+      var note = spans[k][0] === "noteref" && hasOwn(notes, key) ? notes[key] : null;
+      if (note === null || note.writing) {
+        result.push(spans[k]);
+        continue;
+      }
+      if (note.text === null) {
+        note.writing = true;
+        note.text = "^[" + writeInline(inlineSpans(note.spans), options) + "]";
+        note.writing = false;
+      }
+      result.push(["inlinenote", note.text]);
+    }
+    return result;
+  }
+  for (var b = 0; b < body.length; b++) {
+    body[b].spans = inlineSpans(body[b].spans);
+  }
+  return body;
 }
 
 function frontMatter(metadata, options) {
@@ -1296,6 +1374,10 @@ function makeReferenceLinks(blocks) {
         var level = block.level;
         if (block.kind === "row" || block.kind === "col") {
           level -= 1;
+        } else if (block.kind === "definition" && b > 0 && blocks[b - 1].kind === "image") {
+          // An image's caption is written inside the image's line: its definitions stand where a
+          // paragraph after the image would (one level deeper they would read as code).
+          level = blocks[b - 1].level;
         } else if (block.kind === "bulleted" || block.kind === "numbered" || block.kind === "definition") {
           level += 1;
         } else if (block.kind === "heading") {

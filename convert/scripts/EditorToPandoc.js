@@ -8,7 +8,7 @@
 //   tableHeader (false)  the first row of every table is its header row, as a pipe table in the
 //                        saved Markdown makes it; otherwise every row is a body row
 import { assert } from "./assert.js";
-import { node, emptyAttr, blockText, levelOf, setEntry, isMetaText } from "./pandocTree.js";
+import { node, emptyAttr, blockText, levelOf, setEntry, isMetaText, shownPairs, shownText, shownValues } from "./pandocTree.js";
 
 var hasOwn = Object.prototype.hasOwnProperty;
 
@@ -97,7 +97,8 @@ function metaValue(value) {
 // Metadata text that holds Markdown (its blocks in editor JSON), converted as the body is: inlines
 // when it was read as inlines and still is one paragraph, else blocks.
 function metaText(value) {
-  var blocks = new Converter({}).blocks(nest(value.c));
+  var converter = new Converter({});
+  var blocks = converter.blocks(nest(converter.collectNotes(value.c)));
   if (value.t === "MetaInlines" && blocks.length === 1 && blocks[0].t === "Para") {
     return node("MetaInlines", blocks[0].c);
   }
@@ -475,20 +476,33 @@ export function editorToPandoc(doc, options) {
   var blocks = [];
   var authors = [];
   var title;
+  // Title and authors that still show the text they were read with go as they were read.
+  var titlePairs = hasOwn.call(metadata, "title") ? shownPairs(metadata.title) : null;
+  var authorPairs = hasOwn.call(metadata, "author") ? shownPairs(metadata.author) : null;
+  var shown = { title: [], author: [] };
   for (var i = start; i < doc.length; i++) {
     var block = doc[i];
     if ((block[0] === "title" || block[0] === "author") && block.length > 2) {
       if (block[0] === "title") {
         title = block[2][1];
+        shown.title = [shownText(block.slice(2))];
       } else {
         authors.push(block[2][1]);
+        shown.author.push(shownText(block.slice(2)));
       }
     } else {
       blocks.push(block);
     }
   }
+  if (titlePairs !== null && title === undefined) {
+    delete metadata.title;
+  }
   if (title !== undefined) {
-    metadata.title = title;
+    metadata.title = titlePairs === null ? title : shownValues(titlePairs, shown.title, [title])[0];
+  }
+  if (authorPairs !== null) {
+    delete metadata.author;
+    authors = shownValues(authorPairs, shown.author, authors);
   }
   if (authors.length > 0) {
     metadata.author = authors.length === 1 ? authors[0] : authors;

@@ -5,7 +5,7 @@
 // left out. Levels: body blocks are at 0 at the top of the document and one more inside each list
 // item; headings are at -6 (level 1) to -1; table rows at 1 and their cells at 2.
 import { assert } from "./assert.js";
-import { tagOf, contentOf, blockText, setEntry } from "./pandocTree.js";
+import { tagOf, contentOf, blockText, setEntry, isMetaText, shownValue } from "./pandocTree.js";
 
 var RLM = "\u200f";
 var NBSP = "\u00a0";
@@ -758,17 +758,17 @@ function isPlainText(blocks) {
   return true;
 }
 
-// A converter for metadata: without notes; citations become the text they were written as when the
-// value is to be text.
+// A converter for metadata, with a note counter of its own. When the value is to be text, citations
+// become the text they were written as and notes are left out.
 Converter.prototype.metaConverter = function (asText) {
-  var converter = new Converter(false, this.nul);
+  var converter = new Converter(!asText, this.nul);
   converter.citesAsText = asText;
   return converter;
 };
 
 // Metadata values; null for what has no value here. Text that the editor shows for editing
 // (asText), and text that converts to plain text only, become strings; text with Markdown in it
-// (emphasis, code, math, links, citations, raw TeX, lists, headings...) keeps it as blocks
+// (emphasis, code, math, links, citations, notes, raw TeX, lists, headings...) keeps it as blocks
 // (isMetaText), so that saving writes it back as it was read.
 Converter.prototype.meta = function (value, asText) {
   var c = contentOf(value);
@@ -835,6 +835,34 @@ function allStrings(list) {
   return true;
 }
 
+// A title or author entry shown as text (a string or a list of strings) becomes the value as read
+// beside each text that it holds more than (shownPairs); an entry with nothing more is removed.
+function keepAsRead(metadata, key, read) {
+  var shown = metadata[key];
+  var kept = false;
+  var entry;
+  if (typeof shown === "string") {
+    kept = isMetaText(read);
+    entry = kept ? shownValue(shown, read) : null;
+  } else {
+    entry = [];
+    for (var i = 0; i < shown.length; i++) {
+      var value = read instanceof Array ? read[i] : null;
+      if (isMetaText(value)) {
+        entry.push(shownValue(shown[i], value));
+        kept = true;
+      } else {
+        entry.push(shown[i]);
+      }
+    }
+  }
+  if (kept) {
+    metadata[key] = entry;
+  } else {
+    delete metadata[key];
+  }
+}
+
 // Right-to-left paragraphs: a block whose first span starts with U+200F gets the direction "rtl"
 // and loses every U+200F of its spans.
 function markRightToLeft(blocks) {
@@ -898,20 +926,21 @@ function convert(doc, nul, consume) {
   if (metadata !== null) {
     result.push(metadata);
     // Title and authors become blocks when they are text; any other value stays in the metadata,
-    // which keeps it for the next save.
+    // which keeps it for the next save. A title or author read with more than its text keeps the
+    // value as read beside its block (shownValue).
     if (typeof metadata.title === "string") {
       result.push(["title", { level: 0 }, ["plain", metadata.title]]);
-      delete metadata.title;
+      keepAsRead(metadata, "title", converter.meta(meta.title, false));
     }
     var author = metadata.author;
     if (typeof author === "string") {
       result.push(["author", { level: 0 }, ["plain", author]]);
-      delete metadata.author;
+      keepAsRead(metadata, "author", converter.meta(meta.author, false));
     } else if (author instanceof Array && allStrings(author)) {
       for (var a = 0; a < author.length; a++) {
         result.push(["author", { level: 0 }, ["plain", author[a]]]);
       }
-      delete metadata.author;
+      keepAsRead(metadata, "author", converter.meta(meta.author, false));
     }
   }
   pushAll(result, body);

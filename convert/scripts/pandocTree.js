@@ -79,3 +79,78 @@ export function isMetaText(value) {
   }
   return true;
 }
+
+// A title or an author is shown for editing as text (a title or author block) and may have been
+// read with more than that text: emphasis, math, a note, a citation as Pandoc read it. The value as
+// read then stays in the metadata beside its block, as {"t": "MetaShown", "c": [text shown, metadata
+// text (isMetaText)]}, and is what saving and exporting write while the block still shows that text
+// unchanged. An author list keeps a string for each author that is text alone.
+export function shownValue(shown, value) {
+  return { t: "MetaShown", c: [shown, value] };
+}
+
+function isShownValue(value) {
+  return value !== null && typeof value === "object" && !(value instanceof Array) && Object.keys(value).length === 2 &&
+    value.t === "MetaShown" && value.c instanceof Array && value.c.length === 2 && typeof value.c[0] === "string" && isMetaText(value.c[1]);
+}
+
+// The [text shown, value] pairs of a title or author entry that keeps values as read (a shown value,
+// or a list of strings and shown values holding at least one); null for any other entry.
+export function shownPairs(entry) {
+  if (isShownValue(entry)) {
+    return [entry.c];
+  }
+  if (!(entry instanceof Array)) {
+    return null;
+  }
+  var pairs = [];
+  var kept = false;
+  for (var i = 0; i < entry.length; i++) {
+    if (isShownValue(entry[i])) {
+      pairs.push(entry[i].c);
+      kept = true;
+    } else if (typeof entry[i] === "string") {
+      pairs.push([entry[i], entry[i]]);
+    } else {
+      return null;
+    }
+  }
+  return kept ? pairs : null;
+}
+
+// The text that a title or author block shows, from its spans; null when it holds more than text
+// and line breaks (the user formatted it).
+export function shownText(spans) {
+  var parts = [];
+  for (var i = 0; i < spans.length; i++) {
+    if (spans[i][0] !== "plain" && spans[i][0] !== "break") {
+      return null;
+    }
+    parts.push(spans[i][1]);
+  }
+  return parts.join("");
+}
+
+// The values for blocks that show the given texts (null for a formatted block): the value as read
+// for a block that shows its text unchanged, matched in order (blocks removed or added between them
+// leave the others matched), else the block's own value from values.
+export function shownValues(pairs, texts, values) {
+  var result = [];
+  var next = 0;
+  for (var i = 0; i < texts.length; i++) {
+    var found = -1;
+    for (var k = next; k < pairs.length && texts[i] !== null; k++) {
+      if (pairs[k][0] === texts[i]) {
+        found = k;
+        break;
+      }
+    }
+    if (found >= 0) {
+      result.push(pairs[found][1]);
+      next = found + 1;
+    } else {
+      result.push(values[i]);
+    }
+  }
+  return result;
+}

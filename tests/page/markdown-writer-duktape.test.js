@@ -24,7 +24,14 @@ function makeDocument(size) {
   let seed = 7;
   const next = (n) => ((seed = (seed * 1103515245 + 12345) % 2147483648), seed % n);
   const sentence = (n) => Array.from({ length: n }, () => words[next(words.length)]).join(" ");
-  const doc = ["text", { lang: "en" }, ["title", { level: 0 }, ["plain", "A *title*"]], ["author", { level: 0 }, ["plain", "Ann"]]];
+  // Front matter as read: a value with a note, authors that keep their markup beside the text shown.
+  const emphasised = (text) => ({ t: "MetaInlines", c: [["para", { level: 0 }, ["plain", "A "], ["emph", text]]] });
+  const meta = {
+    lang: "en",
+    abstract: { t: "MetaInlines", c: [["para", { level: 0 }, ["plain", "A"], ["noteref", "1"]], ["note", { level: 0 }, ["noteref", "1"], ["emph", "n"], ["noteref", "2"]], ["note", { level: 0 }, ["noteref", "2"], ["plain", "m"]]] },
+    author: [{ t: "MetaShown", c: ["A b", emphasised("b")] }, "Ann", { t: "MetaShown", c: ["A c", emphasised("c")] }],
+  };
+  const doc = ["text", meta, ["title", { level: 0 }, ["plain", "A *title*"]], ["author", { level: 0 }, ["plain", "Ann"]], ["author", { level: 0 }, ["plain", "A c"]]];
   let bytes = 0;
   for (let i = 0; bytes < size; i++) {
     const group = [

@@ -129,15 +129,20 @@ test("metadata: title and authors become blocks, other values keep their type", 
   const front = (yaml) => `---\n${yaml}\n---\n\nx\n`;
   const title = (text) => ["title", at(0), plain(text)];
   const author = (text) => ["author", at(0), plain(text)];
+  const shown = (text, t, ...blocks) => ({ t: "MetaShown", c: [text, { t, c: blocks }] });
   const cases = [
-    ["title: The *T*", {}, [title("The T")]],
+    // A title or author with more than its text keeps the value as read beside the text shown.
+    ["title: The *T*", { title: shown("The T", "MetaInlines", para(plain("The "), ["emph", "T"])) }, [title("The T")]],
+    ["author: [A, '*B*']", { author: ["A", shown("B", "MetaInlines", para(["emph", "B"]))] }, [author("A"), author("B")]],
     ["author: [A, B, C]\ntitle: T", {}, [title("T"), author("A"), author("B"), author("C")]],
     ["author: Solo", {}, [author("Solo")]],
     ["draft: true\nn: 3\nlist: [a, '']\nmap: {k: v}", { draft: true, n: "3", list: ["a", ""], map: { k: "v" } }, []],
     ["abstract: |\n  one\n\n  two", { abstract: "one\n\ntwo\n" }, []],
     ["abstract: |\n  one", { abstract: "one" }, []],
     ["author:\n- name: A\n  affiliation: U", { author: [{ name: "A", affiliation: "U" }] }, []],
-    ["title: T^[a note]", {}, [title("T")]],
+    ["title: T^[a note]", { title: shown("T", "MetaInlines", para(plain("T"), ["noteref", "1"]), ["note", at(0), ["noteref", "1"], plain("a note")]) }, [title("T")]],
+    // A note in a value is kept with it.
+    ["abstract: A^[n] b.", { abstract: { t: "MetaInlines", c: [para(plain("A"), ["noteref", "1"], plain(" b.")), ["note", at(0), ["noteref", "1"], plain("n")]] } }, []],
   ];
   for (const [yaml, meta, blocks] of cases) {
     assert.deepEqual(pandocToEditor(read(front(yaml))), ["text", meta, ...blocks, para(plain("x"))], yaml);
