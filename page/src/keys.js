@@ -100,6 +100,13 @@ export function isCommandCharacter(event) {
   return Boolean((event.altKey && !altGraph) || event.metaKey);
 }
 
+// The key mark, Ctrl+Alt+Shift+F24 (a key no keyboard sends): the program sends it behind the user's
+// keys and waits until the page has counted it, so that a page call it makes next cannot overtake
+// keys typed before.
+export function isKeyMark(event) {
+  return (event.key === "F24" || event.keyCode === 0x87) && event.ctrlKey && event.altKey && event.shiftKey && !event.metaKey;
+}
+
 // Applies the table to a key-down event. callPage(name) runs a page function and answers its
 // answer text. A key that matches no row and would type with Alt or Super held is consumed.
 export function dispatchKey(table, event, callPage) {

@@ -1,7 +1,9 @@
 // The main window driven for real (editor page under Xvfb): key routing of every accelerator, command
 // routing, the menu bar and toolbar built from the command table, the title with its count modes,
 // full screen, the toolbar switch, new windows and closing.
+#include <QClipboard>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -71,6 +73,7 @@ private slots:
   void punctuationKeysFromTheKeyboard_data();
   void punctuationKeysFromTheKeyboard();
   void altAndSuperKeysTypeNothing();
+  void clipboardCommandsKeepTheKeyOrder();
   void searchBarTakesNoAccelerator();
   void commandsRouteFrameThenViewThenSearchBar();
   void menuBarIsTheCommandTable();
@@ -343,6 +346,56 @@ void TestMainFrame::altAndSuperKeysTypeNothing() {
   QTest::keyClick(PageWidget(), Qt::Key_G);
   QTRY_VERIFY(DocumentText().endsWith(QLatin1Char('g')));
   QCOMPARE(DocumentText(), QStringLiteral("abcd@\u20ACfg"));
+  m_frame->View()->SetModified(false);
+  m_frame->Document().New();
+}
+
+// A cut, the caret moved on and a paste, typed faster than the cut's conversions run: the paste lands
+// where the caret went, every time. Keys come from QTest (sent at once, one after the other) and from
+// the X server (queued while the program is busy, then handled in order).
+void TestMainFrame::clipboardCommandsKeepTheKeyOrder() {
+  // The page receives every key mark the view sends behind the keys, without the wait running out.
+  QTest::failOnWarning(QRegularExpression(QStringLiteral("key mark")));
+  const bool realKeys = !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+  for (int round = 0; round < 8; ++round) {
+    m_frame->Document().New();
+    FocusEditor();
+    QTest::keyClicks(PageWidget(), QStringLiteral("ab cd"));
+    QTest::keyClick(PageWidget(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(PageWidget(), Qt::Key_Left, Qt::ShiftModifier);
+    // Cut "cd", the caret to the start, paste, one character on and a letter typed.
+    const bool fromTheServer = realKeys && round % 2 == 1;
+    if (fromTheServer) {
+      QProcess xdotool;
+      StartXdotool(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                             QStringLiteral("50"), QStringLiteral("ctrl+x"), QStringLiteral("Left"),
+                             QStringLiteral("Left"), QStringLiteral("Left"), QStringLiteral("ctrl+v"),
+                             QStringLiteral("Right"), QStringLiteral("x")});
+      // While xdotool types, this thread is blocked: every key waits in the queue, as behind a
+      // conversion that takes long.
+      QVERIFY(xdotool.waitForFinished());
+    } else {
+      QTest::keyClick(PageWidget(), Qt::Key_X, Qt::ControlModifier);
+      for (int i = 0; i < 3; ++i)
+        QTest::keyClick(PageWidget(), Qt::Key_Left);
+      QTest::keyClick(PageWidget(), Qt::Key_V, Qt::ControlModifier);
+      QTest::keyClick(PageWidget(), Qt::Key_Right);
+      QTest::keyClick(PageWidget(), Qt::Key_X);
+    }
+    QTRY_VERIFY(DocumentText().contains(QLatin1Char('x')));
+    QCOMPARE(DocumentText(), QStringLiteral("cdaxb "));
+  }
+  // A copy from the menu while the keyboard focus is in the search bar.
+  QTest::keyClick(PageWidget(), Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(PageWidget(), Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(PageWidget(), Qt::Key_Left, Qt::ShiftModifier);
+  m_frame->CMainFrame::OnCommand(ID_EDIT_FIND);
+  QTRY_VERIFY(m_frame->SearchView()->Edit()->hasFocus());
+  QGuiApplication::clipboard()->clear();
+  m_frame->CMainFrame::OnCommand(ID_EDIT_COPY);
+  QVERIFY2(QGuiApplication::clipboard()->text().contains(QStringLiteral("dax")),
+           qPrintable(QGuiApplication::clipboard()->text()));
+  m_frame->HideSearchBar();
   m_frame->View()->SetModified(false);
   m_frame->Document().New();
 }

@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { Alt, Browser, Ctrl, None, Shift, Swallow, dispatchKey, findKeyAction, isAllowedInput, keyTable } from "../../page/src/keys.js";
+import { Alt, Browser, Ctrl, None, Shift, Swallow, dispatchKey, findKeyAction, isAllowedInput, isKeyMark, keyTable } from "../../page/src/keys.js";
 
 function keyDown(keyCode, { ctrl = false, alt = false, shift = false } = {}) {
   return { keyCode, ctrlKey: ctrl, altKey: alt, shiftKey: shift, prevented: false, preventDefault() { this.prevented = true; } };
@@ -75,6 +75,14 @@ test("a character key held with Alt or Super types nothing; AltGr, Ctrl and keys
   const withRow = event("b", { altKey: true });
   dispatchKey([[0x42, Alt, Browser]], withRow, () => assert.fail("no page function"));
   assert.equal(withRow.prevented, false);
+});
+
+test("the key mark is Ctrl+Alt+Shift+F24 and nothing else", () => {
+  const mark = { key: "F24", keyCode: 0x87, ctrlKey: true, altKey: true, shiftKey: true, metaKey: false };
+  assert.equal(isKeyMark(mark), true);
+  for (const change of [{ ctrlKey: false }, { altKey: false }, { shiftKey: false }, { metaKey: true }, { key: "F23", keyCode: 0x86 }]) {
+    assert.equal(isKeyMark({ ...mark, ...change }), false, JSON.stringify(change));
+  }
 });
 
 test("a page row lets the key through only when its function answers true", () => {
