@@ -101,6 +101,8 @@ QMessageBox::StandardButton MessageBoxes::AskUnasked(
 namespace {
 
 // Drops the keys sent to a box and its buttons until the box takes input, then enables its buttons.
+// The box takes input once `delayMs` have passed after it showed without any key coming: every key
+// that comes before starts the quiet time again, so that a user who keeps typing never answers it.
 class InputHold : public QObject {
 public:
   InputHold(QMessageBox& box, int delayMs) : QObject(&box), m_box(box), m_delayMs(delayMs) {
@@ -122,6 +124,8 @@ protected:
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
       case QEvent::Shortcut:
+        if (m_release.isActive())
+          m_release.start(m_delayMs);
         return IsInBox(watched);
       default:
         return false;

@@ -48,7 +48,7 @@ private:
 
 class MessageBoxes {
 public:
-  // How long the buttons of a box that appears unasked stay disabled after it shows.
+  // How long a box that appears unasked must go without keys, after it shows, before it takes input.
   static constexpr int kUnaskedInputDelayMs = 1000;
 
   // What the box being shown asks for beyond Show's arguments.
@@ -79,8 +79,8 @@ public:
                                               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton);
   // Show for a box that appears while the user may be typing: no key answers it, and its buttons are
-  // disabled, until kUnaskedInputDelayMs after it shows, so that a key typed in the moment it appears
-  // is not taken as the answer.
+  // disabled, until no key has come for kUnaskedInputDelayMs after it shows, so that neither a key
+  // typed in the moment it appears nor one of a user who keeps typing is taken as the answer.
   QMessageBox::StandardButton ShowUnasked(QWidget* parent, const QString& text, const QString& caption,
                                           QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
   // A question that appears unasked (as ShowUnasked) and goes away by itself, answering
@@ -94,9 +94,10 @@ public:
   // Inside Show: what the caller asked for (default options for a plain Show).
   const Options& CurrentOptions() const { return m_options; }
 
-  // Keeps `box` from taking input until `delayMs` after it shows: its buttons are disabled and every
-  // key sent to it is dropped until then; then the buttons are enabled and its default button has the
-  // focus. Call before the box is shown.
+  // Keeps `box` from taking input until, after it shows, `delayMs` have passed without a key: its
+  // buttons are disabled and every key sent to it is dropped until then (each key starts the time
+  // again); then the buttons are enabled and its default button has the focus. Call before the box is
+  // shown.
   static void HoldInputAfterShowing(QMessageBox& box, int delayMs);
 
   static MessageBoxes& Instance();

@@ -100,9 +100,24 @@ public:
 
   // Runs the event loop while `condition()` holds: each pass sends the posted events, then processes
   // events, blocking until some arrive. With `timeoutMs` >= 0 the loop also ends when that many
-  // milliseconds have passed; returns false then, true when the condition ended it.
+  // milliseconds have passed; returns false then, true when the condition ended it. While a
+  // UserInputHold lives, the user's input (keys, mouse, wheel) stays queued during the wait.
   template <typename Condition>
   bool WaitWhile(Condition condition, int timeoutMs = -1);
+
+  // For its lifetime, the waits of `handler` leave the user's input in the window system's queue:
+  // it is handled, in the order it came, once the code that holds it returns to the event loop.
+  // Holds nest.
+  class UserInputHold {
+  public:
+    explicit UserInputHold(ClientHandler* handler) : m_handler(handler) { ++m_handler->m_inputHolds; }
+    ~UserInputHold() { --m_handler->m_inputHolds; }
+    UserInputHold(const UserInputHold&) = delete;
+    UserInputHold& operator=(const UserInputHold&) = delete;
+
+  private:
+    ClientHandler* m_handler;
+  };
 
   // True while calls can be sent: the page has reported "initialized" and its renderer is running.
   bool IsPageAlive() const;
@@ -162,6 +177,7 @@ private:
   int m_lastId = 0;
   std::vector<int> m_outstanding;  // ids of the calls sent and not yet answered, oldest first
   int m_callbackDepth = 0;
+  int m_inputHolds = 0;
   QWebChannel* m_channel = nullptr;
   PageBridge* m_bridge = nullptr;
 };
@@ -185,7 +201,10 @@ bool ClientHandler::WaitWhile(Condition condition, int timeoutMs) {
     QCoreApplication::sendPostedEvents();
     if (!condition())
       break;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents;
+    if (m_inputHolds > 0)
+      flags |= QEventLoop::ExcludeUserInputEvents;
+    QCoreApplication::processEvents(flags);
   }
   return true;
 }

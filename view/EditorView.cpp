@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -487,13 +488,44 @@ void CEditorView::OnBibliography() {
 }
 
 void CEditorView::RunClipboardCommand(void (*command)(ClipboardPage&)) {
+  if (!m_handler)
+    return;
+  ClientHandler::UserInputHold hold(m_handler);
+  WaitForKeysToReachPage();
   ViewClipboardPage page(this);
   command(page);
 }
 
 void CEditorView::OnMiddleClickPaste() {
+  if (!m_handler)
+    return;
+  ClientHandler::UserInputHold hold(m_handler);
+  WaitForKeysToReachPage();
   ViewClipboardPage page(this);
   ClipboardPasteAsPlainText(page, QClipboard::Selection);
+}
+
+void CEditorView::WaitForKeysToReachPage() {
+  QWidget* keyTarget = m_web ? m_web->focusProxy() : nullptr;
+  if (!keyTarget || !IsPageAlive())
+    return;
+  bool counted = false;
+  const int before = Execute("getKeyMarks").toInt(&counted);
+  if (!counted)
+    return;
+  constexpr Qt::KeyboardModifiers kMark = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_F24, kMark);
+  QCoreApplication::sendEvent(keyTarget, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_F24, kMark);
+  QCoreApplication::sendEvent(keyTarget, &release);
+  QElapsedTimer waited;
+  waited.start();
+  while (IsPageAlive() && Execute("getKeyMarks").toInt() <= before) {
+    if (waited.hasExpired(kKeyMarkLimitMs)) {
+      qWarning("CEditorView: the page did not receive the key mark within %d ms", kKeyMarkLimitMs);
+      return;
+    }
+  }
 }
 
 void CEditorView::OnViewZoom(int id) {

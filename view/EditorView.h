@@ -238,7 +238,10 @@ public:
   // nothing.
   void Print();
 
-  // Runs a clipboard command (view/Clipboard.h: ClipboardCopy ...) over this view's page.
+  // Runs a clipboard command (view/Clipboard.h: ClipboardCopy ...) over this view's page, in the order
+  // of the user's keys: the keys that went to the page before it have been handled there when the
+  // command asks the page (WaitForKeysToReachPage), and those that come while it runs wait in the
+  // window system's queue until it is done.
   void RunClipboardCommand(void (*command)(ClipboardPage&));
   // The dialog-backed editing commands (view/DialogCommands.h) over this view's page, with the
   // dialogs of m_callback; without a callback they do nothing.
@@ -249,8 +252,17 @@ public:
   void OnEditSelected();
   void OnBibliography();
   // A middle click on the editor (KeyRouter::middleClickPaste): Paste as Plain Text from the X11
-  // primary selection. Connect it queued, so the paste runs outside the mouse event.
+  // primary selection, in the order of the user's keys as RunClipboardCommand. Connect it queued, so
+  // the paste runs outside the mouse event.
   void OnMiddleClickPaste();
+
+  // Waits until the page has handled every key that went to it before this call. Keys travel to the
+  // page apart from page calls, so a call may overtake keys typed before it. A key mark (Ctrl+Alt+Shift
+  // +F24, a key no keyboard sends; the page counts it and does nothing else) goes the keys' way behind
+  // them, and the wait lasts until the page has counted it: at most kKeyMarkLimitMs, and not at all
+  // when the page does not count marks.
+  void WaitForKeysToReachPage();
+  static constexpr int kKeyMarkLimitMs = 2000;
 
   // Fills `menu` with the view's context menu: the spell-check suggestions for `misspelledWord` (or
   // a disabled "No spelling suggestions" item), "Add to Dictionary" (AddToDictionary) and a separator when

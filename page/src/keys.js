@@ -88,10 +88,36 @@ export function findKeyAction(table, keyCode, modifiers) {
   return null;
 }
 
+// True for a key-down that would type a character while Alt (not AltGr, which types the characters
+// of a keyboard's third level) or the Super key is held. Such keys are accelerators or mean nothing;
+// the browser would type their character all the same. With Ctrl held the browser types nothing.
+export function isCommandCharacter(event) {
+  var key = event.key;
+  if (typeof key !== "string" || key.length === 0 || key.length > 2 || (key.length === 2 && !/^[\ud800-\udbff]/.test(key))) {
+    return false;
+  }
+  if (event.ctrlKey) {
+    return false;
+  }
+  var altGraph = typeof event.getModifierState === "function" && event.getModifierState("AltGraph");
+  return Boolean((event.altKey && !altGraph) || event.metaKey);
+}
+
+// The key mark, Ctrl+Alt+Shift+F24 (a key no keyboard sends): the program sends it behind the user's
+// keys and waits until the page has counted it, so that a page call it makes next cannot overtake
+// keys typed before.
+export function isKeyMark(event) {
+  return (event.key === "F24" || event.keyCode === 0x87) && event.ctrlKey && event.altKey && event.shiftKey && !event.metaKey;
+}
+
 // Applies the table to a key-down event. callPage(name) runs a page function and answers its
-// answer text.
+// answer text. A key that matches no row and would type with Alt or Super held is consumed.
 export function dispatchKey(table, event, callPage) {
   var action = findKeyAction(table, event.keyCode, modifiersOf(event));
+  if (action === null && isCommandCharacter(event)) {
+    event.preventDefault();
+    return;
+  }
   if (action === null || action === Browser) {
     return;
   }

@@ -1,6 +1,6 @@
 // The page's document-level listeners: editing keys and the edit guard, navigation mode, clicks,
 // and the events the editor cancels (the Insert key, drags, presses on the margins).
-import { dispatchKey, isAllowedInput, keyTable } from "./keys.js";
+import { dispatchKey, isAllowedInput, isKeyMark, keyTable } from "./keys.js";
 
 var INSERT_KEY = 45;
 // Page Up, Page Down, End, Home and the arrow keys.
@@ -13,13 +13,24 @@ function cancel(event) {
 }
 
 // win: the window whose page functions the keys call (enterNavigationMode, leaveNavigationMode and
-// the table's functions); editor: the page's editor.
+// the table's functions); editor: the page's editor. Also defines win.getKeyMarks: how many key
+// marks (keys.js, isKeyMark) the page has received.
 export function installListeners(win, editor) {
   var doc = win.document;
+  var keyMarks = 0;
+  win.getKeyMarks = function () {
+    return keyMarks;
+  };
 
   doc.addEventListener(
     "keydown",
     function (event) {
+      if (isKeyMark(event)) {
+        keyMarks++;
+        event.preventDefault();
+        event.stopPropagation();
+        return;
+      }
       if (event.key === "Control") {
         win.enterNavigationMode();
       }

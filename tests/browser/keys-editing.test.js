@@ -259,6 +259,28 @@ test("typed text lands where the model has prepared it", async () => {
   await press("S", 'Plain em"Sab"', { type: true });
 });
 
+// The key mark that the host sends behind the user's keys before a clipboard command: the page counts
+// it and does nothing else; the keys around it type as usual.
+test("the key mark is counted and leaves no trace", async () => {
+  await load(page, 'Plain "ab|"');
+  const cdp = await page.context().newCDPSession(page);
+  const Alt = 1, Ctrl = 2, Shift = 8;
+  const send = async (key, code, keyCode, modifiers, text) => {
+    await cdp.send("Input.dispatchKeyEvent", { type: text ? "keyDown" : "rawKeyDown", key, code, windowsVirtualKeyCode: keyCode, modifiers, text });
+    await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key, code, windowsVirtualKeyCode: keyCode, modifiers });
+  };
+  const marks = await page.evaluate(() => window.getKeyMarks());
+  const events = (await hostEvents(page)).length;
+  await send("F24", "F24", 0x87, Ctrl | Alt | Shift);
+  await send("c", "KeyC", 0x43, 0, "c");
+  await send("F24", "F24", 0x87, Ctrl | Alt | Shift);
+  assert.equal(await page.evaluate(() => window.getKeyMarks()), marks + 2);
+  assert.equal(await readDocument(page), 'Plain "abc"');
+  assert.deepEqual((await hostEvents(page)).slice(events), ["onChangeDone"]);
+  assert.deepEqual(await screenMismatches(), []);
+  await cdp.detach();
+});
+
 // Left, Right, Ctrl+Left and Ctrl+Right, with and without Shift, go by one visible character or
 // word and cross block boundaries: the framing characters of the spans never take a press. Each
 // case: the document, the keys, and the document after typing "X" there.

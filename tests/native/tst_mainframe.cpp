@@ -1,7 +1,9 @@
 // The main window driven for real (editor page under Xvfb): key routing of every accelerator, command
 // routing, the menu bar and toolbar built from the command table, the title with its count modes,
 // full screen, the toolbar switch, new windows and closing.
+#include <QClipboard>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -70,6 +72,8 @@ private slots:
   void acceleratorsReachTheirCommands();
   void punctuationKeysFromTheKeyboard_data();
   void punctuationKeysFromTheKeyboard();
+  void altAndSuperKeysTypeNothing();
+  void clipboardCommandsKeepTheKeyOrder();
   void searchBarTakesNoAccelerator();
   void commandsRouteFrameThenViewThenSearchBar();
   void menuBarIsTheCommandTable();
@@ -92,6 +96,10 @@ private:
   // keys the page has seen.
   void FocusEditor();
   QStringList PageKeys();
+  // The document's text as the page's model holds it, blocks joined by line feeds.
+  QString DocumentText();
+  // Runs xdotool with `arguments` (real key events of the X server) without waiting for it.
+  static void StartXdotool(QProcess& xdotool, const QStringList& arguments);
   QWidget* PageWidget() const { return m_frame->View()->WebView()->focusProxy(); }
   QWebEnginePage* Page() const { return m_frame->View()->Page(); }
 
@@ -265,6 +273,131 @@ void TestMainFrame::punctuationKeysFromTheKeyboard() {
   for (const char* modifier : {"Control", "Shift", "Alt"})
     seen.removeAll(QString::fromLatin1(modifier));
   QCOMPARE(seen, QStringList{QStringLiteral("F2")});
+}
+
+QString TestMainFrame::DocumentText() {
+  QString text = RunJs(Page(), QStringLiteral("editor.getState().blocks.map(function (b) { return b.Spans.map("
+                                              "function (s) { return s.Text; }).join(''); }).join('\\n')"))
+                     .toString();
+  while (text.endsWith(QLatin1Char('\n')))  // the empty last block
+    text.chop(1);
+  return text;
+}
+
+void TestMainFrame::StartXdotool(QProcess& xdotool, const QStringList& arguments) {
+  xdotool.start(QStringLiteral("xdotool"), arguments);
+  QVERIFY(xdotool.waitForStarted());
+}
+
+// Alt (not AltGr) and Super with a character key run a command or nothing; the character is never
+// typed. Menu mnemonics (Alt+F) open their menu.
+void TestMainFrame::altAndSuperKeysTypeNothing() {
+  m_frame->Document().New();
+  FocusEditor();
+  QTest::keyClicks(PageWidget(), QStringLiteral("ab"));
+  const QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys{
+      {Qt::Key_Y, Qt::AltModifier},
+      {Qt::Key_K, Qt::AltModifier},
+      {Qt::Key_Q, Qt::AltModifier},
+      {Qt::Key_Y, Qt::AltModifier | Qt::ShiftModifier},
+      {Qt::Key_X, Qt::MetaModifier},
+      {Qt::Key_Z, Qt::MetaModifier | Qt::ShiftModifier},
+      {Qt::Key_E, Qt::AltModifier | Qt::MetaModifier},
+  };
+  for (const auto& [key, modifiers] : keys)
+    QTest::keyClick(PageWidget(), key, modifiers);
+  QTest::keyClick(PageWidget(), Qt::Key_C);
+  QTRY_VERIFY2(DocumentText().endsWith(QLatin1Char('c')), qPrintable(DocumentText()));
+  QCOMPARE(DocumentText(), QStringLiteral("abc"));
+
+  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
+    QSKIP("xdotool or setxkbmap is not installed");
+  QProcess xdotool;
+  // The same from the keyboard: Alt+Y and Super+X.
+  StartXdotool(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+y"),
+                         QStringLiteral("super+x"), QStringLiteral("d")});
+  QTRY_VERIFY(DocumentText().endsWith(QLatin1Char('d')));
+  QTRY_COMPARE(xdotool.state(), QProcess::NotRunning);
+  QCOMPARE(DocumentText(), QStringLiteral("abcd"));
+  // AltGr types the characters of the keyboard's third level: on a German keyboard AltGr+Q is "@",
+  // AltGr+E "€".
+  QProcess layout;
+  layout.start(QStringLiteral("setxkbmap"), {QStringLiteral("de")});
+  QVERIFY(layout.waitForFinished());
+  StartXdotool(xdotool, {QStringLiteral("keydown"), QStringLiteral("ISO_Level3_Shift"), QStringLiteral("key"),
+                         QStringLiteral("q"), QStringLiteral("e"), QStringLiteral("keyup"),
+                         QStringLiteral("ISO_Level3_Shift"), QStringLiteral("key"), QStringLiteral("f")});
+  QTRY_VERIFY(DocumentText().endsWith(QLatin1Char('f')));
+  QTRY_COMPARE(xdotool.state(), QProcess::NotRunning);
+  layout.start(QStringLiteral("setxkbmap"), {QStringLiteral("us")});
+  QVERIFY(layout.waitForFinished());
+  QCOMPARE(DocumentText(), QStringLiteral("abcd@\u20ACf"));
+
+  // Alt+F opens the File menu; the page sees no "f".
+  QMenu* file = m_frame->menuBar()->actions().first()->menu();
+  QVERIFY(file);
+  StartXdotool(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+f")});
+  QTRY_VERIFY(file->isVisible());
+  QTRY_COMPARE(xdotool.state(), QProcess::NotRunning);
+  file->close();
+  QTRY_VERIFY(!file->isVisible());
+  FocusEditor();
+  QTest::keyClick(PageWidget(), Qt::Key_G);
+  QTRY_VERIFY(DocumentText().endsWith(QLatin1Char('g')));
+  QCOMPARE(DocumentText(), QStringLiteral("abcd@\u20ACfg"));
+  m_frame->View()->SetModified(false);
+  m_frame->Document().New();
+}
+
+// A cut, the caret moved on and a paste, typed faster than the cut's conversions run: the paste lands
+// where the caret went, every time. Keys come from QTest (sent at once, one after the other) and from
+// the X server (queued while the program is busy, then handled in order).
+void TestMainFrame::clipboardCommandsKeepTheKeyOrder() {
+  // The page receives every key mark the view sends behind the keys, without the wait running out.
+  QTest::failOnWarning(QRegularExpression(QStringLiteral("key mark")));
+  const bool realKeys = !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+  for (int round = 0; round < 8; ++round) {
+    m_frame->Document().New();
+    FocusEditor();
+    QTest::keyClicks(PageWidget(), QStringLiteral("ab cd"));
+    QTest::keyClick(PageWidget(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(PageWidget(), Qt::Key_Left, Qt::ShiftModifier);
+    // Cut "cd", the caret to the start, paste, one character on and a letter typed.
+    const bool fromTheServer = realKeys && round % 2 == 1;
+    if (fromTheServer) {
+      QProcess xdotool;
+      StartXdotool(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                             QStringLiteral("50"), QStringLiteral("ctrl+x"), QStringLiteral("Left"),
+                             QStringLiteral("Left"), QStringLiteral("Left"), QStringLiteral("ctrl+v"),
+                             QStringLiteral("Right"), QStringLiteral("x")});
+      // While xdotool types, this thread is blocked: every key waits in the queue, as behind a
+      // conversion that takes long.
+      QVERIFY(xdotool.waitForFinished());
+    } else {
+      QTest::keyClick(PageWidget(), Qt::Key_X, Qt::ControlModifier);
+      for (int i = 0; i < 3; ++i)
+        QTest::keyClick(PageWidget(), Qt::Key_Left);
+      QTest::keyClick(PageWidget(), Qt::Key_V, Qt::ControlModifier);
+      QTest::keyClick(PageWidget(), Qt::Key_Right);
+      QTest::keyClick(PageWidget(), Qt::Key_X);
+    }
+    QTRY_VERIFY(DocumentText().contains(QLatin1Char('x')));
+    QCOMPARE(DocumentText(), QStringLiteral("cdaxb "));
+  }
+  // A copy from the menu while the keyboard focus is in the search bar.
+  QTest::keyClick(PageWidget(), Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(PageWidget(), Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(PageWidget(), Qt::Key_Left, Qt::ShiftModifier);
+  m_frame->CMainFrame::OnCommand(ID_EDIT_FIND);
+  QTRY_VERIFY(m_frame->SearchView()->Edit()->hasFocus());
+  QGuiApplication::clipboard()->clear();
+  m_frame->CMainFrame::OnCommand(ID_EDIT_COPY);
+  QVERIFY2(QGuiApplication::clipboard()->text().contains(QStringLiteral("dax")),
+           qPrintable(QGuiApplication::clipboard()->text()));
+  m_frame->HideSearchBar();
+  m_frame->View()->SetModified(false);
+  m_frame->Document().New();
 }
 
 void TestMainFrame::searchBarTakesNoAccelerator() {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
@@ -20,6 +21,7 @@ private slots:
   void unaskedBoxIgnoresKeysTypedAsItAppears();
   void questionThatKeepsWaiting_data();
   void questionThatKeepsWaiting();
+  void unaskedBoxWaitsUntilTheTypingStops();
 };
 
 void TestSeams::messageBoxDefaults_data() {
@@ -155,6 +157,50 @@ void TestSeams::questionThatKeepsWaiting() {
   QCOMPARE(MessageBoxes::Instance().AskUnasked(nullptr, QStringLiteral("x"), QString(), QMessageBox::Warning,
                                                QMessageBox::Retry | QMessageBox::Discard, QMessageBox::Retry, {}, early),
            QMessageBox::Retry);
+}
+
+// A user who keeps typing (a key every 100 ms for three seconds, far longer than the quiet time the box
+// waits for) never answers the box; the first key after a pause of the quiet time does.
+void TestSeams::unaskedBoxWaitsUntilTheTypingStops() {
+  const QList<Qt::Key> keys{Qt::Key_Y, Qt::Key_Space, Qt::Key_Return, Qt::Key_N, Qt::Key_Escape, Qt::Key_E};
+  int sent = 0;
+  int answeredDuringStream = 0;  // ticks that found the box gone or its buttons enabled
+  QTimer stream;
+  stream.setInterval(100);
+  QPointer<QMessageBox> shownBox;
+  QObject::connect(&stream, &QTimer::timeout, [&] {
+    if (!shownBox || !shownBox->isVisible() || shownBox->button(QMessageBox::No)->isEnabled())
+      ++answeredDuringStream;
+    if (!shownBox)
+      return stream.stop();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : shownBox.data();
+    QTest::keyClick(target, keys[sent % keys.size()]);
+    if (++sent == 30)
+      stream.stop();
+  });
+  bool releasedAfterPause = false;
+  QTimer::singleShot(0, [&] {
+    shownBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!shownBox)
+      return;
+    stream.start();
+    if (!QTest::qWaitFor([&] { return !stream.isActive(); }, 20000))
+      return shownBox->reject();
+    // The box stays closed to input for the quiet time after the last key, then takes it.
+    releasedAfterPause =
+        QTest::qWaitFor([&] { return shownBox->button(QMessageBox::No)->isEnabled(); },
+                        MessageBoxes::kUnaskedInputDelayMs + 5000);
+    if (!releasedAfterPause)
+      return shownBox->reject();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shownBox.data(), Qt::Key_N);
+  });
+  const QMessageBox::StandardButton answer = MessageBoxes::Instance().ShowUnasked(
+      nullptr, QStringLiteral("The editor stopped working. Reload?"), QStringLiteral("Orvel"), QMessageBox::Critical,
+      QMessageBox::Yes | QMessageBox::No);
+  QCOMPARE(sent, 30);
+  QCOMPARE(answeredDuringStream, 0);
+  QVERIFY(releasedAfterPause);
+  QCOMPARE(answer, QMessageBox::No);
 }
 
 QTEST_MAIN(TestSeams)

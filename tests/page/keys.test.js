@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { Browser, Ctrl, None, Shift, Swallow, dispatchKey, findKeyAction, isAllowedInput, keyTable } from "../../page/src/keys.js";
+import { Alt, Browser, Ctrl, None, Shift, Swallow, dispatchKey, findKeyAction, isAllowedInput, isKeyMark, keyTable } from "../../page/src/keys.js";
 
 function keyDown(keyCode, { ctrl = false, alt = false, shift = false } = {}) {
   return { keyCode, ctrlKey: ctrl, altKey: alt, shiftKey: shift, prevented: false, preventDefault() { this.prevented = true; } };
@@ -36,6 +36,51 @@ test("key-downs are matched on the key and the exact modifier set", () => {
     const event = keyDown(code, mods);
     dispatchKey(keyTable, event, () => assert.fail("no page function"));
     assert.equal(event.prevented, consumed, `${code} ${JSON.stringify(mods)}`);
+  }
+});
+
+test("a character key held with Alt or Super types nothing; AltGr, Ctrl and keys without a character are left alone", () => {
+  const event = (key, mods) => ({
+    key,
+    keyCode: { ArrowLeft: 0x25, F4: 0x73, Dead: 0xde }[key] ?? (key.length === 1 ? key.toUpperCase().charCodeAt(0) : 0),
+    ctrlKey: false, altKey: false, shiftKey: false, metaKey: false,
+    ...mods,
+    prevented: false,
+    preventDefault() { this.prevented = true; },
+  });
+  const altGraph = { getModifierState: (name) => name === "AltGraph" };
+  // key, modifiers, consumed
+  const cases = [
+    ["y", { altKey: true }, true],
+    ["K", { altKey: true, shiftKey: true }, true],
+    ["x", { metaKey: true }, true], // Super+X
+    ["é", { altKey: true }, true],
+    ["\u{1F600}", { metaKey: true }, true], // a character outside the BMP
+    ["y", {}, false], // plain typing
+    ["Y", { shiftKey: true }, false],
+    ["@", { ...altGraph }, false], // AltGr+Q on a German keyboard
+    ["€", { altKey: true, ...altGraph }, false], // AltGr reported together with Alt
+    ["y", { ctrlKey: true, altKey: true }, false], // Ctrl: the browser types nothing itself
+    ["ArrowLeft", { altKey: true }, false], // Alt+Left
+    ["F4", { altKey: true }, false],
+    ["Dead", { altKey: true }, false],
+  ];
+  for (const [key, mods, consumed] of cases) {
+    const e = event(key, mods);
+    dispatchKey(keyTable, e, () => assert.fail("no page function"));
+    assert.equal(e.prevented, consumed, `${key} ${JSON.stringify(mods)}`);
+  }
+  // A row for an Alt key still decides for itself.
+  const withRow = event("b", { altKey: true });
+  dispatchKey([[0x42, Alt, Browser]], withRow, () => assert.fail("no page function"));
+  assert.equal(withRow.prevented, false);
+});
+
+test("the key mark is Ctrl+Alt+Shift+F24 and nothing else", () => {
+  const mark = { key: "F24", keyCode: 0x87, ctrlKey: true, altKey: true, shiftKey: true, metaKey: false };
+  assert.equal(isKeyMark(mark), true);
+  for (const change of [{ ctrlKey: false }, { altKey: false }, { shiftKey: false }, { metaKey: true }, { key: "F23", keyCode: 0x86 }]) {
+    assert.equal(isKeyMark({ ...mark, ...change }), false, JSON.stringify(change));
   }
 });
 
