@@ -31,8 +31,9 @@ function spanEndPoint(blocks, b, s) {
   return getSpanEnd(blocks, b, s);
 }
 
-// A citation is one character on the screen, with a caret place on either side of it. A caret on
-// the citation itself is drawn after it (typed text goes there). The place before citation t is the
+// A citation is one character on the screen, with a caret place on either side of it and a caret on
+// the citation itself (it is selected; the caret is drawn after it, where typed text goes): Left and
+// Right stop at each of the three. The place before citation t is the
 // end of the span before it (of a link's text before its hidden address), or a caret on the citation
 // before it; null when the citation starts its block or its line.
 function beforeCitation(blocks, b, t) {
@@ -67,7 +68,7 @@ function stepInto(blocks, b, t) {
     return Point(b, t + 1, 0);
   }
   if (span.Type === "Citation") {
-    return afterCitation(blocks, b, t);
+    return Point(b, t, 0);
   }
   return Point(b, t, nextCharacter(span.Text, 0));
 }
@@ -106,10 +107,8 @@ function pointBefore(blocks, P) {
   }
   var target = spans.get(t);
   if (target.Type === "Citation") {
-    // Past the citation: to the place before it, or on from the citation's own place (nowhere at
-    // the start of the document).
-    var past = beforeCitation(blocks, b, t) || pointBefore(blocks, Point(b, t, 0));
-    return Immutable.is(past, Point(b, t, 0)) ? P : past;
+    // Onto the citation: it is selected, with the caret drawn after it, where typing goes.
+    return Point(b, t, 0);
   }
   return Point(b, t, previousCharacter(target.Text, target.Text.length));
 }
@@ -135,6 +134,13 @@ function pointAfter(blocks, P) {
     return isBlockStart(P) ? stepInto(blocks, b, 0) : null;
   }
   var last = spans.size - 1;
+  if (span.Type === "Citation") {
+    // Off the citation: to the place right after it when text follows.
+    var after = afterCitation(blocks, b, P.span);
+    if (!Immutable.is(after, P)) {
+      return after;
+    }
+  }
   if (P.span === last) {
     return hasNext ? Point(b + 1, 0, 0) : P;
   }

@@ -377,10 +377,11 @@ async function typedLeft() {
 
 // A citation is one character to Left and Right: one press past it, with a place on either side of
 // it, and text typed goes where the caret is drawn, also with the citation selected by Backspace.
-test("Left and Right pass a citation with one press, and typed text goes where the caret is drawn", async () => {
+test("Left and Right stop before, on and after a citation, one press each, and typed text goes where the caret is drawn", async () => {
   const text = 'Plain "Text " cite"doe99" " more"';
   const cases = [
-    ['Plain "Text " cite"doe99" " m|ore"', ["ArrowLeft", "ArrowLeft", "ArrowLeft"], 'Plain "Text X" cite"doe99" " more"'],
+    ['Plain "Text " cite"doe99" " m|ore"', ["ArrowLeft", "ArrowLeft", "ArrowLeft", "ArrowLeft"], 'Plain "Text X" cite"doe99" " more"'],
+    ['Plain "Text " cite"doe99" " m|ore"', ["ArrowLeft", "ArrowLeft", "ArrowLeft"], 'Plain "Text " cite"doe99" "X more"'],
     ['Plain "Text " cite"doe99" " m|ore"', ["ArrowLeft", "ArrowLeft"], 'Plain "Text " cite"doe99" "X more"'],
     ['Plain "Text| " cite"doe99" " more"', ["ArrowRight", "ArrowRight"], 'Plain "Text " cite"doe99" "X more"'],
     ['Plain "Text| " cite"doe99" " more"', ["ArrowRight"], 'Plain "Text X" cite"doe99" " more"'],

@@ -67,17 +67,17 @@ test("moveBackward (Left)", () => {
     // After a link, also one that begins its paragraph: before its last letter, past the address.
     ['Plain "x" link"ab" url"u" "|c"', 'Plain "x" link"a|b" url"u" "c"'],
     ['Plain link"ab" url"u" "|c"', 'Plain link"a|b" url"u" "c"'],
-    // Citations: one press past each, to the place before it (a caret on a citation is drawn
-    // after it); where nothing stands before it, on past the line's or the block's start.
-    ['Plain "a" cite"k" "|b"', 'Plain "a|" cite"k" "b"'],
+    // Citations: onto it from the place after it, then on to the place before it (a caret on a
+    // citation is drawn after it, where typing goes).
+    ['Plain "a" cite"k" "|b"', 'Plain "a" cite"|k" "b"'],
     ['Plain "ab" cite"|k"', 'Plain "ab|" cite"k"'],
     ['Plain cite"k" cite"|m"', 'Plain cite"|k" cite"m"'],
-    ['Plain cite"k" cite"m" "|x"', 'Plain cite"|k" cite"m" "x"'],
-    ['Plain link"ab" url"u" cite"k" "|c"', 'Plain link"ab|" url"u" cite"k" "c"'],
-    ['Plain "a" br cite"k" "|b"', 'Plain "a|" br cite"k" "b"'],
-    ['Plain "x" / Plain cite"k" "|b"', 'Plain "x|" / Plain cite"k" "b"'],
+    ['Plain cite"k" cite"m" "|x"', 'Plain cite"k" cite"|m" "x"'],
+    ['Plain link"ab" url"u" cite"k" "|c"', 'Plain link"ab" url"u" cite"|k" "c"'],
+    ['Plain "a" br cite"k" "|b"', 'Plain "a" br cite"|k" "b"'],
+    ['Plain "x" / Plain cite"k" "|b"', 'Plain "x" / Plain cite"|k" "b"'],
     ['Plain "x" / Plain cite"|k" "b"', 'Plain "x|" / Plain cite"k" "b"'],
-    ['Plain cite"k" "|b"', "same"],
+    ['Plain cite"k" "|b"', 'Plain cite"|k" "b"'],
     // Block boundaries.
     ['Plain "ab" / Plain "|c"', 'Plain "ab|" / Plain "c"'],
     ['Plain link"a" url"u" / Plain "|c"', 'Plain link"a|" url"u" / Plain "c"'],
@@ -103,7 +103,7 @@ test("moveForward (Right)", () => {
     ['Plain "x" / Note ref"|12" " body"', 'Plain "x" / Note ref"1|2" " body"'],
     ['Bulleted "|\ud83d\ude00b"', 'Bulleted "\ud83d\ude00|b"'],
     ['Plain1 "|ab"', 'Plain1 "a|b"'],
-    ['Quotation cite"|k" "b"', 'Quotation cite"k" "b|"'],
+    ['Quotation cite"|k" "b"', 'Quotation cite"k" "|b"'],
     // At the end of a span: one character into the span after.
     ['Plain "a|" em"bc"', 'Plain "a" em"b|c"'],
     ['Plain "a|" em"\ud83d\ude00c"', 'Plain "a" em"\ud83d\ude00|c"'],
@@ -114,15 +114,15 @@ test("moveForward (Right)", () => {
     ['Plain link"ab|" url"u" "cd"', 'Plain link"ab" url"u" "c|d"'],
     ['Plain link"ab|" url"u" br "c"', 'Plain link"ab" url"u" br "|c"'],
     ['Plain link"ab|" url"u" / Plain "c"', 'Plain link"ab" url"u" / Plain "|c"'],
-    // Citations: one press past each, to the start of the text after it; onto it where a line
-    // break, a citation or the block's end follows it (a caret on a citation is drawn after it).
-    ['Plain "a|" cite"k" "b"', 'Plain "a" cite"k" "|b"'],
+    // Citations: onto it from the place before it, then on to the start of the text after it;
+    // where a line break, a citation or the block's end follows, on as from the citation's end.
+    ['Plain "a|" cite"k" "b"', 'Plain "a" cite"|k" "b"'],
     ['Plain "a|" cite"k" br "b"', 'Plain "a" cite"|k" br "b"'],
     ['Plain "a|" cite"k"', 'Plain "a" cite"|k"'],
     ['Plain "a|" cite"k" cite"m"', 'Plain "a" cite"|k" cite"m"'],
-    ['Plain "a" cite"|k" cite"m" "x"', 'Plain "a" cite"k" cite"m" "|x"'],
-    ['Plain link"a|" url"u" cite"k" "b"', 'Plain link"a" url"u" cite"k" "|b"'],
-    ['Plain "a" cite"|k" "bc"', 'Plain "a" cite"k" "b|c"'],
+    ['Plain "a" cite"|k" cite"m" "x"', 'Plain "a" cite"k" cite"|m" "x"'],
+    ['Plain link"a|" url"u" cite"k" "b"', 'Plain link"a" url"u" cite"|k" "b"'],
+    ['Plain "a" cite"|k" "bc"', 'Plain "a" cite"k" "|bc"'],
     ['Plain "a" cite"|k" / Plain "b"', 'Plain "a" cite"k" / Plain "|b"'],
     // Block boundaries; the end of the last block does nothing.
     ['Plain "a|" / Plain "b"', 'Plain "a" / Plain "|b"'],
@@ -239,7 +239,7 @@ test("Left and Right in left-to-right and right-to-left blocks", () => {
     ['Plain rtl "ab|" / Plain rtl "cd"', 'Plain rtl "ab" / Plain rtl "|cd"'],
     ['Plain rtl "ab|" / Plain "cd"', 'Plain rtl "ab" / Plain "|cd"'],
     ['Plain rtl "ab" / Final rtl "|"', "same"],
-    ['Plain rtl "a|" cite"k" "b"', 'Plain rtl "a" cite"k" "|b"'],
+    ['Plain rtl "a|" cite"k" "b"', 'Plain rtl "a" cite"|k" "b"'],
     ['Plain rtl link"ab|" url"u" " c"', 'Plain rtl link"ab" url"u" " |c"'],
     ['Bulleted rtl "ab|" / Bulleted rtl "cd"', 'Bulleted rtl "ab" / Bulleted rtl "|cd"'],
     ['Row rtl "ab|" / Cell rtl "cd"', 'Row rtl "ab" / Cell rtl "|cd"'],
@@ -256,7 +256,7 @@ test("Left and Right in left-to-right and right-to-left blocks", () => {
     ['Plain rtl "ab" / Plain rtl "|cd"', 'Plain rtl "ab|" / Plain rtl "cd"'],
     ['Plain "ab" / Plain rtl "|cd"', 'Plain "ab|" / Plain rtl "cd"'],
     ['Plain rtl "|ab"', "same"],
-    ['Plain rtl "a" cite"k" "|b"', 'Plain rtl "a|" cite"k" "b"'],
+    ['Plain rtl "a" cite"k" "|b"', 'Plain rtl "a" cite"|k" "b"'],
     ['Plain rtl "ab" / Image url"x.png" / Plain rtl "|cd"', 'Plain rtl "ab" / Image url"|x.png" / Plain rtl "cd"'],
     ['Plain rtl "ab" / Image url"|x.png" / Plain rtl "cd"', 'Plain rtl "ab|" / Image url"x.png" / Plain rtl "cd"'],
   ], "moveRight");
