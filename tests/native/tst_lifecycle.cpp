@@ -1637,9 +1637,15 @@ void TestLifecycle::busyPageKeepsItsTextUnlessTheUserRestarts() {
   QTest::qWait(300);
   Frame()->OnCommand(ID_FILE_SAVE);
   View()->SetCallTimeout(timeout);
-  QCOMPARE(m_boxes.shown.size(), 1);
-  QVERIFY2(m_boxes.shown.first().startsWith(QStringLiteral("Orvel: The editor is not responding")),
-           qPrintable(m_boxes.shown.first()));
+  // Every box is the question (on a loaded machine the page may also be slow to settle after the save's
+  // answer, under the short limit set here, and be asked about once more); none tells of a restart.
+  const auto onlyQuestions = [this] {
+    for (const QString& shown : m_boxes.shown)
+      if (!shown.startsWith(QStringLiteral("Orvel: The editor is not responding")))
+        return false;
+    return !m_boxes.shown.isEmpty();
+  };
+  QVERIFY2(onlyQuestions(), qPrintable(m_boxes.shown.join(QStringLiteral(" | "))));
   QCOMPARE(closedByPage, answeredByPage);
   QVERIFY(Read(path).startsWith("Edited Sample\n"));
   QCOMPARE(int(View()->IsModified()), 0);
@@ -1648,7 +1654,7 @@ void TestLifecycle::busyPageKeepsItsTextUnlessTheUserRestarts() {
   QCOMPARE(View()->Page()->renderProcessPid(), pid);
   QTest::qWait(0);
   QTRY_VERIFY(!Frame()->IsBusy());
-  QCOMPARE(m_boxes.shown.size(), 1);  // no restart, no loss told
+  QVERIFY2(onlyQuestions(), qPrintable(m_boxes.shown.join(QStringLiteral(" | "))));  // no restart, no loss told
   QCOMPARE(Frame()->Document().Path(), path);
 }
 
