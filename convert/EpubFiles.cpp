@@ -202,36 +202,7 @@ private:
     return document.array().at(0);
   }
 
-  void Write(const JsonTree::Node& node) {
-    using JsonTree::Kind;
-    switch (node.kind) {
-      case Kind::Null: m_out += "null"; return;
-      case Kind::False: m_out += "false"; return;
-      case Kind::True: m_out += "true"; return;
-      case Kind::Number: m_out.append(node.Text()); return;
-      case Kind::String: JsonTree::AppendString(m_out, node); return;
-      case Kind::Array:
-        m_out += '[';
-        for (std::uint32_t i = 0; i < node.size; ++i) {
-          if (i > 0)
-            m_out += ',';
-          Write(m_tree.Child(node, i));
-        }
-        m_out += ']';
-        return;
-      case Kind::Object:
-        m_out += '{';
-        for (std::uint32_t i = 0; i < node.size; ++i) {
-          if (i > 0)
-            m_out += ',';
-          JsonTree::AppendString(m_out, m_tree.Key(node, i));
-          m_out += ':';
-          Write(m_tree.Value(node, i));
-        }
-        m_out += '}';
-        return;
-    }
-  }
+  void Write(const JsonTree::Node& node) { JsonTree::AppendJson(m_out, m_tree, node); }
 
   const JsonTree::Tree& m_tree;
   QString m_workingFolder;

@@ -133,40 +133,15 @@ public:
       : m_tree(tree), m_workingFolder(workingFolder), m_leftOut(leftOut) {}
 
   void Write(const JsonTree::Node& node) {
-    using JsonTree::Kind;
-    switch (node.kind) {
-      case Kind::Null: m_out += "null"; return;
-      case Kind::False: m_out += "false"; return;
-      case Kind::True: m_out += "true"; return;
-      case Kind::Number: m_out.append(node.Text()); return;
-      case Kind::String: JsonTree::AppendString(m_out, node); return;
-      case Kind::Array:
-        m_out += '[';
-        for (std::uint32_t i = 0; i < node.size; ++i) {
-          if (i > 0)
-            m_out += ',';
-          Write(m_tree.Child(node, i));
-        }
-        m_out += ']';
-        return;
-      case Kind::Object:
-        if (const JsonTree::Node* description = LeftOutImage(node)) {
-          m_out += R"({"t":"Span","c":[["",[],[]],)";
-          Write(*description);
-          m_out += "]}";
-          return;
-        }
-        m_out += '{';
-        for (std::uint32_t i = 0; i < node.size; ++i) {
-          if (i > 0)
-            m_out += ',';
-          JsonTree::AppendString(m_out, m_tree.Key(node, i));
-          m_out += ':';
-          Write(m_tree.Value(node, i));
-        }
-        m_out += '}';
-        return;
-    }
+    JsonTree::AppendJson(m_out, m_tree, node, [this](std::string& out, const JsonTree::Node& object) {
+      const JsonTree::Node* description = LeftOutImage(object);
+      if (!description)
+        return false;
+      out += R"({"t":"Span","c":[["",[],[]],)";
+      Write(*description);
+      out += "]}";
+      return true;
+    });
   }
 
   std::string& Out() { return m_out; }

@@ -261,4 +261,36 @@ void AppendString(std::string& out, const Node& node) {
   out += '"';
 }
 
+void AppendJson(std::string& out, const Tree& tree, const Node& node, const ObjectReplacer& replaceObject) {
+  switch (node.kind) {
+    case Kind::Null: out += "null"; return;
+    case Kind::False: out += "false"; return;
+    case Kind::True: out += "true"; return;
+    case Kind::Number: out.append(node.Text()); return;
+    case Kind::String: AppendString(out, node); return;
+    case Kind::Array:
+      out += '[';
+      for (std::uint32_t i = 0; i < node.size; ++i) {
+        if (i > 0)
+          out += ',';
+        AppendJson(out, tree, tree.Child(node, i), replaceObject);
+      }
+      out += ']';
+      return;
+    case Kind::Object:
+      if (replaceObject && replaceObject(out, node))
+        return;
+      out += '{';
+      for (std::uint32_t i = 0; i < node.size; ++i) {
+        if (i > 0)
+          out += ',';
+        AppendString(out, tree.Key(node, i));
+        out += ':';
+        AppendJson(out, tree, tree.Value(node, i), replaceObject);
+      }
+      out += '}';
+      return;
+  }
+}
+
 }  // namespace JsonTree

@@ -9,6 +9,7 @@
 // can repair them. Containers nest at most kMaxDepth levels.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,5 +85,11 @@ class Tree {
 // when it is clean; otherwise with escaped surrogate pairs written as UTF-8 characters, and lone
 // surrogates and invalid UTF-8 as U+FFFD (every other escape kept).
 void AppendString(std::string& out, const Node& node);
+
+// Appends `node` of `tree` to `out` as JSON, strings as AppendString writes them. When given,
+// `replaceObject` is asked first about every object (this one and those inside it): when it answers
+// true it has appended what stands in the object's place itself.
+using ObjectReplacer = std::function<bool(std::string& out, const Node& object)>;
+void AppendJson(std::string& out, const Tree& tree, const Node& node, const ObjectReplacer& replaceObject = {});
 
 }  // namespace JsonTree
