@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 #include "app/Process.h"
 #include "frame/ExportDialogs.h"
@@ -54,6 +56,49 @@ private:
   QPointer<QWidget> m_allowed;
 };
 
+// The progress dialog of a wait, shown over its window on demand: the window is disabled meanwhile
+// (the dialog, a window of its own, stays usable), and Cancel calls `cancel`.
+class ProgressWindow {
+public:
+  ProgressWindow(QWidget* window, const QString& title, InputHold& hold, std::function<void()> cancel)
+      : m_owner(window), m_focus(QApplication::focusWidget()), m_title(title), m_hold(hold),
+        m_cancel(std::move(cancel)) {}
+
+  void Show() {
+    if (m_owner) {
+      m_owner->setEnabled(false);
+      m_disabled = true;
+    }
+    m_progress = std::make_unique<CExportProgressDialog>(m_owner, m_title);
+    m_progress->setEnabled(true);
+    QObject::connect(m_progress.get(), &CExportProgressDialog::cancelRequested, m_progress.get(), m_cancel);
+    m_hold.Allow(m_progress.get());
+    m_progress->show();
+  }
+
+  // Closes the dialog and enables the window again.
+  void Close() {
+    if (m_disabled && m_owner)
+      m_owner->setEnabled(true);
+    m_progress.reset();
+  }
+
+  // Gives the focus back to the widget that had it, when the dialog was shown.
+  void RestoreFocus() {
+    if (m_disabled && m_focus)
+      m_focus->setFocus(Qt::OtherFocusReason);
+  }
+
+private:
+  QPointer<QWidget> m_owner;
+  QPointer<QWidget> m_focus;
+  QString m_title;
+  InputHold& m_hold;
+  std::function<void()> m_cancel;
+  std::unique_ptr<CExportProgressDialog> m_progress;
+  bool m_disabled = false;
+};
+
 }  // namespace
 
 CBusyGuard::Operation::Operation(CBusyGuard& guard) : m_guard(guard) {
@@ -79,22 +124,8 @@ bool CBusyGuard::RunChildren(QWidget* window, const QString& title, int showAfte
   WaitCursor cursor;
   InputHold hold;
   CancelFlag cancel;
-  QPointer<QWidget> owner = window;
-  QPointer<QWidget> focus = QApplication::focusWidget();
-  std::unique_ptr<CExportProgressDialog> progress;
-  bool disabled = false;
-
-  const auto showProgress = [&] {
-    if (owner) {
-      owner->setEnabled(false);
-      disabled = true;
-    }
-    progress = std::make_unique<CExportProgressDialog>(owner, title);
-    progress->setEnabled(true);  // a window of its own stays usable over the disabled one
-    connect(progress.get(), &CExportProgressDialog::cancelRequested, progress.get(), [&cancel] { cancel.Cancel(); });
-    hold.Allow(progress.get());
-    progress->show();
-  };
+  ProgressWindow progress(window, title, hold, [&cancel] { cancel.Cancel(); });
+  const auto showProgress = [&progress] { progress.Show(); };
 
   QEventLoop loop;
   std::unique_ptr<QThread> worker(QThread::create([&] {
@@ -114,12 +145,9 @@ bool CBusyGuard::RunChildren(QWidget* window, const QString& title, int showAfte
   worker->wait();
   showTimer.stop();
 
-  if (disabled && owner)
-    owner->setEnabled(true);
-  progress.reset();
+  progress.Close();
   cursor.Done();
-  if (disabled && focus)
-    focus->setFocus(Qt::OtherFocusReason);
+  progress.RestoreFocus();
   return !cancel.IsCancelled();
 }
 
@@ -132,23 +160,10 @@ bool CBusyGuard::Wait(const QString& title, const std::function<bool()>& answere
   WaitCursor cursor;
   InputHold hold;
   bool cancelled = false;
-  QPointer<QWidget> owner = m_window;
-  QPointer<QWidget> focus = QApplication::focusWidget();
-  std::unique_ptr<CExportProgressDialog> progress;
-  bool disabled = false;
+  ProgressWindow progress(m_window, title, hold, [&cancelled] { cancelled = true; });
   QTimer showTimer;
   showTimer.setSingleShot(true);
-  connect(&showTimer, &QTimer::timeout, this, [&] {
-    if (owner) {
-      owner->setEnabled(false);
-      disabled = true;
-    }
-    progress = std::make_unique<CExportProgressDialog>(owner, title);
-    progress->setEnabled(true);
-    connect(progress.get(), &CExportProgressDialog::cancelRequested, progress.get(), [&cancelled] { cancelled = true; });
-    hold.Allow(progress.get());
-    progress->show();
-  });
+  connect(&showTimer, &QTimer::timeout, this, [&progress] { progress.Show(); });
   showTimer.start(kShowAfterMs);
   while (!answered() && !cancelled) {
     QCoreApplication::sendPostedEvents();
@@ -157,11 +172,8 @@ bool CBusyGuard::Wait(const QString& title, const std::function<bool()>& answere
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   showTimer.stop();
-  if (disabled && owner)
-    owner->setEnabled(true);
-  progress.reset();
+  progress.Close();
   cursor.Done();
-  if (disabled && focus)
-    focus->setFocus(Qt::OtherFocusReason);
+  progress.RestoreFocus();
   return !cancelled;
 }

@@ -34,6 +34,18 @@
 
 namespace ExportTest {
 
+// Every byte of the file at `path`; empty when it cannot be read.
+inline QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes `bytes` as the whole file at `path`.
+inline bool WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 inline QString FixtureFolder() {
   return QStringLiteral(ORVEL_TEST_FIXTURES "/export");
 }
@@ -99,6 +111,22 @@ inline QStringList ZipEntryNames(const QByteArray& zip) {
     at += 46 + nameLength + extraLength + commentLength;
   }
   return names;
+}
+
+// The uncompressed size of each entry of a ZIP file whose name contains `part`, from its central
+// directory (ZipEntryNames checked its structure).
+inline QList<quint32> ZipEntrySizes(const QByteArray& zip, const QString& part) {
+  const QStringList names = ZipEntryNames(zip);
+  const auto* bytes = reinterpret_cast<const uchar*>(zip.constData());
+  qsizetype at = qFromLittleEndian<quint32>(bytes + zip.lastIndexOf(QByteArrayLiteral("PK\x05\x06")) + 16);
+  QList<quint32> sizes;
+  for (const QString& name : names) {
+    if (name.contains(part))
+      sizes << qFromLittleEndian<quint32>(bytes + at + 24);
+    at += 46 + qFromLittleEndian<quint16>(bytes + at + 28) + qFromLittleEndian<quint16>(bytes + at + 30) +
+          qFromLittleEndian<quint16>(bytes + at + 32);
+  }
+  return sizes;
 }
 
 // The text of a PDF as pdftotext reads it (UTF-8), or a null string when that fails.

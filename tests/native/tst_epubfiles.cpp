@@ -18,30 +18,8 @@ using namespace ExportTest;
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
-// The uncompressed size of each entry of a ZIP file whose name contains `part`.
-QList<quint32> ZipEntrySizes(const QByteArray& zip, const QString& part) {
-  const QStringList names = ZipEntryNames(zip);
-  const auto* bytes = reinterpret_cast<const uchar*>(zip.constData());
-  qsizetype at = qFromLittleEndian<quint32>(bytes + zip.lastIndexOf(QByteArrayLiteral("PK\x05\x06")) + 16);
-  QList<quint32> sizes;
-  for (const QString& name : names) {
-    if (name.contains(part))
-      sizes << qFromLittleEndian<quint32>(bytes + at + 24);
-    at += 46 + qFromLittleEndian<quint16>(bytes + at + 28) + qFromLittleEndian<quint16>(bytes + at + 30) +
-          qFromLittleEndian<quint16>(bytes + at + 32);
-  }
-  return sizes;
-}
 
 // A secret of a size no file of the book has by chance.
 const QByteArray kSecret = "TOP-SECRET-LINE of a file that must not leave this machine.\n";
