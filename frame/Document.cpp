@@ -16,6 +16,7 @@
 #include "convert/WriterOptions.h"
 #include "frame/BusyGuard.h"
 #include "frame/FileDialogs.h"
+#include "frame/LeftOutNotice.h"
 #include "frame/Seams.h"
 #include "frame/WaitCursor.h"
 #include "view/EditorView.h"
@@ -126,6 +127,7 @@ bool CDocument::Open(const QString& path) {
                                  [&] { pandocJson = ConvertWithPandoc(read.text.utf8, kMarkdownReader, error); }))
     return false;
   QString problem;
+  QByteArray leftOut;
   const QString baseUrl = MakeDocumentUrl(file).toString(QUrl::FullyEncoded);
   if (pandocJson.isEmpty()) {
     problem = MessageText(error);
@@ -138,6 +140,8 @@ bool CDocument::Open(const QString& path) {
       if (m_view->IsPageGivenUp())
         return false;
       problem = QStringLiteral("The editor could not show this document");
+    } else {
+      leftOut = m_view->Execute("getLeftOut");
     }
   }
   wait.Done();
@@ -161,6 +165,11 @@ bool CDocument::Open(const QString& path) {
   const QString encodingChange = EncodingChangeMessage(read.text, file);
   if (!encodingChange.isEmpty())
     ShowMessage(encodingChange, QStringLiteral("Orvel"), QMessageBox::Information, QMessageBox::Ok);
+  // What the editor cannot hold is told about now, before any save could write the file without it.
+  // The document stays unmodified: the file is only written when the user saves it.
+  const QString leftOutNotice = LeftOutMessage(leftOut, file, Settings::GetAutosave());
+  if (!leftOutNotice.isEmpty())
+    ShowMessage(leftOutNotice, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
   return true;
 }
 

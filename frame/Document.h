@@ -52,7 +52,9 @@ public:
   // a regular text file of bounded size, as UTF-8), Pandoc reads it with "markdown-smart", the page
   // shows it with the file's URL as base URL, and the document adopts the path. When bytes of the file
   // had to be replaced, the user is told how many and the document is marked modified; a file in
-  // UTF-16 or UTF-32 is told to be saved as UTF-8 (once, now). Nothing beside the file is touched.
+  // UTF-16 or UTF-32 is told to be saved as UTF-8 (once, now). When the editor left out content it
+  // cannot hold (raw HTML, rules, captions...), the user is told which and how many, and that saving
+  // writes the file without it; the document stays unmodified. Nothing beside the file is touched.
   // When the file cannot be read, Pandoc fails or the page does not take the document, the user gets a message and
   // nothing changes. Needs no save prompt: callers ask first. Virtual, as are the next two, so that the
   // start-up's choice can be observed.

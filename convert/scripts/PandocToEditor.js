@@ -187,7 +187,30 @@ function Converter(notesAllowed, nul) {
   this.nul = nul;
   // Whether citations become the text they were written as (in a link's text, in metadata text).
   this.citesAsText = false;
+  // The tally of what the conversion leaves out (leftOut), null when nobody asks.
+  this.leftOut = null;
 }
+
+// Counts one element of `kind` that the conversion leaves out.
+Converter.prototype.leaveOut = function (kind) {
+  if (this.leftOut !== null) {
+    this.leftOut.counts[kind] = (this.leftOut.counts[kind] || 0) + 1;
+  }
+};
+
+// Counts a block of `kind` left out of `out`. HTML blocks that follow one another with nothing kept
+// between them are one: Pandoc cuts an HTML element into its tags.
+Converter.prototype.leaveOutBlock = function (kind, out) {
+  if (this.leftOut === null) {
+    return;
+  }
+  var run = this.leftOut.htmlRun;
+  if (kind === "htmlBlock" && run !== null && run[0] === out && run[1] === out.length) {
+    return;
+  }
+  this.leaveOut(kind);
+  this.leftOut.htmlRun = kind === "htmlBlock" ? [out, out.length] : null;
+};
 
 Converter.prototype.text = function (text) {
   return typeof text === "string" && !this.nul ? text : clean(text);
@@ -284,6 +307,9 @@ Converter.prototype.inlines = function (list, kind, n, spans, notes) {
         this.inlines(c, kind, n, spans, notes);
         break;
       case "Span":
+        if (hasAttributes(c[0])) {
+          this.leaveOut("attributes");
+        }
         this.inlines(c[1], kind, n, spans, notes);
         break;
       case "Quoted":
@@ -325,6 +351,8 @@ Converter.prototype.inlines = function (list, kind, n, spans, notes) {
           spans.text("rawtex", text);
         } else if (c[0] === "html" && (text === "<br>" || text === "<br/>" || text === "<br />")) {
           spans.item(["break", "\n"]);
+        } else {
+          this.leaveOut(rawKind(c[0], text, "htmlTag"));
         }
         break;
       case "Link":
@@ -508,6 +536,8 @@ Converter.prototype.block = function (element, n, out) {
       // Pandoc names raw TeX "latex" or "tex", depending on its version and reader.
       if (c[0] === "latex" || c[0] === "tex") {
         out.push(lineSpans(c[1], ["rawtex", { level: n }]));
+      } else {
+        this.leaveOutBlock(rawKind(c[0], c[1], "htmlBlock"), out);
       }
       break;
     case "BlockQuote":
@@ -532,14 +562,29 @@ Converter.prototype.block = function (element, n, out) {
       if (heading.length > 0) {
         heading[0][0] = "heading";
         heading[0][1].level = Math.min(c[0] - 7, -1);
+        if (this.leftOut !== null) {
+          this.leftOut.headings.push([heading[0], c[1] instanceof Array ? clean(c[1][0]) : "", hasAttributes(c[1], true)]);
+        }
       }
       pushAll(out, heading);
       break;
     case "Table":
+      if (c[0] instanceof Array && c[0].length > 0) {
+        this.leaveOut("tableCaption");
+      }
       this.table(c[3], c[4], c[1] instanceof Array ? c[1].length : 0, out);
       break;
     case "Div":
+      if (hasAttributes(c[0])) {
+        this.leaveOut("attributes");
+      }
       this.blocks(c[1], n, out);
+      break;
+    case "HorizontalRule":
+      this.leaveOut("rule");
+      break;
+    case "LineBlock":
+      this.leaveOut("lineBlock");
       break;
   }
 };
@@ -884,21 +929,161 @@ function markRightToLeft(blocks) {
   }
 }
 
+// --- What the conversion leaves out ---
+//
+// The editor has no place for raw HTML, horizontal rules, line blocks, table captions, the attributes
+// of sections and spans, or headings' identifiers, so a document read here comes without them, and
+// saving it writes it without them. The conversion counts them by kind, for the user to be told:
+//   htmlBlock     a block of raw HTML; blocks with nothing kept between them count as one
+//   htmlTag       an inline HTML tag (<br> is kept, as a line break)
+//   htmlComment   an HTML comment, as a block or inline
+//   raw           raw content for another format than HTML and TeX
+//   rule          a horizontal rule
+//   lineBlock     a line block, with its text
+//   tableCaption  a table's caption
+//   attributes    a section or span with attributes (<div align="center">, ::: {.note}, [x]{.y}),
+//                 whose content stays; a heading's classes and attributes count here too
+//   headingId     a heading identifier that reading the saved document would not give again (one
+//                 written as {#id}, or a heading whose text changes); identifiers that Pandoc made
+//                 from the text itself come back as they were
+
+// The kind of a raw element of `format` that is left out: comments apart, HTML is `html`.
+function rawKind(format, text, html) {
+  if (format !== "html") {
+    return "raw";
+  }
+  return /^\s*(<!--[\s\S]*?-->\s*)+$/.test(clean(text)) ? "htmlComment" : html;
+}
+
+// Whether Pandoc attributes [id, classes, key-value pairs] hold anything (besides the identifier,
+// when `exceptId`).
+function hasAttributes(attr, exceptId) {
+  if (!(attr instanceof Array)) {
+    return false;
+  }
+  return (!exceptId && typeof attr[0] === "string" && attr[0] !== "") ||
+    (attr[1] instanceof Array && attr[1].length > 0) || (attr[2] instanceof Array && attr[2].length > 0);
+}
+
+// Whether a character (one UTF-16 unit) counts as a letter or digit in Pandoc's identifiers. Letters
+// with case tell themselves; the caseless scripts are listed. Symbols, punctuation and the characters
+// outside the Basic Multilingual Plane (emoji, mostly) are none.
+function isIdentifierCharacter(ch) {
+  if (/[A-Za-z0-9]/.test(ch)) {
+    return true;
+  }
+  var code = ch.charCodeAt(0);
+  if (code < 0xaa || (code >= 0xd800 && code <= 0xdfff)) {
+    return false;
+  }
+  if (ch.toLowerCase() !== ch.toUpperCase()) {
+    return true;
+  }
+  if (code >= 0x900 && code <= 0xdff) {
+    // The Indic scripts share one layout: letters and digits, with vowel signs and marks between.
+    var offset = (code - 0x900) % 0x80;
+    return (offset >= 0x05 && offset <= 0x39) || offset === 0x3d || (offset >= 0x58 && offset <= 0x61) ||
+      (offset >= 0x66 && offset <= 0x6f) || offset >= 0x72;
+  }
+  return code === 0xaa || code === 0xba || code === 0xdf ||
+    (code >= 0x5d0 && code <= 0x5f2) || (code >= 0x620 && code <= 0x64a) || (code >= 0x660 && code <= 0x669) ||
+    (code >= 0x671 && code <= 0x6d3) || (code >= 0x6f0 && code <= 0x6ff) || (code >= 0xe01 && code <= 0xe30) ||
+    (code >= 0xe32 && code <= 0xe33) || (code >= 0xe40 && code <= 0xe46) || (code >= 0xe50 && code <= 0xe59) ||
+    (code >= 0x3041 && code <= 0x3096) || (code >= 0x309d && code <= 0x30ff && code !== 0x30fb) ||
+    (code >= 0x3400 && code <= 0x4dbf) || (code >= 0x4e00 && code <= 0x9fff) || (code >= 0xac00 && code <= 0xd7a3) ||
+    (code >= 0xf900 && code <= 0xfaff);
+}
+
+// The identifier that Pandoc's Markdown reader gives a heading of this text: lower case, letters,
+// digits, "_", "-" and "." kept, words joined by "-", everything before the first letter dropped;
+// "section" when nothing is left.
+function autoIdentifier(text) {
+  var lower = text.toLowerCase();
+  var kept = [];
+  for (var i = 0; i < lower.length; i++) {
+    var ch = lower.charAt(i);
+    if (/\s/.test(ch)) {
+      kept.push(" ");
+    } else if (ch === "_" || ch === "-" || ch === "." || isIdentifierCharacter(ch)) {
+      kept.push(ch);
+    }
+  }
+  var words = kept.join("").split(/ +/);
+  var joined = [];
+  for (var w = 0; w < words.length; w++) {
+    if (words[w] !== "") {
+      joined.push(words[w]);
+    }
+  }
+  var identifier = joined.join("-");
+  var start = 0;
+  while (start < identifier.length && !(isIdentifierCharacter(identifier.charAt(start)) && !/[0-9]/.test(identifier.charAt(start)))) {
+    start++;
+  }
+  identifier = identifier.substring(start);
+  return identifier === "" ? "section" : identifier;
+}
+
+// The text of a heading as Pandoc reads it back for its identifier: what the saved heading shows (an
+// address after a link's text is its target, not shown; raw TeX shows nothing). A note's reference
+// gives its label: Pandoc makes the identifier before it knows the note.
+function headingText(block) {
+  var parts = [];
+  for (var i = 2; i < block.length; i++) {
+    var span = block[i];
+    var kind = span[0];
+    if (kind === "rawtex" || (kind === "url" && i > 2 && block[i - 1][0] === "linktext")) {
+      continue;
+    }
+    parts.push(kind === "break" ? " " : String(span[1]));
+  }
+  return parts.join("");
+}
+
+// Counts the heading identifiers that reading the saved document would not give again: the headings
+// that stay headings get Pandoc's identifiers from their text, in document order, a repeated one
+// made unique with "-1", "-2"...; a heading that is no heading any more keeps none.
+function countHeadingIdentifiers(leftOut) {
+  var used = {};
+  var headings = leftOut.headings;
+  for (var i = 0; i < headings.length; i++) {
+    var block = headings[i][0];
+    var read = headings[i][1];
+    if (headings[i][2]) {
+      leftOut.counts.attributes = (leftOut.counts.attributes || 0) + 1;
+    }
+    var again = "";
+    if (block[0] === "heading") {
+      var base = autoIdentifier(headingText(block));
+      again = base;
+      for (var k = 1; Object.prototype.hasOwnProperty.call(used, again); k++) {
+        again = base + "-" + k;
+      }
+      used[again] = true;
+    }
+    if (read !== "" && read !== again) {
+      leftOut.counts.headingId = (leftOut.counts.headingId || 0) + 1;
+    }
+  }
+}
+
 // The editor JSON array of a parsed Pandoc document. Throws when "blocks" is not an array, when an
 // element object has more than two keys, or for a math type other than inline and display math.
-export function pandocToEditor(doc) {
-  return convert(doc, true, false);
+// When `leftOut` is an object, it receives the number of elements left out per kind (above), only
+// the kinds with any.
+export function pandocToEditor(doc, leftOut) {
+  return convert(doc, true, false, leftOut);
 }
 
 // The editor JSON array of a Pandoc JSON text; throws as pandocToEditor does, and when the text is
-// not JSON.
-export function pandocJsonToEditor(text) {
+// not JSON. `leftOut` as for pandocToEditor.
+export function pandocJsonToEditor(text, leftOut) {
   var input = String(text);
   // Strings are cleaned of NUL characters only when the text can hold one (as the escape \u0000).
-  return convert(JSON.parse(input), input.indexOf("\\u0000") >= 0 || input.indexOf("\u0000") >= 0, true);
+  return convert(JSON.parse(input), input.indexOf("\\u0000") >= 0 || input.indexOf("\u0000") >= 0, true, leftOut);
 }
 
-function convert(doc, nul, consume) {
+function convert(doc, nul, consume, leftOut) {
   assert(doc !== null && typeof doc === "object" && doc.blocks instanceof Array, "ERR???");
   var meta = doc.meta !== null && typeof doc.meta === "object" ? doc.meta : {};
   var hasMeta = false;
@@ -910,6 +1095,9 @@ function convert(doc, nul, consume) {
   }
   var converter = new Converter(true, nul);
   var metadata = hasMeta ? converter.metaMap(meta, true) : null;
+  if (leftOut !== null && typeof leftOut === "object") {
+    converter.leftOut = { counts: leftOut, headings: [], htmlRun: null };
+  }
   var body = [];
   var blocks = doc.blocks;
   for (var i = 0; i < blocks.length; i++) {
@@ -921,6 +1109,10 @@ function convert(doc, nul, consume) {
     }
   }
   markRightToLeft(body);
+  if (converter.leftOut !== null) {
+    countHeadingIdentifiers(converter.leftOut);
+    converter.leftOut = null;
+  }
 
   var result = ["text"];
   if (metadata !== null) {

@@ -14,16 +14,27 @@ function fetchText(url) {
   return request.responseText;
 }
 
-// The state of the document that the Pandoc JSON text `text` holds, as setPandocJson installs it.
-export function pandocJsonStateImpl(text) {
-  return documentState(pandocJsonToEditor(text));
+// The state of the document that the Pandoc JSON text `text` holds, as setPandocJson installs it;
+// `leftOut`, when given, receives the count per kind of what the conversion left out.
+export function pandocJsonStateImpl(text, leftOut) {
+  return documentState(pandocJsonToEditor(text, leftOut));
 }
+
+// What the conversion of the document last loaded left out, as JSON text: {kind: count}.
+var lastLeftOut = "{}";
 
 export var loadApi = {
   // setPandocJson of the text at `url`: answers true once the document is installed; an address that
   // answers nothing, or a tree that cannot be converted, throws and leaves the document as it was.
   loadPandocJson: function (editor, url) {
-    editor.resetState(pandocJsonStateImpl(fetchText(url)));
+    var leftOut = {};
+    editor.resetState(pandocJsonStateImpl(fetchText(url), leftOut));
+    lastLeftOut = JSON.stringify(leftOut);
     return true;
+  },
+  // What the last loadPandocJson left out of its document (PandocToEditor's kinds and counts), as
+  // JSON text; "{}" when nothing, and before any document was loaded.
+  getLeftOut: function () {
+    return lastLeftOut;
   },
 };

@@ -222,6 +222,7 @@ private slots:
   void openDecodesTheFile_data();
   void openDecodesTheFile();
   void invalidBytesAreReplacedAndTheRestSavedAsItWas();
+  void openingTellsWhatTheEditorLeavesOut();
   void lostPageIsReportedAndTheDocumentReloaded_data();
   void lostPageIsReportedAndTheDocumentReloaded();
   void busyPageKeepsItsTextUnlessTheUserRestarts_data();
@@ -1528,6 +1529,65 @@ void TestLifecycle::invalidBytesAreReplacedAndTheRestSavedAsItWas() {
   Frame()->OnCommand(ID_FILE_SAVE);
   QCOMPARE(Read(path), QByteArray("Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e \xE2\x80\x94 caf\xEF\xBF\xBD \xF0\x9F\x98\x80 na\xC3\xAFve.\n"));
   QCOMPARE(int(View()->IsModified()), 0);
+}
+
+void TestLifecycle::openingTellsWhatTheEditorLeavesOut() {
+  // A README as they are written: a centred logo in HTML, a comment, a rule and a captioned table.
+  const QByteArray readme = "<p align=\"center\">\n  <img src=\"logo.png\" alt=\"Logo\">\n</p>\n\n<!-- badges -->\n\n"
+                            "# Project\n\nSome text.\n\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n: Numbers\n";
+  const QString path = m_dir.filePath(QStringLiteral("README.md"));
+  QVERIFY(Write(path, readme));
+  const QString notice =
+      QStringLiteral("Orvel: Some content of \u2018%1\u2019 has no place in the editor and has been left out of the "
+                     "document:\n\n\u2022 1 HTML block\n\u2022 1 inline HTML tag\n\u2022 1 HTML comment\n\u2022 1 "
+                     "horizontal rule\n\u2022 1 table caption\n\nThe file itself is unchanged. Saving the document "
+                     "writes the file without this content; to keep the original file, save the document under another "
+                     "name with Save As.")
+          .arg(path);
+  QVERIFY(Frame()->Document().Open(path));
+  QCOMPARE(m_boxes.shown, QStringList{notice});
+  QCOMPARE(m_boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+  // Told, not marked modified: nothing writes the file unless the user saves.
+  QCOMPARE(int(View()->IsModified()), 0);
+  QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
+  QCOMPARE(Read(path), readme);
+
+  // Reload reads the file again, and tells again.
+  m_boxes.Reset();
+  Frame()->OnCommand(ID_FILE_RELOAD);
+  QCOMPARE(m_boxes.shown, QStringList{notice});
+  QCOMPARE(int(View()->IsModified()), 0);
+
+  // With autosave on the user hears that an edit will be saved so; an unedited document is not saved.
+  QVERIFY(Settings::WriteDword(QStringLiteral("Autosave"), 1));
+  m_boxes.Reset();
+  QVERIFY(Frame()->Document().Open(path));
+  QCOMPARE(m_boxes.shown.size(), 1);
+  QVERIFY2(m_boxes.shown.first().endsWith(QStringLiteral(
+               "with Save As. Autosave is on: once you edit the document, it will be saved this way.")),
+           qPrintable(m_boxes.shown.first()));
+  Frame()->Document().OnAutosaveTick();
+  QCOMPARE(Read(path), readme);
+
+  // Save As writes the document elsewhere and leaves the original as it was.
+  const QString copy = m_dir.filePath(QStringLiteral("README-copy.md"));
+  m_dialogs.saveAnswers = {copy};
+  QVERIFY(Frame()->Document().SaveAs());
+  QCOMPARE(Read(path), readme);
+  const QByteArray saved = Read(copy);
+  QVERIFY2(saved.contains("# Project") || saved.contains("Project\n======="), saved.constData());
+  QVERIFY2(!saved.contains("<p") && !saved.contains("<!--") && !saved.contains("Numbers"), saved.constData());
+
+  // A document that holds nothing the editor leaves out (a heading's own identifier, a line break in
+  // HTML, a table without caption) opens without a word.
+  const QByteArray plain = "# Project\n\nSome *text*<br>with a [link](https://example.org).\n\n- item\n\n"
+                           "| a | b |\n|---|---|\n| 1 | 2 |\n";
+  const QString plainPath = m_dir.filePath(QStringLiteral("plain.md"));
+  QVERIFY(Write(plainPath, plain));
+  m_boxes.Reset();
+  QVERIFY(Frame()->Document().Open(plainPath));
+  Frame()->OnCommand(ID_FILE_RELOAD);
+  QCOMPARE(m_boxes.shown, QStringList{});
 }
 
 // --- A lost editor page ---

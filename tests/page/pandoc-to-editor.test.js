@@ -2,6 +2,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import convert, { pandocToEditor, pandocJsonToEditor } from "../../convert/scripts/PandocToEditor.js";
+import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
 import { hasPandoc, read } from "./pandoc-api.js";
 
 const fixtures = new URL("../fixtures/pandoc/", import.meta.url);
@@ -226,3 +227,68 @@ for (const name of ["constructs.md", "tables.md", "tables.html", "unicode.md"]) 
     assert.deepEqual(JSON.parse(convert(JSON.stringify(tree), "{}")), golden);
   });
 }
+
+// What opening leaves out, counted per kind for the notice that opening gives.
+const leftOutOf = (markdown) => {
+  const tree = read(markdown);
+  const leftOut = {};
+  // Counting changes nothing of the conversion.
+  assert.deepEqual(pandocToEditor(tree, leftOut), pandocToEditor(tree), markdown);
+  return leftOut;
+};
+
+test("opening counts what the editor leaves out, per kind", { skip: noPandoc }, () => {
+  const cases = [
+    // Raw HTML: blocks (Pandoc's pieces of one element count once while nothing kept stands between
+    // them), inline tags, comments.
+    ['<p align="center">\n  <img src="logo.png" alt="Logo">\n</p>', { htmlBlock: 1, htmlTag: 1 }],
+    ["<details>\n<summary>More</summary>\n\nHidden text.\n\n</details>", { htmlBlock: 3 }],
+    ["<table>\n<tr><td>x</td></tr>\n</table>\n\n<hr>", { htmlBlock: 2 }],
+    ["Press <kbd>Ctrl</kbd>+<kbd>S</kbd>.", { htmlTag: 4 }],
+    ["<!-- a comment -->\n\ntext <!-- and one inline --> here", { htmlComment: 2 }],
+    ["text `x`{=openxml} here", { raw: 1 }],
+    ["a\n\n---\n\nb\n\n* * *\n\nc", { rule: 2 }],
+    ["| one\n|   two", { lineBlock: 1 }],
+    ["| a | b |\n|---|---|\n| 1 | 2 |\n\n: The caption", { tableCaption: 1 }],
+    ['<div align="center">\ntext\n</div>\n\n::: note\nmore\n:::\n\n[marked]{.mark}', { attributes: 3 }],
+    // Heading identifiers: only those that reading the saved document would not give again.
+    ["# Title {#custom}", { headingId: 1 }],
+    ["# Title {#title}", {}],
+    ["# Title {.unnumbered}", { attributes: 1 }],
+    // Once the first loses its identifier, the second's "b-1" becomes "b": both links go astray.
+    ["# A {#b}\n\n# B", { headingId: 2 }],
+    // The image leaves the heading, and with it the identifier's first word.
+    ["# ![logo](l.png) Project", { headingId: 1 }],
+    // A heading in a quotation is saved as the quotation's text.
+    ["> # Quoted", { headingId: 1 }],
+    // Nothing left out: a <br> is kept as a line break, identifiers made from the text come back.
+    ["# Title\n\nText *emph*<br>more, a [link](https://e.org), $x^2$ and a note.^[Note.]\n\n- item\n\n> quote\n\n" +
+      "| a | b |\n|---|---|\n| 1 | 2 |\n\n```{=latex}\n\\newpage\n```", {}],
+  ];
+  for (const [markdown, expected] of cases) {
+    assert.deepEqual(leftOutOf(markdown), expected, markdown);
+  }
+});
+
+test("a heading identifier counts exactly when the saved document reads back with another", { skip: noPandoc }, () => {
+  // Identifiers made from the text: lower case, letters of any script, digits, "_", "-" and ".",
+  // nothing before the first letter, repeated ones numbered; explicit ones among them.
+  const markdown = [
+    "# Hello World", "# Hello World", "# Hello World-1", "# 1. Introduction", "# 🚀 Features ✨",
+    "# Über die Straße", "# C++ & C# — a comparison", "# `code` *emph* **strong**",
+    "# [Link text](http://x.org) and <http://y.org>", "# 日本語の見出し", "# Привет мир", "# ¿Qué tal?",
+    "# Don’t “quote” me", "# $E=mc^2$ formula", "# 123", "# _under_score", "# Dots.in.name",
+    "# A note^[note]", "# Arabic مرحبا", "# Hindi नमस्ते दुनिया", "# ไทย ภาษา", "# a<br>b", "# section",
+    "## What's new in v2.0?", "# Own {#mine}", "# Same {#same}", "# Introduction", "# Line\\\nbreak",
+  ].join("\n\n");
+  const headingIds = (tree) => tree.blocks.filter((b) => b.t === "Header").map((b) => b.c[1][0]);
+  const before = headingIds(read(markdown));
+  const saved = editorToMarkdown(JSON.stringify(pandocToEditor(read(markdown))), "{}");
+  const after = headingIds(read(saved));
+  assert.equal(after.length, before.length);
+  const changed = before.filter((id, i) => id !== after[i]);
+  // An explicit identifier goes; a note's label joins the identifier once the note is written as a
+  // reference.
+  assert.deepEqual(changed, ["a-note", "mine"]);
+  assert.deepEqual(leftOutOf(markdown), { headingId: changed.length });
+});
