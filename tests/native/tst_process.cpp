@@ -96,6 +96,8 @@ class TestProcess : public QObject {
   void killedChildTakesItsChildrenAlong_data();
   void killedChildTakesItsChildrenAlong();
   void childEndsWithItsParentAndHoldsOnlyItsStreams();
+  void endingSignalTakesChildrenAndTheirChildrenAlong_data();
+  void endingSignalTakesChildrenAndTheirChildrenAlong();
   void leftoverTempFoldersOfEndedProcesses();
 };
 
@@ -576,6 +578,65 @@ void TestProcess::childEndsWithItsParentAndHoldsOnlyItsStreams() {
   QCOMPARE(::kill(helper, SIGKILL), 0);
   QCOMPARE(::waitpid(helper, nullptr, 0), helper);
   QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(child), 20000);
+}
+
+// Ended from outside (its terminal closed, Ctrl+C, SIGTERM), the program first ends its children with
+// what they started: each child leads a process group of its own, which the terminal's signals do not
+// reach, and the child's own child would be left running. The program still ends by the signal. A
+// signal that it was started to ignore (nohup) stays ignored.
+void TestProcess::endingSignalTakesChildrenAndTheirChildrenAlong_data() {
+  QTest::addColumn<int>("signal");
+  QTest::addColumn<bool>("ignored");  // the signal is ignored when the helper starts; SIGTERM follows it
+  QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+  QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+  QTest::newRow("SIGINT") << int(SIGINT) << false;
+  QTest::newRow("SIGHUP ignored, then SIGTERM") << int(SIGHUP) << true;
+}
+
+void TestProcess::endingSignalTakesChildrenAndTheirChildrenAlong() {
+  QFETCH(int, signal);
+  QFETCH(bool, ignored);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString report = folder.filePath(QStringLiteral("children"));
+  const pid_t helper = ::fork();
+  QVERIFY(helper >= 0);
+  if (helper == 0) {
+    if (ignored)
+      ::signal(signal, SIG_IGN);
+    const QByteArray program = ORVEL_PARENT_HELPER;
+    const QByteArray argument = QFile::encodeName(report);
+    ::execl(program.constData(), program.constData(), argument.constData(), "grandchild", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool reaped = false;
+  const auto endHelper = qScopeGuard([helper, &reaped] {
+    if (!reaped && ::kill(helper, SIGKILL) == 0)
+      ::waitpid(helper, nullptr, 0);
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(report), 20000);
+  QFile pids(report);
+  QVERIFY(pids.open(QIODevice::ReadOnly));
+  const QList<QByteArray> started = pids.readAll().trimmed().split(' ');
+  QCOMPARE(started.size(), 2);
+  const QByteArray child = started.at(0);
+  const QByteArray grandchild = started.at(1);
+  QVERIFY(!ProcessEnded(child));
+  QVERIFY(!ProcessEnded(grandchild));
+
+  QCOMPARE(::kill(helper, signal), 0);
+  if (ignored)
+    QCOMPARE(::kill(helper, SIGTERM), 0);  // an ignored SIGHUP, had it ended the helper, comes first
+  int status = 0;
+  const auto helperEnded = [&] {
+    reaped = reaped || ::waitpid(helper, &status, WNOHANG) == helper;
+    return reaped;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(helperEnded(), 20000);
+  QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("status %1").arg(status)));
+  QCOMPARE(WTERMSIG(status), ignored ? int(SIGTERM) : signal);
+  QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(child), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(grandchild), 20000);
 }
 
 // Folders named for a process that no longer runs go; a running process's (this one's included),
