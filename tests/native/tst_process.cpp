@@ -570,9 +570,13 @@ void TestProcess::childEndsWithItsParentAndHoldsOnlyItsStreams() {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   };
   QTRY_COMPARE_WITH_TIMEOUT(commandLine(), QByteArray("sleep\0" "600\0", 10), 20000);
-  QStringList held = QDir(proc + QStringLiteral("/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-  held.sort();
-  QCOMPARE(held, (QStringList{"0", "1", "2"}));
+  // Right after exec the dynamic loader holds the libraries it opens for a moment.
+  const auto held = [&proc] {
+    QStringList names = QDir(proc + QStringLiteral("/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    names.sort();
+    return names;
+  };
+  QTRY_COMPARE_WITH_TIMEOUT(held(), (QStringList{"0", "1", "2"}), 20000);
   QVERIFY(!ProcessEnded(child));
 
   QCOMPARE(::kill(helper, SIGKILL), 0);
