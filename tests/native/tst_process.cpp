@@ -503,7 +503,7 @@ void TestProcess::killedChildTakesItsChildrenAlong() {
   const QString report = folder.filePath(QStringLiteral("grandchild"));
   // The shell starts a grandchild, reports its id once it runs, and waits for it.
   const QStringList arguments{QStringLiteral("-c"),
-                              QStringLiteral("sleep 1234.8 & echo $! > \"$0.new\"; mv \"$0.new\" \"$0\"; wait"), report};
+                              QStringLiteral("sleep 1235.8 & echo $! > \"$0.new\"; mv \"$0.new\" \"$0\"; wait"), report};
   const auto grandchild = [&report] {
     QFile file(report);
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
@@ -537,7 +537,7 @@ void TestProcess::killedChildTakesItsChildrenAlong() {
   }
   // Killed with its parent (reaping it is up to the system once its parent is gone).
   QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(grandchild()), 20000);
-  QCOMPARE(ProcessesRunning({QStringLiteral("1234.8")}), 0);
+  QCOMPARE(ProcessesRunning({QStringLiteral("1235.8")}), 0);
 }
 
 // The helper opens a descriptor without close-on-exec and runs a child through RunProcess; the child
