@@ -54,7 +54,7 @@ const QRegularExpression& LeftoverName() {
 // The process groups of the running children, for the handler of the signals that end the program
 // (SIGHUP, SIGINT, SIGTERM): it ends each group before the program ends, which would otherwise leave
 // the programs that a child started (XeLaTeX's PDF driver, Pandoc's filters) running, since each child
-// leads a group of its own that the terminal's signals do not reach. A fixed table of atomic table in
+// leads a group of its own that the terminal's signals do not reach. A fixed table of atomic slots in
 // memory shared with the children: the parent reserves a slot before it starts a child, and the child
 // itself writes its process id there between fork and exec, so its group is in the table before it can
 // start anything. The handler only reads the table, and calls nothing but system calls.
