@@ -185,7 +185,8 @@ void TestProcess::childStartedBeforeItsInput() {
   {
     ChildProcess unfinished;
     QVERIFY(unfinished.Start(QStringLiteral("sleep"), waiting, QString(), QString(), output));
-    QCOMPARE(ProcessesRunning(waiting), 1);
+    // The start is told once exec has closed the child's descriptors; its command line follows a moment later.
+    QTRY_COMPARE(ProcessesRunning(waiting), 1);
   }
   QCOMPARE(ProcessesRunning(waiting), 0);
   ChildProcess missing;
