@@ -6,12 +6,17 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
-#include <limits>
 #include <csignal>
+#include <limits>
+#include <new>
+#include <type_traits>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -44,6 +49,77 @@ void MarkDescriptorsCloseOnExec(int first) {
 const QRegularExpression& LeftoverName() {
   static const QRegularExpression name(QStringLiteral("^(?:TEX|orvel-html)-([1-9][0-9]{0,9})_[A-Za-z0-9]{6}$"));
   return name;
+}
+
+// The process groups of the running children, for the handler of the signals that end the program
+// (SIGHUP, SIGINT, SIGTERM): it ends each group before the program ends, which would otherwise leave
+// the programs that a child started (XeLaTeX's PDF driver, Pandoc's filters) running, since each child
+// leads a group of its own that the terminal's signals do not reach. A fixed table of atomic slots in
+// memory shared with the children: the parent reserves a slot before it starts a child, and the child
+// itself writes its process id there between fork and exec, so its group is in the table before it can
+// start anything. The handler only reads the table, and calls nothing but system calls.
+constexpr int kGroupSlots = 64;
+constexpr pid_t kSlotFree = 0;
+constexpr pid_t kSlotReserved = -1;
+static_assert(std::atomic<pid_t>::is_always_lock_free, "the slots are read in a signal handler");
+static_assert(std::is_same_v<pid_t, int>, "ChildProcess keeps its slot as std::atomic<int>*");
+
+std::atomic<std::atomic<pid_t>*> g_groupSlots{nullptr};
+
+std::atomic<pid_t>* GroupSlots() {
+  static std::atomic<pid_t>* const table = [] {
+    void* memory = ::mmap(nullptr, sizeof(std::atomic<pid_t>) * kGroupSlots, PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+      return static_cast<std::atomic<pid_t>*>(nullptr);
+    auto* made = static_cast<std::atomic<pid_t>*>(memory);
+    for (int i = 0; i < kGroupSlots; ++i)
+      new (&made[i]) std::atomic<pid_t>(kSlotFree);
+    g_groupSlots.store(made);
+    return made;
+  }();
+  return table;
+}
+
+// A slot for a child about to start; null when the table is full or could not be made (the child then
+// runs unlisted, as it would without the table).
+std::atomic<pid_t>* ReserveGroupSlot() {
+  std::atomic<pid_t>* table = GroupSlots();
+  for (int i = 0; table && i < kGroupSlots; ++i) {
+    pid_t expected = kSlotFree;
+    if (table[i].compare_exchange_strong(expected, kSlotReserved))
+      return &table[i];
+  }
+  return nullptr;
+}
+
+void ReleaseGroupSlot(std::atomic<pid_t>* slot) {
+  if (slot)
+    slot->store(kSlotFree);
+}
+
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+// Ends every listed child's group, then the program by `signal` with the signal's default action, so
+// that whoever waits for the program sees it ended by that signal.
+void EndChildrenThenProgram(int signal) {
+  if (std::atomic<pid_t>* table = g_groupSlots.load()) {
+    for (int i = 0; i < kGroupSlots; ++i) {
+      const pid_t group = table[i].load();
+      if (group > 0)
+        ::kill(-group, SIGKILL);
+    }
+  }
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);  // not reached: the default action of these signals ends the process
 }
 
 // Kills the started child of `process` together with the processes it started: the child leads a
@@ -82,6 +158,22 @@ bool CancelScope::Active() {
   return t_cancel != nullptr;
 }
 
+void EndChildrenWithTheProgram() {
+  GroupSlots();
+  for (const int signal : kEndingSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+        current.sa_handler != SIG_DFL)
+      continue;  // ignored (started under nohup), or handled by the program already
+    struct sigaction action {};
+    action.sa_handler = EndChildrenThenProgram;
+    sigemptyset(&action.sa_mask);
+    for (const int other : kEndingSignals)
+      sigaddset(&action.sa_mask, other);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
 QByteArray ProcessOutput::FailureText() const {
   if (cancelled)
     return QByteArrayLiteral("The program was cancelled.");
@@ -117,13 +209,18 @@ ChildProcess::ChildProcess() = default;
 ChildProcess::~ChildProcess() {
   if (m_process && m_process->state() != QProcess::NotRunning)
     KillChildAndGroup(*m_process);
+  ReleaseGroupSlot(m_groupSlot);
 }
 
 bool ChildProcess::Start(const QString& program, const QStringList& arguments, const QString& workingFolder,
                          const QString& extraPathFolder, ProcessOutput& output,
                          const QStringList& extraEnvironment) {
   output = ProcessOutput();
+  if (m_process && m_process->state() != QProcess::NotRunning)
+    KillChildAndGroup(*m_process);
   m_process.reset();
+  ReleaseGroupSlot(m_groupSlot);
+  m_groupSlot = nullptr;
   if (CancelScope::Cancelled()) {
     output.cancelled = true;
     output.startError = QStringLiteral("The program was not started: the work was cancelled.");
@@ -163,10 +260,15 @@ bool ChildProcess::Start(const QString& program, const QStringList& arguments, c
   // engine's sockets, would keep the engine's processes alive) and is killed when the starting thread
   // ends; should that have happened before the signal was asked for, it ends at once. It leads a
   // process group of its own, so that the programs it starts (XeLaTeX's PDF driver, Pandoc's filters)
-  // are killed with it.
+  // are killed with it; the group is listed for the signals that end the program before anything in it
+  // can start another program.
+  EndChildrenWithTheProgram();
+  std::atomic<pid_t>* const slot = ReserveGroupSlot();
   const pid_t parent = ::getpid();
-  process->setChildProcessModifier([parent] {
+  process->setChildProcessModifier([parent, slot] {
     ::setpgid(0, 0);
+    if (slot)
+      slot->store(::getpid());
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
       ::_exit(127);
@@ -176,10 +278,13 @@ bool ChildProcess::Start(const QString& program, const QStringList& arguments, c
   process->start(QIODevice::ReadWrite);
   if (!process->waitForStarted(-1)) {
     output.startError = process->errorString();
+    process.reset();
+    ReleaseGroupSlot(slot);
     return false;
   }
   output.started = true;
   m_process = std::move(process);
+  m_groupSlot = slot;
   return true;
 }
 
@@ -195,6 +300,11 @@ bool ChildProcess::Finish(const QByteArray& input, ProcessOutput& output) {
   }
   output.started = true;
   const std::unique_ptr<QProcess> process = std::move(m_process);
+  // Every way out of here has seen the child end: its group leaves the table.
+  const auto releaseSlot = qScopeGuard([this] {
+    ReleaseGroupSlot(m_groupSlot);
+    m_groupSlot = nullptr;
+  });
 
   // QProcess writes the buffered input whenever the child's standard input can take more and reads
   // both output pipes whenever they hold data, all inside waitForFinished, so neither transfer can

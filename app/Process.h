@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 class QProcess;
@@ -98,7 +99,16 @@ public:
 
 private:
   std::unique_ptr<QProcess> m_process;
+  std::atomic<int>* m_groupSlot = nullptr;  // where the child's process group is listed; null: not listed
 };
+
+// Has the signals that end the program from outside (SIGHUP: its terminal closed; SIGINT: Ctrl+C;
+// SIGTERM) first end the process groups of the children that RunProcess and ChildProcess run, with
+// everything those started, and then end the program by the same signal with its default action.
+// Leaves a signal alone that is ignored or has a handler of its own. Each start of a child calls it
+// (a library that set the signals back to their defaults in between is overruled then); call it
+// again once such a library has started.
+void EndChildrenWithTheProgram();
 
 // The PATH value for a child: `path` with `folder` appended after a ':' separator; an empty `path`
 // gives `folder` alone and an empty `folder` gives `path` unchanged.

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -84,6 +86,27 @@ QString MetaText(const QJsonObject& value) {
 // How a named file may go into the book.
 enum class Named { Missing, Fit, Unfit };
 
+// True when every byte left to read of `fd` is text: no NUL and no control character but the white
+// space of text (tab, line feed, form feed, carriage return). Bytes above 127 pass, so a style sheet in
+// any encoding that extends ASCII does. False when a read fails.
+bool HoldsText(int fd) {
+  unsigned char piece[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, piece, sizeof piece);
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count <= 0)
+      return count == 0;
+    for (ssize_t i = 0; i < count; ++i) {
+      const unsigned char c = piece[i];
+      if ((c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || c == 0x7F)
+        return false;
+    }
+  }
+}
+
+// Judges the file that `text` names as Pandoc would read it, after following every symbolic link on
+// the way: a link's own name says nothing about the file behind it.
 Named CheckNamedFile(const QString& text, const QString& workingFolder, Field field) {
   if (text.isEmpty())
     return Named::Missing;
@@ -94,11 +117,24 @@ Named CheckNamedFile(const QString& text, const QString& workingFolder, Field fi
     return Named::Missing;
   if (!S_ISREG(info.st_mode))
     return Named::Unfit;
-  if (field == Field::StyleSheet)
-    return text.endsWith(QLatin1String(".css"), Qt::CaseInsensitive) ? Named::Fit : Named::Unfit;
-  FileDescriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // The file's own path, every link resolved; it is read from there, and only when it is still the
+  // file that was looked at above.
+  char* resolvedName = ::realpath(name.constData(), nullptr);
+  if (!resolvedName)
+    return Named::Unfit;
+  const QByteArray resolved(resolvedName);
+  ::free(resolvedName);
+  FileDescriptor fd(::open(resolved.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0)
-    return Named::Missing;  // Pandoc cannot read it either, and says so
+    return errno == EACCES ? Named::Missing : Named::Unfit;  // Pandoc cannot read it either, and says so
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != info.st_dev ||
+      opened.st_ino != info.st_ino)
+    return Named::Unfit;
+  if (field == Field::StyleSheet) {
+    const QByteArray ownName = resolved.mid(resolved.lastIndexOf('/') + 1);
+    return ownName.toLower().endsWith(".css") && HoldsText(fd.get()) ? Named::Fit : Named::Unfit;
+  }
   char piece[4096];
   const ssize_t count = ::read(fd.get(), piece, sizeof piece);
   return count > 0 && IsImageContent(QByteArray(piece, qsizetype(count))) ? Named::Fit : Named::Unfit;

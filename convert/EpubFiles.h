@@ -13,9 +13,11 @@
 #include <QStringList>
 
 // `pandocJson` (Pandoc JSON, API 1.17) with every path that "cover-image", "css" and "stylesheet" name
-// checked: a cover image is kept only when it names a regular file that is an image by content
-// (IsImageContent), a style sheet only when it names a regular file whose name ends in ".css" (any
-// letter case). A path naming nothing that exists is kept (Pandoc reports it and the export fails, as
+// checked, each judged by the file it names once every symbolic link on the way is followed: a cover
+// image is kept only when that is a regular file that is an image by content (IsImageContent), a style
+// sheet only when that is a regular file whose own name ends in ".css" (any letter case) and which holds
+// text (no NUL or control character but tab, line feed, form feed and carriage return); a link named
+// "style.css" is judged by the file it leads to. A path naming nothing that exists is kept (Pandoc reports it and the export fails, as
 // for a web address, which Pandoc reads as a path too). The paths left out go to `leftOut`, each once;
 // a field left with no path is removed. Each field present is written back as Pandoc would read it:
 // its text (as Pandoc's stringify makes it of formatted text) as a plain string, or a list of those,

@@ -652,7 +652,8 @@ void CEditorView::FillContextMenu(QMenu* menu, const QString& misspelledWord, co
 
 void CEditorView::AddToDictionary(const QString& word) {
   QString error;
-  if (!UserDictionary::AddWord(word, error) && m_callback)
+  const QPointer<CEditorView> self(this);  // the window runs its events while the change waits
+  if (!UserDictionary::AddWord(word, error) && self && m_callback && !error.isEmpty())
     m_callback->ReportFailure(error);
 }
 

@@ -1,6 +1,7 @@
 #include "view/UserDictionary.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -9,6 +10,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "app/ChildWait.h"
 #include "app/Files.h"
 #include "app/Process.h"
 
@@ -43,29 +45,80 @@ QDateTime NewestGenerationTime() {
   return newest;
 }
 
-// How long a change of the word list waits for another process's change to end. Compiling a word list
-// takes milliseconds; a holder that takes longer is stuck, and the change is reported as failed.
-constexpr int kLockWaitMs = 30000;
+// How old the lock may grow before another process takes it over, whoever wrote it. Changing and
+// compiling the word list takes well under a second, so a lock this old was left behind: by a window
+// that crashed, or on another machine sharing the home folder (whose processes cannot be asked whether
+// they still run), or its holder has stopped making progress. A holder that is merely slow and loses
+// the lock spoils nothing: the list and the dictionaries are each replaced whole, never written in place.
+constexpr int kLockStaleMs = 10000;
+// How long a change waits for the lock at most. An old lock is taken over before then; only a row of
+// fresh holders can keep it waiting this long, and the change is then reported as failed.
+constexpr int kLockWaitMs = 2 * kLockStaleMs;
+// How often a waiting change tries the lock (and looks whether the user cancelled the wait).
+constexpr int kLockTryMs = 100;
 
 // Held while a process changes the word list and compiles it, so that the processes' changes follow
 // one another: each compiles the whole list as it is then, into the generation after the one the
-// previous change wrote. A lock whose process is gone is taken over; one that a living process holds
-// is never, however old.
+// previous change wrote. A lock whose process is gone is taken over at once, any lock older than
+// kLockStaleMs as well.
 class ListLock {
 public:
-  ListLock() : m_lock(GetUserDataFolder() + QStringLiteral("/dictionary.lock")) { m_lock.setStaleLockTime(0); }
+  ListLock() : m_lock(GetUserDataFolder() + QStringLiteral("/dictionary.lock")) {
+    m_lock.setStaleLockTime(kLockStaleMs);
+  }
+  // False with the reason in `error`; with `error` empty when the wait was cancelled (CancelScope).
   bool Lock(QString& error) {
-    if (m_lock.tryLock(kLockWaitMs))
-      return true;
-    error = m_lock.error() == QLockFile::LockFailedError
-                ? QStringLiteral("The dictionary is being changed by another Orvel window. Try again in a moment.")
-                : QStringLiteral("The dictionary's lock file %1 cannot be made.").arg(GetUserDataFolder() + QStringLiteral("/dictionary.lock"));
-    return false;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+      if (m_lock.tryLock(kLockTryMs))
+        return true;
+      if (m_lock.error() != QLockFile::LockFailedError) {
+        error = QStringLiteral("The dictionary's lock file %1 cannot be made.")
+                    .arg(GetUserDataFolder() + QStringLiteral("/dictionary.lock"));
+        return false;
+      }
+      if (CancelScope::Cancelled()) {
+        error.clear();
+        return false;
+      }
+      if (waited.elapsed() >= kLockWaitMs) {
+        error = QStringLiteral("The dictionary is being changed by another Orvel window. Try again in a moment.");
+        return false;
+      }
+    }
   }
 
 private:
   QLockFile m_lock;
 };
+
+// The word list with `word` added as a line of its own, everything else in it kept as it was; the list
+// is replaced whole (written beside it and renamed into place), so that no reader, and no other writer,
+// ever sees a part of it. True when `word` was there already or has been added.
+bool AppendWord(const QString& path, const QString& word, QString& error) {
+  if (ReadWords().contains(word))
+    return true;
+  QByteArray list;
+  QFile current(path);
+  if (current.exists()) {
+    if (current.open(QIODevice::ReadOnly))
+      list = current.readAll();
+    if (!current.isOpen() || current.error() != QFileDevice::NoError) {
+      error = QStringLiteral("The word list %1 could not be read.").arg(path);
+      return false;
+    }
+  }
+  if (!list.isEmpty() && !list.endsWith('\n'))
+    list += '\n';
+  list += word.toUtf8() + '\n';
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(list) != list.size() || !file.commit()) {
+    error = QStringLiteral("The word list %1 could not be written.").arg(path);
+    return false;
+  }
+  return true;
+}
 
 // Compiles the whole word list into the generation that is not current and makes it the newest, also
 // where file times are coarse (two changes within one tick of the clock). Called under ListLock.
@@ -227,25 +280,23 @@ bool AddWord(const QString& word, QString& error) {
     error = QStringLiteral("The user's data folder is unknown or cannot be made.");
     return false;
   }
-  {
+  // Another window may hold the lock for a moment: the window waits with its events handled, and the
+  // user can cancel a wait that lasts.
+  bool changed = false;
+  const bool waited = ChildWait::Instance().Run(QStringLiteral("Adding to Dictionary"), [&] {
     ListLock lock;
-    if (!lock.Lock(error))
-      return false;
-    if (!ReadWords().contains(word)) {
-      QFile file(path);
-      if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(word.toUtf8() + '\n') < 0 ||
-          !file.flush()) {
-        error = QStringLiteral("The word list %1 could not be written.").arg(path);
-        return false;
-      }
-    }
+    if (!lock.Lock(error) || !AppendWord(path, word, error))
+      return;
     if (!QDir().mkpath(Folder())) {
       error = QStringLiteral("The dictionary folder %1 cannot be made.").arg(Folder());
-      return false;
+      return;
     }
-    if (!CompileNextGeneration(error))
-      return false;
-  }
+    changed = CompileNextGeneration(error);
+  });
+  if (!waited)
+    error.clear();  // the user's own cancel: nothing to report
+  if (!changed)
+    return false;
   Watcher::Instance().Check();
   return true;
 }

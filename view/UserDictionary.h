@@ -46,9 +46,13 @@ QStringList ReadWords();
 // Adds `word` to the list (nothing when it is there already) and compiles the whole list into the
 // generation that is not current, which then becomes current. Processes take turns: the change is made
 // under a lock file in the user's data folder ("dictionary.lock"), so that words added at the same
-// moment in several windows each get a generation of their own, the last holding them all. False with
-// the reason in `error` when the word is not acceptable, another process holds the lock for more than
-// 30 seconds, the list cannot be written or the dictionary not compiled.
+// moment in several windows each get a generation of their own, the last holding them all. A lock
+// older than ten seconds is taken over, whoever wrote it (a window that crashed, another machine that
+// shares the folder); the list is replaced whole, so a holder that loses the lock cannot spoil it. The
+// change runs through ChildWait: a window stays responsive while it waits, and the user may cancel.
+// False with the reason in `error` when the word is not acceptable, the lock stays taken by fresh
+// holders for twenty seconds, the list cannot be written or the dictionary not compiled; false with
+// `error` empty when the user cancelled the wait.
 bool AddWord(const QString& word, QString& error);
 
 // Compiles `words` with `converter` (the program that turns a hunspell dictionary into a .bdic) into

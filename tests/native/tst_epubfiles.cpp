@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <zlib.h>
 
 #include "ExportTestSupport.h"
 #include "convert/EpubFiles.h"
@@ -18,11 +19,51 @@ using namespace ExportTest;
 
 namespace {
 
-
-
+// Every entry of a ZIP archive unpacked (stored or deflated), one after the other; empty when an entry
+// cannot be read.
+QByteArray ZipContents(const QByteArray& zip) {
+  const QStringList names = ZipEntryNames(zip);
+  if (names.isEmpty())
+    return {};
+  const auto* bytes = reinterpret_cast<const uchar*>(zip.constData());
+  qsizetype at = qFromLittleEndian<quint32>(bytes + zip.lastIndexOf(QByteArrayLiteral("PK\x05\x06")) + 16);
+  QByteArray all;
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    const quint16 method = qFromLittleEndian<quint16>(bytes + at + 10);
+    const quint32 packed = qFromLittleEndian<quint32>(bytes + at + 20);
+    const quint32 size = qFromLittleEndian<quint32>(bytes + at + 24);
+    const quint32 local = qFromLittleEndian<quint32>(bytes + at + 42);
+    at += 46 + qFromLittleEndian<quint16>(bytes + at + 28) + qFromLittleEndian<quint16>(bytes + at + 30) +
+          qFromLittleEndian<quint16>(bytes + at + 32);
+    const qsizetype data = local + 30 + qFromLittleEndian<quint16>(bytes + local + 26) +
+                           qFromLittleEndian<quint16>(bytes + local + 28);
+    if (data + packed > zip.size())
+      return {};
+    if (method == 0) {
+      all += zip.mid(data, packed);
+      continue;
+    }
+    QByteArray entry(qsizetype(size), Qt::Uninitialized);
+    z_stream stream{};
+    if (method != 8 || inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+      return {};
+    stream.next_in = const_cast<Bytef*>(bytes + data);
+    stream.avail_in = packed;
+    stream.next_out = reinterpret_cast<Bytef*>(entry.data());
+    stream.avail_out = size;
+    const int result = inflate(&stream, Z_FINISH);
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END || stream.total_out != size)
+      return {};
+    all += entry;
+  }
+  return all;
+}
 
 // A secret of a size no file of the book has by chance.
 const QByteArray kSecret = "TOP-SECRET-LINE of a file that must not leave this machine.\n";
+// A style sheet that is text in an encoding other than UTF-8.
+const QByteArray kLatin1Style = "/* \xA9 Caf\xE9 */\nbody { margin: 0 1em; }\n";
 
 }  // namespace
 
@@ -57,6 +98,15 @@ void TestEpubFiles::initTestCase() {
   QVERIFY(WriteAll(m_work + QStringLiteral("/notes.png"), kSecret));
   QVERIFY(WriteAll(m_work + QStringLiteral("/font.ttf"), QByteArray("\x00\x01\x00\x00", 4) + kSecret.mid(4)));
   QVERIFY(QDir().mkpath(m_work + QStringLiteral("/folder.css")));
+  QVERIFY(WriteAll(m_work + QStringLiteral("/binary.css"), QByteArray("body{}\n\0", 8) + kSecret));
+  QVERIFY(WriteAll(m_work + QStringLiteral("/latin1.css"), kLatin1Style));
+  // Links: to the private file under a style sheet's and an image's name, and through a second link;
+  // to the style sheet, under a style sheet's name and under another.
+  QVERIFY(QFile::link(m_work + QStringLiteral("/secret.txt"), m_work + QStringLiteral("/linked.css")));
+  QVERIFY(QFile::link(m_work + QStringLiteral("/secret.txt"), m_work + QStringLiteral("/linked.png")));
+  QVERIFY(QFile::link(QStringLiteral("linked.css"), m_work + QStringLiteral("/chained.css")));
+  QVERIFY(QFile::link(QStringLiteral("style.css"), m_work + QStringLiteral("/shared.css")));
+  QVERIFY(QFile::link(m_work + QStringLiteral("/style.css"), m_work + QStringLiteral("/sheet-link")));
 }
 
 void TestEpubFiles::cleanup() {
@@ -86,6 +136,18 @@ void TestEpubFiles::frontMatterFiles_data() {
   QTest::newRow("css: a list, one of them fit")
       << "css: [secret.txt, style.css, '@/secret.txt']" << true << QStringList{"secret.txt", "@/secret.txt"} << L{}
       << L{1};
+  // A style sheet is judged by the file a path leads to, not by the name of a link on the way.
+  QTest::newRow("css: a link named .css to a private file")
+      << "css: linked.css" << true << QStringList{"linked.css"} << L{} << L{};
+  QTest::newRow("css: a link to that link, in a list")
+      << "css: [style.css, '@/chained.css']" << true << QStringList{"@/chained.css"} << L{} << L{1};
+  QTest::newRow("css: a link named .css to a style sheet") << "css: shared.css" << true << QStringList{} << L{} << L{1};
+  QTest::newRow("css: a link without .css to a style sheet")
+      << "css: sheet-link" << true << QStringList{} << L{} << L{1};
+  QTest::newRow("css: binary named .css") << "css: binary.css" << true << QStringList{"binary.css"} << L{} << L{};
+  QTest::newRow("css: a style sheet in Latin-1") << "css: latin1.css" << true << QStringList{} << L{} << L{2};
+  QTest::newRow("cover: a link named .png to a text file")
+      << "cover-image: linked.png" << true << QStringList{"linked.png"} << L{} << L{};
   QTest::newRow("css: web address") << "css: https://example.org/book.css" << false << QStringList{} << L{} << L{};
   QTest::newRow("stylesheet: a text file") << "stylesheet: secret.txt" << true << QStringList{"secret.txt"} << L{} << L{};
   QTest::newRow("stylesheet: a style sheet") << "stylesheet: style.css" << true << QStringList{} << L{} << L{1};
@@ -95,7 +157,7 @@ void TestEpubFiles::frontMatterFiles_data() {
   QTest::newRow("font") << "epub-embed-font: font.ttf" << true << QStringList{} << L{} << L{};
 }
 
-// A size of 0 in `covers` stands for the picture's, 1 in `styles` for style.css's.
+// A size of 0 in `covers` stands for the picture's, 1 in `styles` for style.css's, 2 for latin1.css's.
 void TestEpubFiles::frontMatterFiles() {
   QFETCH(QString, frontMatter);
   QFETCH(bool, exported);
@@ -107,7 +169,7 @@ void TestEpubFiles::frontMatterFiles() {
   for (quint32& size : covers)
     size = size == 0 ? m_pictureSize : size;
   for (quint32& size : styles)
-    size = size == 1 ? m_styleSize : size;
+    size = size == 1 ? m_styleSize : size == 2 ? quint32(kLatin1Style.size()) : size;
 
   QByteArray json;
   QVERIFY(PandocToJson(QStringLiteral("---\ntitle: Book\n%1\n---\nText.\n").arg(frontMatter).toUtf8(),
@@ -127,6 +189,9 @@ void TestEpubFiles::frontMatterFiles() {
   QVERIFY(!ZipEntryNames(book).isEmpty());
   const QList<quint32> all = ZipEntrySizes(book, QString());
   QVERIFY2(!all.contains(quint32(kSecret.size())), "a secret went into the book");
+  const QByteArray contents = ZipContents(book);
+  QVERIFY(contents.contains("Text."));
+  QVERIFY2(!contents.contains(kSecret.left(16)), "a secret went into the book");
   QCOMPARE(ZipEntrySizes(book, QStringLiteral("media/")), covers);
   const QList<quint32> sheets = ZipEntrySizes(book, QStringLiteral("styles/"));
   if (styles.isEmpty()) {

@@ -96,6 +96,8 @@ class TestProcess : public QObject {
   void killedChildTakesItsChildrenAlong_data();
   void killedChildTakesItsChildrenAlong();
   void childEndsWithItsParentAndHoldsOnlyItsStreams();
+  void endingSignalTakesChildrenAndTheirChildrenAlong_data();
+  void endingSignalTakesChildrenAndTheirChildrenAlong();
   void leftoverTempFoldersOfEndedProcesses();
 };
 
@@ -183,7 +185,8 @@ void TestProcess::childStartedBeforeItsInput() {
   {
     ChildProcess unfinished;
     QVERIFY(unfinished.Start(QStringLiteral("sleep"), waiting, QString(), QString(), output));
-    QCOMPARE(ProcessesRunning(waiting), 1);
+    // The start is told once exec has closed the child's descriptors; its command line follows a moment later.
+    QTRY_COMPARE(ProcessesRunning(waiting), 1);
   }
   QCOMPARE(ProcessesRunning(waiting), 0);
   ChildProcess missing;
@@ -501,7 +504,7 @@ void TestProcess::killedChildTakesItsChildrenAlong() {
   const QString report = folder.filePath(QStringLiteral("grandchild"));
   // The shell starts a grandchild, reports its id once it runs, and waits for it.
   const QStringList arguments{QStringLiteral("-c"),
-                              QStringLiteral("sleep 1234.8 & echo $! > \"$0.new\"; mv \"$0.new\" \"$0\"; wait"), report};
+                              QStringLiteral("sleep 1235.8 & echo $! > \"$0.new\"; mv \"$0.new\" \"$0\"; wait"), report};
   const auto grandchild = [&report] {
     QFile file(report);
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
@@ -535,7 +538,7 @@ void TestProcess::killedChildTakesItsChildrenAlong() {
   }
   // Killed with its parent (reaping it is up to the system once its parent is gone).
   QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(grandchild()), 20000);
-  QCOMPARE(ProcessesRunning({QStringLiteral("1234.8")}), 0);
+  QCOMPARE(ProcessesRunning({QStringLiteral("1235.8")}), 0);
 }
 
 // The helper opens a descriptor without close-on-exec and runs a child through RunProcess; the child
@@ -568,14 +571,77 @@ void TestProcess::childEndsWithItsParentAndHoldsOnlyItsStreams() {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   };
   QTRY_COMPARE_WITH_TIMEOUT(commandLine(), QByteArray("sleep\0" "600\0", 10), 20000);
-  QStringList held = QDir(proc + QStringLiteral("/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-  held.sort();
-  QCOMPARE(held, (QStringList{"0", "1", "2"}));
+  // Right after exec the dynamic loader holds the libraries it opens for a moment.
+  const auto held = [&proc] {
+    QStringList names = QDir(proc + QStringLiteral("/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    names.sort();
+    return names;
+  };
+  QTRY_COMPARE_WITH_TIMEOUT(held(), (QStringList{"0", "1", "2"}), 20000);
   QVERIFY(!ProcessEnded(child));
 
   QCOMPARE(::kill(helper, SIGKILL), 0);
   QCOMPARE(::waitpid(helper, nullptr, 0), helper);
   QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(child), 20000);
+}
+
+// Ended from outside (its terminal closed, Ctrl+C, SIGTERM), the program first ends its children with
+// what they started: each child leads a process group of its own, which the terminal's signals do not
+// reach, and the child's own child would be left running. The program still ends by the signal. A
+// signal that it was started to ignore (nohup) stays ignored.
+void TestProcess::endingSignalTakesChildrenAndTheirChildrenAlong_data() {
+  QTest::addColumn<int>("signal");
+  QTest::addColumn<bool>("ignored");  // the signal is ignored when the helper starts; SIGTERM follows it
+  QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+  QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+  QTest::newRow("SIGINT") << int(SIGINT) << false;
+  QTest::newRow("SIGHUP ignored, then SIGTERM") << int(SIGHUP) << true;
+}
+
+void TestProcess::endingSignalTakesChildrenAndTheirChildrenAlong() {
+  QFETCH(int, signal);
+  QFETCH(bool, ignored);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString report = folder.filePath(QStringLiteral("children"));
+  const pid_t helper = ::fork();
+  QVERIFY(helper >= 0);
+  if (helper == 0) {
+    if (ignored)
+      ::signal(signal, SIG_IGN);
+    const QByteArray program = ORVEL_PARENT_HELPER;
+    const QByteArray argument = QFile::encodeName(report);
+    ::execl(program.constData(), program.constData(), argument.constData(), "grandchild", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool reaped = false;
+  const auto endHelper = qScopeGuard([helper, &reaped] {
+    if (!reaped && ::kill(helper, SIGKILL) == 0)
+      ::waitpid(helper, nullptr, 0);
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(report), 20000);
+  QFile pids(report);
+  QVERIFY(pids.open(QIODevice::ReadOnly));
+  const QList<QByteArray> started = pids.readAll().trimmed().split(' ');
+  QCOMPARE(started.size(), 2);
+  const QByteArray child = started.at(0);
+  const QByteArray grandchild = started.at(1);
+  QVERIFY(!ProcessEnded(child));
+  QVERIFY(!ProcessEnded(grandchild));
+
+  QCOMPARE(::kill(helper, signal), 0);
+  if (ignored)
+    QCOMPARE(::kill(helper, SIGTERM), 0);  // an ignored SIGHUP, had it ended the helper, comes first
+  int status = 0;
+  const auto helperEnded = [&] {
+    reaped = reaped || ::waitpid(helper, &status, WNOHANG) == helper;
+    return reaped;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(helperEnded(), 20000);
+  QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("status %1").arg(status)));
+  QCOMPARE(WTERMSIG(status), ignored ? int(SIGTERM) : signal);
+  QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(child), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(ProcessEnded(grandchild), 20000);
 }
 
 // Folders named for a process that no longer runs go; a running process's (this one's included),

@@ -1,7 +1,11 @@
 // The user's word list and the spell-check dictionary compiled from it: which words are taken, the
 // list on disk, the alternating generations, the folder of dictionaries made at start-up and the
 // failures that leave everything as it was.
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLockFile>
+#include <QScopeGuard>
+#include <QSysInfo>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +15,8 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/ChildWait.h"
+#include "frame/BusyGuard.h"
 #include "view/UserDictionary.h"
 
 namespace {
@@ -45,7 +51,10 @@ private slots:
   void prepareFolderLinksDictionariesAndCompilesANewerList();
   void readWordsSkipsDuplicatesAndUnusableLines();
   void windowsAddingWordsAtOnceEachCompileTheWholeList();
+  void lockLeftByAGoneProcessIsTakenOver_data();
   void lockLeftByAGoneProcessIsTakenOver();
+  void waitForALivingHolderKeepsTheEventLoopRunning();
+  void wordListIsReplacedWholeAndKeepsWhatItHeld();
 
 private:
   QString m_data;
@@ -231,27 +240,101 @@ void TestUserDictionary::windowsAddingWordsAtOnceEachCompileTheWholeList() {
   }
 }
 
+// A lock that no living process of this machine holds is taken over at once; one written on another
+// machine (a home folder shared between machines, or a renamed machine), whose process cannot be asked
+// after, once it is older than the limit: before, such a lock made every Add to Dictionary wait 30 s
+// with the window frozen and then fail, until the file was deleted by hand.
+void TestUserDictionary::lockLeftByAGoneProcessIsTakenOver_data() {
+  QTest::addColumn<bool>("gone");       // the process id is one that has ended (else: this process's)
+  QTest::addColumn<QString>("host");    // the host name in the lock file ("" for this machine's)
+  QTest::addColumn<int>("ageSeconds");  // how long ago the lock file was written
+  QTest::newRow("ended process, this machine") << true << QString() << 0;
+  QTest::newRow("another machine, older than the limit") << false << "another-machine.example" << 11;
+  QTest::newRow("another machine, an hour old") << false << "another-machine.example" << 3600;
+  QTest::newRow("this process, older than the limit") << false << QString() << 11;
+}
+
 void TestUserDictionary::lockLeftByAGoneProcessIsTakenOver() {
   if (UserDictionary::Converter().isEmpty())
     QSKIP("no dictionary converter was found when the program was built");
-  // A window that ended while it held the lock (it crashed) leaves the lock file behind.
-  QProcess ended;
-  ended.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
-  QVERIFY(ended.waitForFinished());
-  const QByteArray deadPid = ended.readAllStandardOutput().trimmed();
-  QVERIFY(!deadPid.isEmpty());
+  QFETCH(bool, gone);
+  QFETCH(QString, host);
+  QFETCH(int, ageSeconds);
+  QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+  if (gone) {
+    QProcess ended;
+    ended.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    QVERIFY(ended.waitForFinished());
+    pid = ended.readAllStandardOutput().trimmed();
+    QVERIFY(!pid.isEmpty());
+  }
   QVERIFY(QDir().mkpath(m_data));
-  WriteAll(m_data + QStringLiteral("/dictionary.lock"), deadPid + "\norvel\n\n");
+  const QString lock = m_data + QStringLiteral("/dictionary.lock");
+  WriteAll(lock, pid + '\n' + QCoreApplication::applicationName().toUtf8() + '\n' +
+                     (host.isEmpty() ? QSysInfo::machineHostName() : host).toUtf8() + '\n');
+  QFile file(lock);
+  QVERIFY(file.open(QIODevice::ReadWrite));
+  QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+  file.close();
   QString error;
   QVERIFY2(UserDictionary::AddWord(QStringLiteral("blorptastic"), error), qPrintable(error));
   QCOMPARE(UserDictionary::ReadWords(), QStringList{QStringLiteral("blorptastic")});
-  QVERIFY(!QFile::exists(m_data + QStringLiteral("/dictionary.lock")));
+  QCOMPARE(UserDictionary::CurrentLanguage(), QLatin1String(UserDictionary::kGeneration1));
+  QVERIFY(!QFile::exists(lock));
+}
+
+// While another window holds the lock (a fresh one, its process alive), Add to Dictionary waits
+// through the window's wait (CBusyGuard, as the main window installs it): the event loop keeps running
+// meanwhile. Here only that event loop lets the holder go; the word then goes in.
+void TestUserDictionary::waitForALivingHolderKeepsTheEventLoopRunning() {
+  if (UserDictionary::Converter().isEmpty())
+    QSKIP("no dictionary converter was found when the program was built");
+  QVERIFY(QDir().mkpath(m_data));
+  QLockFile holder(m_data + QStringLiteral("/dictionary.lock"));
+  QVERIFY(holder.tryLock(0));
+  CBusyGuard guard;
+  ChildWait::SetInstance(&guard);
+  const auto restore = qScopeGuard([] { ChildWait::SetInstance(nullptr); });
+  int ticks = 0;
+  QTimer ticker;
+  ticker.setInterval(50);
+  connect(&ticker, &QTimer::timeout, this, [&] {
+    if (++ticks == 20)
+      holder.unlock();
+  });
+  ticker.start();
+  QString error;
+  QVERIFY2(UserDictionary::AddWord(QStringLiteral("blorptastic"), error), qPrintable(error));
+  QVERIFY(ticks >= 20);
+  QCOMPARE(UserDictionary::ReadWords(), QStringList{QStringLiteral("blorptastic")});
+  QCOMPARE(UserDictionary::CurrentLanguage(), QLatin1String(UserDictionary::kGeneration1));
+}
+
+// The list is written beside itself and renamed into place (a holder that lost an old lock cannot leave
+// half a list); what it held stays, a last line without its line break included, and a list that is a
+// link to a file elsewhere (kept with the user's other settings) stays a link, its file changed.
+void TestUserDictionary::wordListIsReplacedWholeAndKeepsWhatItHeld() {
+  if (UserDictionary::Converter().isEmpty())
+    QSKIP("no dictionary converter was found when the program was built");
+  QTemporaryDir elsewhere;
+  QVERIFY(elsewhere.isValid());
+  const QString target = elsewhere.filePath(QStringLiteral("words.txt"));
+  WriteAll(target, "alpha\n# a note of the user's\nbeta");
+  QVERIFY(QDir().mkpath(m_data));
+  QVERIFY(QFile::link(target, UserDictionary::WordListPath()));
+  QString error;
+  QVERIFY2(UserDictionary::AddWord(QStringLiteral("gamma"), error), qPrintable(error));
+  QVERIFY(QFileInfo(UserDictionary::WordListPath()).isSymLink());
+  QCOMPARE(ReadAll(target), QByteArray("alpha\n# a note of the user's\nbeta\ngamma\n"));
+  QCOMPARE(UserDictionary::ReadWords(), QStringList({"alpha", "beta", "gamma"}));
+  // Nothing written beside the list is left over.
+  QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"words.txt"});
 }
 
 int main(int argc, char* argv[]) {
   QTemporaryDir data;
   qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-  QCoreApplication app(argc, argv);
+  QApplication app(argc, argv);
   TestUserDictionary test;
   return QTest::qExec(&test, argc, argv);
 }
