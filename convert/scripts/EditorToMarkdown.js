@@ -585,9 +585,94 @@ function isLoneMath(spans) {
   return found;
 }
 
-// Math that single dollars cannot hold: a dollar inside would close them early, and Pandoc reads a
-// run of blanks between them as one.
-var NEEDS_DOUBLE_DOLLARS = /\$| {2}/;
+// The bounds of a math span's formula: without the blanks at its ends, which are written outside it
+// as text (Pandoc drops them from math between single dollars, and a blank directly inside the
+// opening one is no math at all). A blank after a backslash is TeX's control space and stays.
+function mathBounds(text) {
+  var start = 0;
+  var end = text.length;
+  while (start < end && (text.charAt(start) === " " || text.charAt(start) === "\t")) {
+    start++;
+  }
+  while (end > start && (text.charAt(end - 1) === " " || text.charAt(end - 1) === "\t")) {
+    end--;
+  }
+  if (end < text.length) {
+    var backslashes = 0;
+    while (end - backslashes - 1 >= start && text.charAt(end - backslashes - 1) === "\\") {
+      backslashes++;
+    }
+    if (backslashes % 2 === 1) {
+      end++;
+    }
+  }
+  return [start, end];
+}
+
+// Whether Pandoc reads "$" + math + "$" back as this math, the closing dollar followed by the
+// character next (its reading of single dollars): the formula must not begin with white space; a
+// backslash takes the character after it along ("\$" does not close, "\text" takes a group in
+// braces whole); any other dollar closes it; a blank must stand alone, and not before the closing
+// dollar (Pandoc reads a run of blanks, a tab or a line end as one blank); and the closing dollar
+// must not be followed by a digit ("$5").
+function singleDollarsHold(math, next) {
+  if (math === "" || /^\s/.test(math) || /[0-9]/.test(next)) {
+    return false;
+  }
+  var i = 0;
+  while (i < math.length) {
+    var c = math.charAt(i);
+    if (c === "$" && i > 0) {
+      return false;
+    }
+    if (c === "\\") {
+      if (i + 1 >= math.length) {
+        return false;
+      }
+      var group = math.substring(i + 1, i + 6) === "text{" ? bracedGroupEnd(math, i + 5) : -1;
+      i = group >= 0 ? group : i + 2;
+    } else if (c === " ") {
+      if (i + 1 >= math.length || BLANK.test(math.charAt(i + 1))) {
+        return false;
+      }
+      i++;
+    } else if (BLANK.test(c)) {
+      return false;
+    } else {
+      i++;
+    }
+  }
+  return true;
+}
+
+// The index after the group in braces that opens at start (a backslash takes the character after
+// it along), or -1 when the text ends inside it.
+function bracedGroupEnd(text, start) {
+  var depth = 0;
+  for (var i = start; i < text.length; i++) {
+    var c = text.charAt(i);
+    if (c === "\\") {
+      i++;
+    } else if (c === "{") {
+      depth++;
+    } else if (c === "}" && --depth === 0) {
+      return i + 1;
+    }
+  }
+  return -1;
+}
+
+// Whether Pandoc reads "$$" + math + "$$" back as this math: the first "$$" after its first
+// character closes it, and an empty line would end the paragraph.
+function doubleDollarsHold(math) {
+  return math !== "" && (math + "$$").indexOf("$$", 1) === math.length && !/\n[ \t]*\n/.test(math);
+}
+
+// Math written between dollars, the formula as it is: its line ends stay (a "%" comment in TeX
+// ends at the line end), its blanks are kept from line breaking.
+function dollars(math, mark) {
+  return mark + rawTex(math) + mark;
+}
 
 // A run of blanks between two words, which Pandoc reads as one: its blanks after the first as
 // character references.
@@ -621,6 +706,9 @@ function writeInline(spans, options, inCell) {
   var commands = [];
   // The positions in pieces of code spans and links, which attributes in braces could follow.
   var attributable = [];
+  // The positions in pieces of math between single dollars that ends the piece, with the piece as
+  // written between double dollars, for a digit that follows.
+  var singles = [];
   for (var i = 0; i < spans.length; i++) {
     var span = spans[i];
     var kind = span[0];
@@ -673,12 +761,23 @@ function writeInline(spans, options, inCell) {
     } else if (kind === "inlinenote") {
       pieces.push(text);
     } else if (kind === "math") {
-      var math = trimBlanks(text);
-      var single = (loneMath || options.mathSingleDollar) && !NEEDS_DOUBLE_DOLLARS.test(math);
+      var bounds = mathBounds(text);
+      var math = text.substring(bounds[0], bounds[1]);
+      if (math === "") {
+        pieces.push(text);
+        continue;
+      }
+      // Single dollars where they are wanted and read back as this math (what follows is checked
+      // once all is written), else double ones; single ones where double ones cannot hold it.
+      var single = (loneMath || options.mathSingleDollar || !doubleDollarsHold(math)) && singleDollarsHold(math, "");
       // Alone in its paragraph, math between double dollars would read back as display math, a
       // formula block: an empty comment after it, which reading drops, keeps it inline. Alone in a
       // cell it reads back as the cell's math.
-      pieces.push(unbreakable(single ? "$" + math + "$" : "$$" + math + "$$" + (loneMath && !inCell ? "<!-- -->" : "")));
+      var doubled = dollars(math, "$$") + (loneMath && !inCell ? "<!-- -->" : "");
+      if (single && bounds[1] === text.length) {
+        singles.push([pieces.length, text.substring(0, bounds[0]) + doubled, math]);
+      }
+      pieces.push(text.substring(0, bounds[0]) + (single ? dollars(math, "$") : doubled) + text.substring(bounds[1]));
     } else if (kind === "rawtex") {
       var command = COMMAND_END.exec(text);
       if (command) {
@@ -705,6 +804,13 @@ function writeInline(spans, options, inCell) {
   }
   for (var c = 0; c < cited.length; c++) {
     separateCitation(pieces, cited[c][0], cited[c][1]);
+  }
+  // A digit after the closing dollar would make it none: such math goes between double dollars.
+  for (var d = 0; d < singles.length; d++) {
+    var after = nextWritten(pieces, singles[d][0]);
+    if (after < pieces.length && /^[0-9]/.test(pieces[after]) && doubleDollarsHold(singles[d][2])) {
+      pieces[singles[d][0]] = singles[d][1];
+    }
   }
   if (options.escape) {
     for (var a = 0; a < attributable.length; a++) {

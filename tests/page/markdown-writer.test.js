@@ -203,7 +203,8 @@ test("inline writing: escapes, code, math, citations, links", () => {
     [["x", ["emph", " a "], ["strong", "b "], "c", ["emph", "  "], "d"], {}, "x *a* **b** c &#32;d"],
     [[["code", "a`b"], " ", ["code", "x``y"], " ", ["code", "p"]], {}, "`` a`b `` ``` x``y ``` `p`"],
     // Inline math alone in its block: "$$" would read back as display math, a formula block.
-    [[["math", " x^2 "]], {}, "$x^2$"],
+    // Blanks at a math span's ends are written outside it, as for code spans.
+    [[["math", " x^2 "]], {}, "&#32;$x^2$"],
     [[" ", ["math", "x"], " "], {}, "&#32;$x$"],
     [[["math", "x"], " and ", ["math", "y"]], {}, "$$x$$ and $$y$$"],
     [[["math", "x"], ["break", "\n"]], {}, "$$x$$\\"],
