@@ -1266,9 +1266,9 @@ function writeTable(blocks, options) {
 // text.
 function takeTitlesAndAuthors(blocks, metadata) {
   var body = [];
-  var plain = { wrap: false, escape: false, atx: false, referenceLinks: false, pipetables: false, backticks: false, mathSingleDollar: false };
   var kept = { title: takeShownPairs(metadata, "title"), author: takeShownPairs(metadata, "author") };
   var shown = { title: [], author: [] };
+  var spans = { title: [], author: [] };
   for (var i = 0; i < blocks.length; i++) {
     var block = blocks[i];
     if (block.kind !== "title" && block.kind !== "author") {
@@ -1276,10 +1276,8 @@ function takeTitlesAndAuthors(blocks, metadata) {
       continue;
     }
     shown[block.kind].push(shownText(block.spans));
-    var text = renderLines(writeBlock(block, 0, plain), false);
-    if (text === NBSP) {
-      text = "";
-    }
+    spans[block.kind].push(block.spans);
+    var text = titleValue(block);
     if (block.kind === "title") {
       metadata.title = text;
     } else {
@@ -1291,9 +1289,23 @@ function takeTitlesAndAuthors(blocks, metadata) {
       }
     }
   }
-  putShownValues(metadata, "title", kept.title, shown.title.slice(-1));
-  putShownValues(metadata, "author", kept.author, shown.author);
+  putShownValues(metadata, "title", kept.title, shown.title.slice(-1), spans.title.slice(-1));
+  putShownValues(metadata, "author", kept.author, shown.author, spans.author);
   return body;
+}
+
+// The front-matter value of a title or author block: its text when it holds plain text only (the
+// front matter writes it as text, plainMetaText), else its spans as metadata text (a line break
+// or formatting written as Markdown).
+function titleValue(block) {
+  var parts = [];
+  for (var i = 0; i < block.spans.length; i++) {
+    if (block.spans[i][0] !== "plain") {
+      return { t: "MetaInlines", c: [["para", { level: 0 }].concat(block.spans)] };
+    }
+    parts.push(block.spans[i][1]);
+  }
+  return parts.join("");
 }
 
 // The [text shown, value as read] pairs of a title or author entry that keeps its values as read;
@@ -1308,7 +1320,7 @@ function takeShownPairs(metadata, key) {
 
 // The entry filled by the blocks that showed the given texts, each text that is still the one
 // shown for a value as read turned back into that value. Without such blocks the entry goes.
-function putShownValues(metadata, key, pairs, texts) {
+function putShownValues(metadata, key, pairs, texts, spans) {
   if (pairs === null) {
     return;
   }
@@ -1317,13 +1329,14 @@ function putShownValues(metadata, key, pairs, texts) {
     return;
   }
   var entry = metadata[key];
-  var values = shownValues(pairs, texts, isArray(entry) ? entry : [entry]);
+  var values = shownValues(pairs, texts, isArray(entry) ? entry : [entry], spans);
   metadata[key] = isArray(entry) ? values : values[0];
 }
 
 // A metadata value with its text that holds Markdown (isMetaText) written as Markdown: text that
 // Pandoc reads as inlines on one line or more without a final line end, blocks with one. Links stay
-// inline and lines unfilled: the value is a text of its own.
+// inline and lines unfilled: the value is a text of its own. Plain text (a string) is written so
+// that Pandoc, which reads it as Markdown too, reads back that text (plainMetaText).
 function metadataMarkdown(value, options) {
   if (isArray(value)) {
     var list = [];
@@ -1331,6 +1344,9 @@ function metadataMarkdown(value, options) {
       list.push(metadataMarkdown(value[i], options));
     }
     return list;
+  }
+  if (typeof value === "string") {
+    return plainMetaText(value, options);
   }
   if (!isObject(value)) {
     return value;
@@ -1353,6 +1369,60 @@ function metadataMarkdown(value, options) {
     }
   }
   return map;
+}
+
+// Text that the editor holds as plain text in the front matter, written for Pandoc's reading of it as
+// Markdown: as it is when none of its characters means anything there (most values: names, dates,
+// languages, file names, colours such as "#ff0000"), else each line escaped as text of the body is.
+function plainMetaText(text, options) {
+  if (!options.escape || text === "") {
+    return text;
+  }
+  var lines = text.split("\n");
+  var plain = true;
+  for (var i = 0; i < lines.length && plain; i++) {
+    plain = readsAsItself(lines[i]);
+  }
+  if (plain) {
+    return text;
+  }
+  var copy = unwrapped(options);
+  for (var k = 0; k < lines.length; k++) {
+    lines[k] = lines[k] === "" ? "" : restoreBlanks(writeInline([["plain", lines[k]]], copy));
+  }
+  return lines.join("\n");
+}
+
+// The characters that may mean something to Pandoc's reading of text (the escaped ones).
+var META_SPECIAL = /[\\*_`$~^<>|\[\]#&@\t]/g;
+
+// Whether one line of plain text reads back as itself: no blank at its ends and no run of blanks
+// (Pandoc drops the ones and reads the others as one blank), nothing at its start that opens a
+// block (a heading's or a list's "#"), and no character that means something where it stands. Of
+// those, "#" elsewhere,
+// "@" after a letter or digit (an address, no citation), "&" that starts no character reference
+// and "_" inside a word mean nothing.
+function readsAsItself(line) {
+  if (line === "") {
+    return true;
+  }
+  if (trimBlanks(line) !== line || line.indexOf("  ") >= 0 || /^(?:[-+]|#(?:[\s#.)]|$))/.test(line) || escapeLineStart(line, false) !== line) {
+    return false;
+  }
+  META_SPECIAL.lastIndex = 0;
+  var found;
+  while ((found = META_SPECIAL.exec(line)) !== null) {
+    var c = found[0];
+    var at = found.index;
+    var plain = c === "#" ||
+      (c === "@" && /[A-Za-z0-9]/.test(line.charAt(at - 1))) ||
+      (c === "&" && !/^&\S+;/.test(line.substring(at))) ||
+      (c === "_" && escapeUnderscore(c, at, line) === "_");
+    if (!plain) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Notes in a metadata value are written inline, "^[...]", at their references: Pandoc reads one set

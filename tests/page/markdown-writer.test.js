@@ -28,7 +28,8 @@ test("document: empty paragraphs, metadata, titles and authors", () => {
     ["one empty paragraph", [P()], {}, ""],
     ["two empty paragraphs", [P(), P()], {}, `${NBSP}\n\n${NBSP}\n`],
     ["empty paragraph with an empty span", [P(""), P("x")], {}, `${NBSP}\n\nx\n`],
-    ["title only", [B("title", 0, "My *title*")], {}, "---\ntitle: My *title*\n---\n"],
+    // A title's text reads back as text: its asterisks are escaped.
+    ["title only", [B("title", 0, "My *title*")], {}, "---\ntitle: My \\*title\\*\n---\n"],
     ["one author", [B("author", 0, "Ann")], {}, "---\nauthor: Ann\n---\n"],
     ["three authors, in order", [B("author", 0, "A"), B("author", 0, "B"), B("author", 0, "C")], {}, "---\nauthor:\n  - A\n  - B\n  - C\n---\n"],
     ["last title wins; empty title", [B("title", 0, "One"), B("title", 0)], {}, "---\ntitle: ''\n---\n"],
