@@ -609,14 +609,14 @@ function mathBounds(text) {
   return [start, end];
 }
 
-// Whether Pandoc reads "$" + math + "$" back as this math, the closing dollar followed by the
-// character next (its reading of single dollars): the formula must not begin with white space; a
-// backslash takes the character after it along ("\$" does not close, "\text" takes a group in
-// braces whole); any other dollar closes it; a blank must stand alone, and not before the closing
-// dollar (Pandoc reads a run of blanks, a tab or a line end as one blank); and the closing dollar
-// must not be followed by a digit ("$5").
-function singleDollarsHold(math, next) {
-  if (math === "" || /^\s/.test(math) || /[0-9]/.test(next)) {
+// Whether Pandoc reads "$" + math + "$" back as this math (its reading of single dollars): the
+// formula must not begin with white space; a backslash takes the character after it along ("\$"
+// does not close, "\text" takes a group in braces whole); any other dollar closes it; a blank must
+// stand alone, and not before the closing dollar (Pandoc reads a run of blanks, a tab or a line end
+// as one blank). The closing dollar must also not be followed by a digit ("$5"), which the caller
+// sees to.
+function singleDollarsHold(math) {
+  if (math === "" || /^\s/.test(math)) {
     return false;
   }
   var i = 0;
@@ -769,7 +769,7 @@ function writeInline(spans, options, inCell) {
       }
       // Single dollars where they are wanted and read back as this math (what follows is checked
       // once all is written), else double ones; single ones where double ones cannot hold it.
-      var single = (loneMath || options.mathSingleDollar || !doubleDollarsHold(math)) && singleDollarsHold(math, "");
+      var single = (loneMath || options.mathSingleDollar || !doubleDollarsHold(math)) && singleDollarsHold(math);
       // Alone in its paragraph, math between double dollars would read back as display math, a
       // formula block: an empty comment after it, which reading drops, keeps it inline. Alone in a
       // cell it reads back as the cell's math.
@@ -1398,10 +1398,9 @@ var META_SPECIAL = /[\\*_`$~^<>|\[\]#&@\t]/g;
 
 // Whether one line of plain text reads back as itself: no blank at its ends and no run of blanks
 // (Pandoc drops the ones and reads the others as one blank), nothing at its start that opens a
-// block (a heading's or a list's "#"), and no character that means something where it stands. Of
-// those, "#" elsewhere,
-// "@" after a letter or digit (an address, no citation), "&" that starts no character reference
-// and "_" inside a word mean nothing.
+// block (a heading's or a list's "#" among them), and no character that means something where it
+// stands. Of those, "#" elsewhere, "@" after a letter or digit (an address, no citation), "&" that
+// starts no character reference and "_" inside a word mean nothing.
 function readsAsItself(line) {
   if (line === "") {
     return true;
