@@ -585,9 +585,94 @@ function isLoneMath(spans) {
   return found;
 }
 
-// Math that single dollars cannot hold: a dollar inside would close them early, and Pandoc reads a
-// run of blanks between them as one.
-var NEEDS_DOUBLE_DOLLARS = /\$| {2}/;
+// The bounds of a math span's formula: without the blanks at its ends, which are written outside it
+// as text (Pandoc drops them from math between single dollars, and a blank directly inside the
+// opening one is no math at all). A blank after a backslash is TeX's control space and stays.
+function mathBounds(text) {
+  var start = 0;
+  var end = text.length;
+  while (start < end && (text.charAt(start) === " " || text.charAt(start) === "\t")) {
+    start++;
+  }
+  while (end > start && (text.charAt(end - 1) === " " || text.charAt(end - 1) === "\t")) {
+    end--;
+  }
+  if (end < text.length) {
+    var backslashes = 0;
+    while (end - backslashes - 1 >= start && text.charAt(end - backslashes - 1) === "\\") {
+      backslashes++;
+    }
+    if (backslashes % 2 === 1) {
+      end++;
+    }
+  }
+  return [start, end];
+}
+
+// Whether Pandoc reads "$" + math + "$" back as this math (its reading of single dollars): the
+// formula must not begin with white space; a backslash takes the character after it along ("\$"
+// does not close, "\text" takes a group in braces whole); any other dollar closes it; a blank must
+// stand alone, and not before the closing dollar (Pandoc reads a run of blanks, a tab or a line end
+// as one blank). The closing dollar must also not be followed by a digit ("$5"), which the caller
+// sees to.
+function singleDollarsHold(math) {
+  if (math === "" || /^\s/.test(math)) {
+    return false;
+  }
+  var i = 0;
+  while (i < math.length) {
+    var c = math.charAt(i);
+    if (c === "$" && i > 0) {
+      return false;
+    }
+    if (c === "\\") {
+      if (i + 1 >= math.length) {
+        return false;
+      }
+      var group = math.substring(i + 1, i + 6) === "text{" ? bracedGroupEnd(math, i + 5) : -1;
+      i = group >= 0 ? group : i + 2;
+    } else if (c === " ") {
+      if (i + 1 >= math.length || BLANK.test(math.charAt(i + 1))) {
+        return false;
+      }
+      i++;
+    } else if (BLANK.test(c)) {
+      return false;
+    } else {
+      i++;
+    }
+  }
+  return true;
+}
+
+// The index after the group in braces that opens at start (a backslash takes the character after
+// it along), or -1 when the text ends inside it.
+function bracedGroupEnd(text, start) {
+  var depth = 0;
+  for (var i = start; i < text.length; i++) {
+    var c = text.charAt(i);
+    if (c === "\\") {
+      i++;
+    } else if (c === "{") {
+      depth++;
+    } else if (c === "}" && --depth === 0) {
+      return i + 1;
+    }
+  }
+  return -1;
+}
+
+// Whether Pandoc reads "$$" + math + "$$" back as this math: the first "$$" after its first
+// character closes it, and an empty line would end the paragraph.
+function doubleDollarsHold(math) {
+  return math !== "" && (math + "$$").indexOf("$$", 1) === math.length && !/\n[ \t]*\n/.test(math);
+}
+
+// Math written between dollars, the formula as it is: its line ends stay (a "%" comment in TeX
+// ends at the line end), its blanks are kept from line breaking.
+function dollars(math, mark) {
+  return mark + rawTex(math) + mark;
+}
 
 // A run of blanks between two words, which Pandoc reads as one: its blanks after the first as
 // character references.
@@ -621,6 +706,9 @@ function writeInline(spans, options, inCell) {
   var commands = [];
   // The positions in pieces of code spans and links, which attributes in braces could follow.
   var attributable = [];
+  // The positions in pieces of math between single dollars that ends the piece, with the piece as
+  // written between double dollars, for a digit that follows.
+  var singles = [];
   for (var i = 0; i < spans.length; i++) {
     var span = spans[i];
     var kind = span[0];
@@ -673,12 +761,23 @@ function writeInline(spans, options, inCell) {
     } else if (kind === "inlinenote") {
       pieces.push(text);
     } else if (kind === "math") {
-      var math = trimBlanks(text);
-      var single = (loneMath || options.mathSingleDollar) && !NEEDS_DOUBLE_DOLLARS.test(math);
+      var bounds = mathBounds(text);
+      var math = text.substring(bounds[0], bounds[1]);
+      if (math === "") {
+        pieces.push(text);
+        continue;
+      }
+      // Single dollars where they are wanted and read back as this math (what follows is checked
+      // once all is written), else double ones; single ones where double ones cannot hold it.
+      var single = (loneMath || options.mathSingleDollar || !doubleDollarsHold(math)) && singleDollarsHold(math);
       // Alone in its paragraph, math between double dollars would read back as display math, a
       // formula block: an empty comment after it, which reading drops, keeps it inline. Alone in a
       // cell it reads back as the cell's math.
-      pieces.push(unbreakable(single ? "$" + math + "$" : "$$" + math + "$$" + (loneMath && !inCell ? "<!-- -->" : "")));
+      var doubled = dollars(math, "$$") + (loneMath && !inCell ? "<!-- -->" : "");
+      if (single && bounds[1] === text.length) {
+        singles.push([pieces.length, text.substring(0, bounds[0]) + doubled, math]);
+      }
+      pieces.push(text.substring(0, bounds[0]) + (single ? dollars(math, "$") : doubled) + text.substring(bounds[1]));
     } else if (kind === "rawtex") {
       var command = COMMAND_END.exec(text);
       if (command) {
@@ -705,6 +804,13 @@ function writeInline(spans, options, inCell) {
   }
   for (var c = 0; c < cited.length; c++) {
     separateCitation(pieces, cited[c][0], cited[c][1]);
+  }
+  // A digit after the closing dollar would make it none: such math goes between double dollars.
+  for (var d = 0; d < singles.length; d++) {
+    var after = nextWritten(pieces, singles[d][0]);
+    if (after < pieces.length && /^[0-9]/.test(pieces[after]) && doubleDollarsHold(singles[d][2])) {
+      pieces[singles[d][0]] = singles[d][1];
+    }
   }
   if (options.escape) {
     for (var a = 0; a < attributable.length; a++) {
@@ -1160,9 +1266,9 @@ function writeTable(blocks, options) {
 // text.
 function takeTitlesAndAuthors(blocks, metadata) {
   var body = [];
-  var plain = { wrap: false, escape: false, atx: false, referenceLinks: false, pipetables: false, backticks: false, mathSingleDollar: false };
   var kept = { title: takeShownPairs(metadata, "title"), author: takeShownPairs(metadata, "author") };
   var shown = { title: [], author: [] };
+  var spans = { title: [], author: [] };
   for (var i = 0; i < blocks.length; i++) {
     var block = blocks[i];
     if (block.kind !== "title" && block.kind !== "author") {
@@ -1170,10 +1276,8 @@ function takeTitlesAndAuthors(blocks, metadata) {
       continue;
     }
     shown[block.kind].push(shownText(block.spans));
-    var text = renderLines(writeBlock(block, 0, plain), false);
-    if (text === NBSP) {
-      text = "";
-    }
+    spans[block.kind].push(block.spans);
+    var text = titleValue(block);
     if (block.kind === "title") {
       metadata.title = text;
     } else {
@@ -1185,9 +1289,23 @@ function takeTitlesAndAuthors(blocks, metadata) {
       }
     }
   }
-  putShownValues(metadata, "title", kept.title, shown.title.slice(-1));
-  putShownValues(metadata, "author", kept.author, shown.author);
+  putShownValues(metadata, "title", kept.title, shown.title.slice(-1), spans.title.slice(-1));
+  putShownValues(metadata, "author", kept.author, shown.author, spans.author);
   return body;
+}
+
+// The front-matter value of a title or author block: its text when it holds plain text only (the
+// front matter writes it as text, plainMetaText), else its spans as metadata text (a line break
+// or formatting written as Markdown).
+function titleValue(block) {
+  var parts = [];
+  for (var i = 0; i < block.spans.length; i++) {
+    if (block.spans[i][0] !== "plain") {
+      return { t: "MetaInlines", c: [["para", { level: 0 }].concat(block.spans)] };
+    }
+    parts.push(block.spans[i][1]);
+  }
+  return parts.join("");
 }
 
 // The [text shown, value as read] pairs of a title or author entry that keeps its values as read;
@@ -1202,7 +1320,7 @@ function takeShownPairs(metadata, key) {
 
 // The entry filled by the blocks that showed the given texts, each text that is still the one
 // shown for a value as read turned back into that value. Without such blocks the entry goes.
-function putShownValues(metadata, key, pairs, texts) {
+function putShownValues(metadata, key, pairs, texts, spans) {
   if (pairs === null) {
     return;
   }
@@ -1211,13 +1329,14 @@ function putShownValues(metadata, key, pairs, texts) {
     return;
   }
   var entry = metadata[key];
-  var values = shownValues(pairs, texts, isArray(entry) ? entry : [entry]);
+  var values = shownValues(pairs, texts, isArray(entry) ? entry : [entry], spans);
   metadata[key] = isArray(entry) ? values : values[0];
 }
 
 // A metadata value with its text that holds Markdown (isMetaText) written as Markdown: text that
 // Pandoc reads as inlines on one line or more without a final line end, blocks with one. Links stay
-// inline and lines unfilled: the value is a text of its own.
+// inline and lines unfilled: the value is a text of its own. Plain text (a string) is written so
+// that Pandoc, which reads it as Markdown too, reads back that text (plainMetaText).
 function metadataMarkdown(value, options) {
   if (isArray(value)) {
     var list = [];
@@ -1225,6 +1344,9 @@ function metadataMarkdown(value, options) {
       list.push(metadataMarkdown(value[i], options));
     }
     return list;
+  }
+  if (typeof value === "string") {
+    return plainMetaText(value, options);
   }
   if (!isObject(value)) {
     return value;
@@ -1247,6 +1369,59 @@ function metadataMarkdown(value, options) {
     }
   }
   return map;
+}
+
+// Text that the editor holds as plain text in the front matter, written for Pandoc's reading of it as
+// Markdown: as it is when none of its characters means anything there (most values: names, dates,
+// languages, file names, colours such as "#ff0000"), else each line escaped as text of the body is.
+function plainMetaText(text, options) {
+  if (!options.escape || text === "") {
+    return text;
+  }
+  var lines = text.split("\n");
+  var plain = true;
+  for (var i = 0; i < lines.length && plain; i++) {
+    plain = readsAsItself(lines[i]);
+  }
+  if (plain) {
+    return text;
+  }
+  var copy = unwrapped(options);
+  for (var k = 0; k < lines.length; k++) {
+    lines[k] = lines[k] === "" ? "" : restoreBlanks(writeInline([["plain", lines[k]]], copy));
+  }
+  return lines.join("\n");
+}
+
+// The characters that may mean something to Pandoc's reading of text (the escaped ones).
+var META_SPECIAL = /[\\*_`$~^<>|\[\]#&@\t]/g;
+
+// Whether one line of plain text reads back as itself: no blank at its ends and no run of blanks
+// (Pandoc drops the ones and reads the others as one blank), nothing at its start that opens a
+// block (a heading's or a list's "#" among them), and no character that means something where it
+// stands. Of those, "#" elsewhere, "@" after a letter or digit (an address, no citation), "&" that
+// starts no character reference and "_" inside a word mean nothing.
+function readsAsItself(line) {
+  if (line === "") {
+    return true;
+  }
+  if (trimBlanks(line) !== line || line.indexOf("  ") >= 0 || /^(?:[-+]|#(?:[\s#.)]|$))/.test(line) || escapeLineStart(line, false) !== line) {
+    return false;
+  }
+  META_SPECIAL.lastIndex = 0;
+  var found;
+  while ((found = META_SPECIAL.exec(line)) !== null) {
+    var c = found[0];
+    var at = found.index;
+    var plain = c === "#" ||
+      (c === "@" && /[A-Za-z0-9]/.test(line.charAt(at - 1))) ||
+      (c === "&" && !/^&\S+;/.test(line.substring(at))) ||
+      (c === "_" && escapeUnderscore(c, at, line) === "_");
+    if (!plain) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Notes in a metadata value are written inline, "^[...]", at their references: Pandoc reads one set

@@ -480,15 +480,18 @@ export function editorToPandoc(doc, options) {
   var titlePairs = hasOwn.call(metadata, "title") ? shownPairs(metadata.title) : null;
   var authorPairs = hasOwn.call(metadata, "author") ? shownPairs(metadata.author) : null;
   var shown = { title: [], author: [] };
+  var spans = { title: [], author: [] };
   for (var i = start; i < doc.length; i++) {
     var block = doc[i];
     if ((block[0] === "title" || block[0] === "author") && block.length > 2) {
       if (block[0] === "title") {
         title = block[2][1];
         shown.title = [shownText(block.slice(2))];
+        spans.title = [block.slice(2)];
       } else {
         authors.push(block[2][1]);
         shown.author.push(shownText(block.slice(2)));
+        spans.author.push(block.slice(2));
       }
     } else {
       blocks.push(block);
@@ -498,11 +501,11 @@ export function editorToPandoc(doc, options) {
     delete metadata.title;
   }
   if (title !== undefined) {
-    metadata.title = titlePairs === null ? title : shownValues(titlePairs, shown.title, [title])[0];
+    metadata.title = titlePairs === null ? title : shownValues(titlePairs, shown.title, [title], spans.title)[0];
   }
   if (authorPairs !== null) {
     delete metadata.author;
-    authors = shownValues(authorPairs, shown.author, authors);
+    authors = shownValues(authorPairs, shown.author, authors, spans.author);
   }
   if (authors.length > 0) {
     metadata.author = authors.length === 1 ? authors[0] : authors;

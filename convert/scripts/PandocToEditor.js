@@ -342,7 +342,8 @@ Converter.prototype.inlines = function (list, kind, n, spans, notes) {
           spans.item(lineSpans(this.text(c[1]), ["formula", { level: n }]));
         } else {
           assert(mathType === "InlineMath" || mathType === "DisplayMath", "ERR???");
-          spans.item(["math", this.text(c[1]).replace(/\n/g, " ")]);
+          // The formula's line ends stay: in TeX a "%" comment ends at the line end.
+          spans.item(["math", this.text(c[1])]);
         }
         break;
       case "RawInline":

@@ -133,24 +133,131 @@ export function shownText(spans) {
 
 // The values for blocks that show the given texts (null for a formatted block): the value as read
 // for a block that shows its text unchanged, matched in order (blocks removed or added between them
-// leave the others matched), else the block's own value from values.
-export function shownValues(pairs, texts, values) {
-  var result = [];
+// leave the others matched), else the block's own value from values. A block that no value matched
+// and that stands where a value as read went unmatched (between the same matched neighbours, the
+// first such block for the first such value) shows that value edited: the notes that the value held
+// stay in it (withNotes, given the block's spans), since the block never showed them.
+export function shownValues(pairs, texts, values, spans) {
+  var found = [];
   var next = 0;
   for (var i = 0; i < texts.length; i++) {
-    var found = -1;
+    found.push(-1);
     for (var k = next; k < pairs.length && texts[i] !== null; k++) {
       if (pairs[k][0] === texts[i]) {
-        found = k;
+        found[i] = k;
+        next = k + 1;
         break;
       }
     }
-    if (found >= 0) {
-      result.push(pairs[found][1]);
-      next = found + 1;
-    } else {
-      result.push(values[i]);
+  }
+  var result = [];
+  var unmatched = 0;
+  for (var j = 0; j < texts.length; j++) {
+    if (found[j] >= 0) {
+      result.push(pairs[found[j]][1]);
+      unmatched = found[j] + 1;
+      continue;
     }
+    var following = pairs.length;
+    for (var f = j + 1; f < texts.length; f++) {
+      if (found[f] >= 0) {
+        following = found[f];
+        break;
+      }
+    }
+    var value = values[j];
+    if (unmatched < following) {
+      var kept = spans === undefined ? null : withNotes(pairs[unmatched], spans[j]);
+      value = kept === null ? value : kept;
+      unmatched++;
+    }
+    result.push(value);
   }
   return result;
+}
+
+// The spans that a note reference may cut in two.
+var CUTTABLE = { "plain": true, "emph": true, "strong": true };
+
+// The value of a block that shows an edited title or author, for a value as read that held notes
+// ([text shown, value]): the block's spans with the value's note references put where the edit left
+// them (a reference in text that the edit kept stays beside that text; one inside text that the
+// edit replaced goes after the new text), and the value's notes; null when the value held none.
+// The references are found in the value's first paragraph.
+export function withNotes(pair, spans) {
+  var value = pair[1];
+  if (!isMetaText(value) || value.c.length === 0) {
+    return null;
+  }
+  var first = value.c[0];
+  var references = [];
+  var offset = 0;
+  for (var i = 2; i < first.length; i++) {
+    if (first[i][0] === "noteref") {
+      references.push([offset, first[i]]);
+    } else {
+      offset += String(first[i][1]).length;
+    }
+  }
+  if (references.length === 0) {
+    return null;
+  }
+  var before = pair[0];
+  var parts = [];
+  for (var s = 0; s < spans.length; s++) {
+    parts.push(spans[s][1]);
+  }
+  var after = parts.join("");
+  var prefix = 0;
+  while (prefix < before.length && prefix < after.length && before.charAt(prefix) === after.charAt(prefix)) {
+    prefix++;
+  }
+  var suffix = 0;
+  while (suffix < before.length - prefix && suffix < after.length - prefix &&
+    before.charAt(before.length - 1 - suffix) === after.charAt(after.length - 1 - suffix)) {
+    suffix++;
+  }
+  var places = [];
+  for (var r = 0; r < references.length; r++) {
+    var at = references[r][0];
+    if (at <= prefix) {
+      places.push(Math.min(at, after.length));
+    } else if (at >= before.length - suffix) {
+      places.push(Math.max(0, Math.min(after.length, at + after.length - before.length)));
+    } else {
+      places.push(after.length - suffix);
+    }
+  }
+  var paragraph = ["para", { level: 0 }];
+  var done = 0;
+  var reference = 0;
+  for (var p = 0; p < spans.length; p++) {
+    var text = spans[p][1];
+    var start = 0;
+    while (reference < places.length && places[reference] <= done + text.length && (places[reference] < done + text.length || p === spans.length - 1)) {
+      // Text is cut for a reference; any other span (a citation, an address) keeps it after it.
+      var cut = Math.max(start, places[reference] - done);
+      if (cut > 0 && cut < text.length && !CUTTABLE[spans[p][0]]) {
+        cut = text.length;
+      }
+      if (cut > start) {
+        paragraph.push(spans[p].slice(0, 1).concat([text.substring(start, cut)], spans[p].slice(2)));
+      }
+      paragraph.push(references[reference][1]);
+      start = cut;
+      reference++;
+    }
+    if (start < text.length) {
+      paragraph.push(spans[p].slice(0, 1).concat([text.substring(start)], spans[p].slice(2)));
+    }
+    done += text.length;
+  }
+  while (reference < references.length) {
+    paragraph.push(references[reference++][1]);
+  }
+  var blocks = [paragraph];
+  for (var b = 1; b < value.c.length; b++) {
+    blocks.push(value.c[b]);
+  }
+  return { t: "MetaInlines", c: blocks };
 }

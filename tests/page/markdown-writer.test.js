@@ -28,7 +28,8 @@ test("document: empty paragraphs, metadata, titles and authors", () => {
     ["one empty paragraph", [P()], {}, ""],
     ["two empty paragraphs", [P(), P()], {}, `${NBSP}\n\n${NBSP}\n`],
     ["empty paragraph with an empty span", [P(""), P("x")], {}, `${NBSP}\n\nx\n`],
-    ["title only", [B("title", 0, "My *title*")], {}, "---\ntitle: My *title*\n---\n"],
+    // A title's text reads back as text: its asterisks are escaped.
+    ["title only", [B("title", 0, "My *title*")], {}, "---\ntitle: My \\*title\\*\n---\n"],
     ["one author", [B("author", 0, "Ann")], {}, "---\nauthor: Ann\n---\n"],
     ["three authors, in order", [B("author", 0, "A"), B("author", 0, "B"), B("author", 0, "C")], {}, "---\nauthor:\n  - A\n  - B\n  - C\n---\n"],
     ["last title wins; empty title", [B("title", 0, "One"), B("title", 0)], {}, "---\ntitle: ''\n---\n"],
@@ -203,7 +204,8 @@ test("inline writing: escapes, code, math, citations, links", () => {
     [["x", ["emph", " a "], ["strong", "b "], "c", ["emph", "  "], "d"], {}, "x *a* **b** c &#32;d"],
     [[["code", "a`b"], " ", ["code", "x``y"], " ", ["code", "p"]], {}, "`` a`b `` ``` x``y ``` `p`"],
     // Inline math alone in its block: "$$" would read back as display math, a formula block.
-    [[["math", " x^2 "]], {}, "$x^2$"],
+    // Blanks at a math span's ends are written outside it, as for code spans.
+    [[["math", " x^2 "]], {}, "&#32;$x^2$"],
     [[" ", ["math", "x"], " "], {}, "&#32;$x$"],
     [[["math", "x"], " and ", ["math", "y"]], {}, "$$x$$ and $$y$$"],
     [[["math", "x"], ["break", "\n"]], {}, "$$x$$\\"],

@@ -31,7 +31,8 @@ test("Markdown read by Pandoc converts by the block and span tables", { skip: no
     ["# One", [["heading", at(-6), plain("One")]]],
     ["###### Six", [["heading", at(-1), plain("Six")]]],
     ["$$x = 1$$", [["formula", at(0), plain("x = 1")]]],
-    ["a $$x\n= 1$$ b", [para(plain("a "), ["math", "x = 1"], plain(" b"))]],
+    // Display math beside text keeps its line ends.
+    ["a $$x\n= 1$$ b", [para(plain("a "), ["math", "x\n= 1"], plain(" b"))]],
     ["<http://x.org> and [http://x.org](http://x.org)", [para(["url", "http://x.org"], plain(" and "), ["url", "http://x.org"])]],
     ["<me@x.org>, [write](mailto:me@x.org)", [para(["url", "me@x.org"], plain(", "), ["linktext", "write"], ["url", "mailto:me@x.org"])]],
     ["[*a* b](u)", [para(["linktext", "a b"], ["url", "u"])]],

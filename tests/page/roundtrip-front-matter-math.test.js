@@ -1,0 +1,192 @@
+// Front-matter text and math reach the file so that Pandoc reads back what the editor holds. Text
+// that the editor holds as plain text (a title or author block, a string of the metadata) reads back
+// as that text, not as Markdown; a title edited keeps the notes it held; math keeps its formula,
+// control spaces and line ends included, between single dollars only where Pandoc reads them back
+// as the same math. Opening is the real Pandoc reader ("markdown-smart") and PandocToEditor.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { pandocToEditor } from "../../convert/scripts/PandocToEditor.js";
+import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
+import { editorToPandoc } from "../../convert/scripts/EditorToPandoc.js";
+import { hasPandoc, read } from "./pandoc-api.js";
+
+const noPandoc = !hasPandoc && "pandoc 2.11 to 2.19 is not installed";
+
+const open = (markdown) => pandocToEditor(read(markdown));
+const save = (doc, options = {}) => editorToMarkdown(JSON.stringify(doc), JSON.stringify(options));
+const SETTINGS = [{}, { wrap: false, atx: true, referenceLinks: true, pipetables: false, backticks: true, mathSingleDollar: true }];
+
+const para = (...spans) => ["para", { level: 0 }, ...spans];
+const block = (kind, text) => [kind, { level: 0 }, ["plain", text]];
+
+// The text of Pandoc inlines as the editor shows it (words, blanks, line breaks, notes left out).
+function inlineText(inlines) {
+  return inlines
+    .map((inline) => {
+      if (inline.t === "Str") return inline.c;
+      if (inline.t === "Space" || inline.t === "SoftBreak") return " ";
+      if (inline.t === "LineBreak") return "\n";
+      if (inline.t === "Note") return "";
+      if (inline.t === "Emph" || inline.t === "Strong") return inlineText(inline.c);
+      return `<${inline.t}>`;
+    })
+    .join("");
+}
+
+test("front-matter text written with escapes reads back as the same text, and saving again writes the same", { skip: noPandoc }, () => {
+  const cases = [
+    ["a title with escaped stars and tags", "title: 'A \\*literal\\* star and \\<b\\>tag\\</b\\>'"],
+    ["authors with an underscore and an at sign", "author: [Jane \\_Doe\\_, 'Greg \\@handle', 'me@example.org']"],
+    ["dollars", "abstract: 'costs \\$5 and \\$6 more'"],
+    ["an author list of maps and strings", "author:\n- name: A \\*b\\*\n  affiliation: 'U \\& \\<x\\>'\n- 'C \\@d \\[e\\](f)'\n- 'E \\~x\\~ \\^y\\^'"],
+    ["paragraphs of plain text", "abstract: |\n  One \\*a\\* \\`b\\`.\n\n  \\# Two \\| \\\\ three"],
+    ["a nested map with escapes", "extra:\n  key: 'x\\_ \\_y'\n  list: ['\\$a\\$', '&amp;amp;', '\\- dash']"],
+    ["words alone", "color: '#ff0000'\nlang: en-US\nbibliography: refs_x.bib\nurl: http://x.org/a_b\nnumber: 3"],
+  ];
+  for (const options of SETTINGS) {
+    for (const [what, yaml] of cases) {
+      const markdown = `---\n${yaml}\n---\n\nx\n`;
+      const opened = open(markdown);
+      const saved = save(opened, options);
+      const label = `${what} ${JSON.stringify(options)}\n--- saved:\n${saved}`;
+      assert.deepEqual(read(saved).meta, read(markdown).meta, label);
+      assert.deepEqual(open(saved), opened, label);
+      assert.equal(save(open(saved), options), saved, label);
+    }
+  }
+  // Text without anything to escape is written as it was (Pandoc reads the entries in this order).
+  const words = "---\ncolor: '#ff0000'\nemail: me@example.org\nlang: en-US\nnote: 'AT&T, #1 in 50% of cases: yes!'\n---\n\nx\n";
+  assert.equal(save(open(words)), words);
+});
+
+test("a title and authors typed in their blocks read back as the text typed", { skip: noPandoc }, () => {
+  const texts = [
+    "Cost *not emph*",
+    "A <b>tag</b> and <!-- no comment -->",
+    "snake_case _x_ and __y__",
+    "On @doe and [@roe, p. 3]",
+    "50$ and $60$, $x$",
+    "#1 hit",
+    "# not a heading",
+    "- not a list",
+    "1. not a list",
+    "[a link](http://x.org) ![an image](p.png)",
+    "x^2^ and H~2~O ~~gone~~",
+    "Ann & Bob &amp; &#42;",
+    "C:\\path\\to \\*file",
+    "a  b | c",
+    "`code` and \\(x\\)",
+  ];
+  for (const options of SETTINGS) {
+    for (const text of texts) {
+      const doc = ["text", block("title", text), block("author", text), block("author", "Second"), para(["plain", "x"])];
+      const saved = save(doc, options);
+      const label = `${JSON.stringify(text)} ${JSON.stringify(options)}\n--- saved:\n${saved}`;
+      const meta = read(saved).meta;
+      assert.equal(inlineText(meta.title.c), text, label);
+      assert.equal(inlineText(meta.author.c[0].c), text, label);
+      assert.deepEqual(open(saved), ["text", {}, ...doc.slice(1)], label);
+    }
+  }
+});
+
+test("editing a title or an author that holds a note keeps the note", { skip: noPandoc }, () => {
+  const note = (inlines) => inlines.filter((inline) => inline.t === "Note").map((inline) => inlineText(inline.c[0].c));
+  const notePlace = (inlines) => inlineText(inlines.map((inline) => (inline.t === "Note" ? { t: "Str", c: "^" } : inline)));
+  const front = "---\ntitle: \"The *Great* Book^[A note in the title.]\"\nauthor:\n- Ann^[First note.]\n- On the *Origin*^[Of *species*.] of Species\n---\n\nx\n";
+  const opened = open(front);
+  const edited = (title, ...authors) => [opened[0], structuredClone(opened[1]), block("title", title), ...authors.map((text) => block("author", text)), para(["plain", "x"])];
+  const cases = [
+    // [what, document, title with "^" at its note, authors likewise]
+    ["v2 typed at the title's end", edited("The Great Book v2", "Ann", "On the Origin of Species"), "The Great Book^ v2", ["Ann^", "On the *Origin*^ of Species"]],
+    ["the title's start retyped", edited("A Great Book", "Ann", "On the Origin of Species"), "A Great Book^", ["Ann^", "On the *Origin*^ of Species"]],
+    ["an author's text after the note changed", edited("The Great Book", "Ann", "On the Origin of Things"), "The *Great* Book^", ["Ann^", "On the Origin^ of Things"]],
+        // A note in text that the edit replaced goes after the new text.
+    ["the text around a note replaced", edited("The Great Book", "Ann B.", "In the Origins"), "The *Great* Book^", ["Ann^ B.", "In the Origin^s"]],
+    ["an author added before the others", edited("The Great Book", "New", "Ann", "On the Origin of Species"), "The *Great* Book^", ["New", "Ann^", "On the *Origin*^ of Species"]],
+  ];
+  const asRead = (text) => read(`---\nv: ${JSON.stringify(text)}\n---\n`).meta.v;
+  for (const [what, doc, title, authors] of cases) {
+    for (const options of SETTINGS) {
+      const saved = read(save(doc, options)).meta;
+      const label = `${what} ${JSON.stringify(options)}`;
+      assert.equal(notePlace(saved.title.c), inlineText(asRead(title).c), `${label}: title`);
+      assert.deepEqual(note(saved.title.c), ["A note in the title."], `${label}: the title's note`);
+      assert.deepEqual(saved.author.c.map((value) => notePlace(value.c)), authors.map((text) => inlineText(asRead(text).c)), `${label}: authors`);
+    }
+    // Exporting keeps the notes as well.
+    const exported = editorToPandoc(structuredClone(doc), {}).meta;
+    assert.deepEqual(note(exported.title.c), ["A note in the title."], `${what}: exported title`);
+    const exportedNotes = exported.author.c.flatMap((value) => (value.t === "MetaInlines" ? note(value.c) : []));
+    assert.deepEqual(exportedNotes, ["First note.", "Of species."], `${what}: exported authors`);
+  }
+});
+
+test("math between single dollars only where Pandoc reads them back as the same formula", { skip: noPandoc }, () => {
+  // [what, spans of a paragraph, written with InlineMathStyle=single-dollar]
+  const math = (text) => ["math", text];
+  const cases = [
+    ["math between words", ["a ", math("x^2"), " b"], "a $x^2$ b"],
+    ["a digit after the math", ["A 2", math("\\times"), "2 matrix."], "A 2$$\\times$$2 matrix."],
+    ["a digit after a blank after it", ["A ", math("x"), " 2"], "A $x$ 2"],
+    ["a control space at the end", ["a ", math("\\alpha\\ "), "b"], "a $\\alpha\\ $b"],
+    ["a control space after a double backslash", ["a ", math("x\\\\ "), " b"], "a $x\\\\$ &#32;b"],
+    ["a backslash at the end", ["a ", math("x\\"), " b"], "a $$x\\$$ b"],
+    ["an escaped dollar", ["a ", math("\\$"), " b"], "a $\\$$ b"],
+    ["a dollar inside", ["a ", math("p $ q"), " b"], "a $$p $ q$$ b"],
+    ["a dollar in a text group", ["a ", math("\\text{a $b$ c}"), " b"], "a $\\text{a $b$ c}$ b"],
+    ["a run of blanks", ["a ", math("x  y"), " b"], "a $$x  y$$ b"],
+    ["blanks at the start, after a word", ["one", math(" two")], "one $two$"],
+    ["blanks at both ends", ["one", math(" two "), "three"], "one $two$ three"],
+    ["a closing dollar after a blank kept outside", ["a ", math("x "), "2"], "a $x$ 2"],
+    ["a line end", ["a ", math("x % c\n+ d"), " e"], "a $$x % c\n+ d$$ e"],
+    ["two formulas side by side", [math("a"), math("b")], "$a$$b$"],
+    ["math alone", [math("x^2")], "$x^2$"],
+    ["math alone with a dollar inside", [math("p $ q")], "$$p $ q$$<!-- -->"],
+  ];
+  // A formula without the blanks at its ends, but for a control space (a blank after an odd run of
+  // backslashes); and those blanks.
+  const ends = (text) => {
+    const lead = text.match(/^[ \t]*/)[0];
+    let trail = text.match(/[ \t]*$/)[0];
+    if (trail !== "" && text.slice(0, -trail.length).match(/\\*$/)[0].length % 2 === 1) trail = trail.slice(1);
+    return [lead, text.slice(lead.length, text.length - trail.length), trail];
+  };
+  for (const [what, spans, expected] of cases) {
+    const doc = ["text", para(...spans.map((span) => (typeof span === "string" ? ["plain", span] : span)))];
+    const saved = save(doc, { mathSingleDollar: true });
+    assert.equal(saved, `${expected}\n`, what);
+    // Pandoc reads the same formulas and the same text around them, under both styles.
+    for (const options of SETTINGS.concat([{ mathSingleDollar: false }])) {
+      const written = save(doc, options);
+      const reread = read(written).blocks[0].c;
+      const formulas = reread.filter((inline) => inline.t === "Math").map((inline) => inline.c[1]);
+      const expectedFormulas = spans.filter((span) => typeof span !== "string").map((span) => ends(span[1])[1]);
+      assert.deepEqual(formulas, expectedFormulas, `${what}: formulas ${JSON.stringify(options)}\n${written}`);
+      const text = spans.map((span) => (typeof span === "string" ? span : ends(span[1])[0] + "<Math>" + ends(span[1])[2])).join("");
+      assert.equal(inlineText(reread.filter((inline) => inline.t !== "RawInline")).replace(/ +/g, " ").trim(), text.replace(/ +/g, " ").trim(), `${what}: text ${JSON.stringify(options)}`);
+      assert.deepEqual(open(save(open(written), options)), open(written), `${what}: a fixed point ${JSON.stringify(options)}`);
+    }
+  }
+});
+
+test("display math beside text keeps its line ends, so a comment ends where it ended", { skip: noPandoc }, () => {
+  const cases = [
+    ["in a paragraph", "a $$x % comment\n+ c$$ b"],
+    ["in a list item", "- a $$x % comment\n  + c$$ b\n\n    more $$y %\n    z$$"],
+    ["in a quotation", "> a $$x % comment\n> + c$$ b"],
+    ["in a note", "n[^1]\n\n[^1]: a $$\\begin{aligned} x &= 1 \\\\ % first\n    y &= 2 % second\n    \\end{aligned}$$ b"],
+    ["inline math across lines", "a $x\ny$ b and $$\\alpha\\ $$ c"],
+  ];
+  const formulas = (tree) => JSON.stringify(tree.blocks).match(/"(?:Inline|Display)Math"\},"(?:[^"\\]|\\.)*"/g).map((found) => JSON.parse(found.slice(found.indexOf("},") + 2)));
+  for (const options of SETTINGS) {
+    for (const [what, markdown] of cases) {
+      const opened = open(markdown);
+      const saved = save(opened, options);
+      const label = `${what} ${JSON.stringify(options)}\n--- saved:\n${saved}`;
+      assert.deepEqual(formulas(read(saved)), formulas(read(markdown)), label);
+      assert.deepEqual(open(saved), opened, label);
+      assert.equal(save(open(saved), options), saved, label);
+    }
+  }
+});
