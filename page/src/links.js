@@ -59,8 +59,8 @@ export function linkTargetJson(state) {
 // first letter left out; "section" when nothing is left. A heading whose identifier an earlier one
 // already has takes the first of "-1", "-2", … not yet given.
 
-var identifierCharacter = /[\p{L}\p{N}_.\-\s]/u;
-var letter = /\p{L}/u;
+var identifierCharacters = /[\p{L}\p{N}_.\-\s]/gu;
+var beforeFirstLetter = /^\P{L}+/u;
 
 // The text of a heading's spans as the reader sees it: a link's address, raw TeX and line breaks
 // count for nothing, a citation for its key with its prefix and suffix, a note reference for its
@@ -86,24 +86,11 @@ function isAddressOfLink(spans, i) {
 }
 
 export function headingIdentifier(text) {
-  var kept = "";
-  var lower = text.toLowerCase();
-  for (var i = 0; i < lower.length; ) {
-    var ch = String.fromCodePoint(lower.codePointAt(i));
-    if (identifierCharacter.test(ch)) {
-      kept += ch;
-    }
-    i += ch.length;
-  }
+  var kept = (text.toLowerCase().match(identifierCharacters) || []).join("");
   var words = kept.split(/\s+/).filter(function (word) {
     return word !== "";
   });
-  var identifier = words.join("-");
-  var start = 0;
-  while (start < identifier.length && !letter.test(String.fromCodePoint(identifier.codePointAt(start)))) {
-    start += String.fromCodePoint(identifier.codePointAt(start)).length;
-  }
-  identifier = identifier.slice(start);
+  var identifier = words.join("-").replace(beforeFirstLetter, "");
   return identifier === "" ? "section" : identifier;
 }
 
