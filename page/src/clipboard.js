@@ -70,15 +70,44 @@ function copyRange(state) {
   return Range(start, Point(b + 1, 0, 0));
 }
 
-// Copied spans that end inside a link's text: the part of the text goes with the link's address,
-// as a part that reaches the text's end does (a link's text without its address is written as
-// literal brackets).
+// The address of the link whose text is span t: the Url span after the text, or for a reference
+// link the Url of the note its label names; null when there is none.
+function linkAddress(blocks, spans, t) {
+  if (t + 1 >= spans.size) {
+    return null;
+  }
+  var target = spans.get(t + 1);
+  if (target.Type === "Url") {
+    return target;
+  }
+  if (target.Type !== "NoteRef") {
+    return null;
+  }
+  var note = blocks.find(function (block) {
+    return block.Type === "Note" && block.Spans.first().Type === "NoteRef" && block.Spans.first().Text === target.Text;
+  });
+  var address =
+    note === undefined
+      ? undefined
+      : note.Spans.find(function (span) {
+          return span.Type === "Url";
+        });
+  return address === undefined ? null : address;
+}
+
+// Copied spans that end inside a link's text, or at its end before a reference link's label: the
+// part of the text goes with the link's address, as a part that reaches the end of a link with its
+// address does (a link's text without its address is written as a link to nothing).
 function withLinkAddress(state, spans, end) {
-  var source = getBlock(state.blocks, end.block).Spans;
-  if (end.offset === 0 || spans.size === 0 || spans.last().Type !== "LinkText" || !isLinkWithAddress(source, end.span)) {
+  if (end.offset === 0 || spans.size === 0 || spans.last().Type !== "LinkText") {
     return spans;
   }
-  return spans.push(source.get(end.span + 1));
+  var source = getBlock(state.blocks, end.block).Spans;
+  if (source.get(end.span).Type !== "LinkText") {
+    return spans;
+  }
+  var address = linkAddress(state.blocks, source, end.span);
+  return address === null ? spans : spans.push(address);
 }
 
 // The fragment of a range as a parsed editor JSON array, or null when it holds nothing.

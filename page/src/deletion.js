@@ -290,16 +290,16 @@ function isNoteBlock(block) {
 }
 
 // The note whose blocks include block b (the note itself and its further paragraphs), as {first,
-// last} block indexes, or null when b belongs to no note.
-function noteAround(blocks, b) {
+// last} block indexes, or null when b belongs to no note that starts after block `after`.
+function noteAround(blocks, b, after) {
   var n = b;
-  while (n >= 0 && !isNoteBlock(blocks.get(n))) {
+  while (n > after && !isNoteBlock(blocks.get(n))) {
     if (!isInNote(blocks.get(n), 1)) {
       return null;
     }
     n--;
   }
-  if (n < 0) {
+  if (n <= after) {
     return null;
   }
   var level = blocks.get(n).Level;
@@ -326,8 +326,8 @@ function noteTextStart(blocks, b) {
 // its label: {start, end}, or null when nothing of it may go. See above.
 export function keepNoteLabels(blocks, S, E) {
   if (E.block > S.block && !isBlockStart(E)) {
-    var note = noteAround(blocks, E.block);
-    if (note !== null && note.first > S.block && !(E.block === note.last && isBlockEnd(blocks, E))) {
+    var note = noteAround(blocks, E.block, S.block);
+    if (note !== null && !(E.block === note.last && isBlockEnd(blocks, E))) {
       E = Point(note.first, 0, 0);
     }
   }

@@ -218,6 +218,9 @@ test("a copied part of a link's text is a link to the same address, and typing a
     [select(0, 2), ["copy", end, "paste"], "Start see [link](http://a.b) end[li](http://a.b)\n"],
     [select(2, 4), ["copy", end, "paste"], "Start see [link](http://a.b) end[nk](http://a.b)\n"],
     [select(1, 3), ["cut", end, "paste"], "Start see [lk](http://a.b) end[in](http://a.b)\n"],
+    // A reference link's text: its address is the one its label names.
+    ['Plain "see " link"l^in|k" ref"r" " end" / Note ref"r" url"http://a.b"', ["copy", end, "paste"], "see [link][r] end[in](http://a.b)\n\n[r]: http://a.b\n"],
+    ['Plain "see " link"^link|" ref"r" " end" / Note ref"r" url"http://a.b"', ["copy", end, "paste"], "see [link][r] end[link](http://a.b)\n\n[r]: http://a.b\n"],
     // From before the link into its text.
     ['Plain "Start ^see " link"li|nk" url"http://a.b" " end"', ["copy", end, "paste"], "Start see [link](http://a.b) endsee [li](http://a.b)\n"],
     ['Plain "x" / Plain "Start ^see " link"li|nk" url"http://a.b" " end"', ["copy", end, "paste"], "x\n\nStart see [link](http://a.b) endsee [li](http://a.b)\n"],
