@@ -325,7 +325,7 @@ function noteTextStart(blocks, b) {
 // The part of the selection from S to E (S before E) that a removal takes so that every note keeps
 // its label: {start, end}, or null when nothing of it may go. See above.
 export function keepNoteLabels(blocks, S, E) {
-  if (E.block > S.block && !isBlockStart(E)) {
+  if (E.block > S.block) {
     var note = noteAround(blocks, E.block, S.block);
     if (note !== null && !(E.block === note.last && isBlockEnd(blocks, E))) {
       E = Point(note.first, 0, 0);

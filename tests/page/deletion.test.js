@@ -70,6 +70,8 @@ test("removeAndJoin", () => {
     ['Plain "a^b" / Note ref"1" "te|xt"', 'Plain "a|" / Note ref"1" "text"'],
     ['Plain "ab^" / Note ref"1|" "text"', 'caret: Plain "ab|" / Note ref"1" "text"'],
     ['Bulleted "ab^" / Note ref"1" "x" / Plain1 "y|z"', 'caret: Bulleted "ab|" / Note ref"1" "x" / Plain1 "yz"'],
+    ['Plain "a^b" / Note ref"1" "x" / Plain1 "|yz"', 'Plain "a|" / Note ref"1" "x" / Plain1 "yz"'],
+    ['Plain "^ab" / Note ref"1" "x" / Plain1 "y|z"', 'Note ref"|1" "x" / Plain1 "yz"'],
     ['Plain "a" ref"1" "b^" / Note ref"1" "text|"', 'Plain "ab|"'],
     ['Plain "a" ref"1" "^b" / Note ref"1" "x" / Plain "c|d" / Plain "e" ref"1"', 'Plain "a|d" / Plain "e"'],
     ['Plain "a" ref"1" link"l" ref"2" "^b" / Note ref"1" "x" / Note ref"2" url"u|"', 'Plain "a" link"l" ref"2|"'],
