@@ -62,14 +62,18 @@ export function linkTargetJson(state) {
 var identifierCharacters = /[\p{L}\p{N}_.\-\s]/gu;
 var beforeFirstLetter = /^\P{L}+/u;
 
-// The text of a heading's spans as the reader sees it: a link's address, raw TeX and line breaks
-// count for nothing, a citation for its key with its prefix and suffix, a note reference for its
-// label.
+// The text of a heading's spans as the reader sees it: a link's address and raw TeX count for
+// nothing, a line break for a blank, a citation for its key with its prefix and suffix, a note
+// reference for its label.
 function headingText(block) {
   var parts = [];
   var spans = block.Spans;
   spans.forEach(function (span, i) {
-    if (span.Type === "RawTex" || span.Type === "Break" || isAddressOfLink(spans, i)) {
+    if (span.Type === "RawTex" || isAddressOfLink(spans, i)) {
+      return;
+    }
+    if (span.Type === "Break") {
+      parts.push(" ");
       return;
     }
     if (span.Type === "Citation" && span.Attributes !== null) {

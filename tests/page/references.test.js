@@ -115,6 +115,7 @@ test("Follow Link to a heading of the document goes to the heading, or nowhere",
     ['"Cite " cite"doe99" " and " cite"roe"{"prefix":"see","suffix":", p. 3","mode":"NormalCitation"}', "cite-doe99-and-see-roe-p.-3"],
     ['"Raw " tex"\\\\LaTeX{}" " here"', "raw-here"],
     ['"---"', "section-1"],
+    ['"Line one" br "line two"', "line-one-line-two"],
     ['"\u0130stanbul"', "istanbul"],
     ['"Stra\u00dfe \u00bd \u2460"', "stra\u00dfe-\u00bd-\u2460"],
   ];
