@@ -230,7 +230,7 @@ public:
   void OnViewZoom(int id);
   // Follow Link: asks the page for the link target at the caret ("getTarget"); a "url" target goes to
   // CEditorViewCallback::OpenUrl, a "file" target to OpenFile, anything else back to the page
-  // ("followTarget", the answer unchanged).
+  // ("followTarget", the answer unchanged): a note, or a heading of the document itself ("#id").
   void FollowLink();
   // Shows the print dialog and prints the page. The editor gives up the keyboard focus first, so that
   // the page prints without a caret, and takes it back once printing has finished (or the dialog was

@@ -11,7 +11,7 @@
 import { Immutable, assert, Block, BlockTraits, Point, Range, Span, getBlock, getSpan, isTableType } from "./model.js";
 import { fromModel, toModel } from "./editorJson.js";
 import { copyBlocks, copySpans, insertPlainBeforeFinal, isBlockEmpty, normalizeSpans, splitSpans } from "./operations.js";
-import { removeAndJoin } from "./deletion.js";
+import { removableRange, removeAndJoin } from "./deletion.js";
 import { blockEndPoint, caretOutOfLabel, endOffset, isHiddenUrl, isLinkWithAddress, settleBlock } from "./editing.js";
 import editorToText from "../../convert/scripts/EditorToText.js";
 
@@ -70,10 +70,50 @@ function copyRange(state) {
   return Range(start, Point(b + 1, 0, 0));
 }
 
+// The address of the link whose text is span t: the Url span after the text, or for a reference
+// link the Url of the note its label names; null when there is none.
+function linkAddress(blocks, spans, t) {
+  if (t + 1 >= spans.size) {
+    return null;
+  }
+  var target = spans.get(t + 1);
+  if (target.Type === "Url") {
+    return target;
+  }
+  if (target.Type !== "NoteRef") {
+    return null;
+  }
+  var note = blocks.find(function (block) {
+    return block.Type === "Note" && block.Spans.first().Type === "NoteRef" && block.Spans.first().Text === target.Text;
+  });
+  var address =
+    note === undefined
+      ? undefined
+      : note.Spans.find(function (span) {
+          return span.Type === "Url";
+        });
+  return address === undefined ? null : address;
+}
+
+// Copied spans that end inside a link's text, or at its end before a reference link's label: the
+// part of the text goes with the link's address, as a part that reaches the end of a link with its
+// address does (a link's text without its address is written as a link to nothing).
+function withLinkAddress(state, spans, end) {
+  if (end.offset === 0 || spans.size === 0 || spans.last().Type !== "LinkText") {
+    return spans;
+  }
+  var source = getBlock(state.blocks, end.block).Spans;
+  if (source.get(end.span).Type !== "LinkText") {
+    return spans;
+  }
+  var address = linkAddress(state.blocks, source, end.span);
+  return address === null ? spans : spans.push(address);
+}
+
 // The fragment of a range as a parsed editor JSON array, or null when it holds nothing.
 function fragmentOf(state, range) {
   if (range.start.block === range.end.block) {
-    var spans = copySpans(state, range.start, range.end);
+    var spans = withLinkAddress(state, copySpans(state, range.start, range.end), range.end);
     var doc = fromModel(List([Block("Plain", 0, spans)]));
     if (doc[1].length <= 2) {
       return null;
@@ -82,6 +122,10 @@ function fragmentOf(state, range) {
     return doc;
   }
   var blocks = copyBlocks(state, range.start, range.end);
+  var last = blocks.length - 1;
+  if (last >= 0 && blocks[last].Key === getBlock(state.blocks, range.end.block).Key) {
+    blocks[last] = blocks[last].set("Spans", withLinkAddress(state, blocks[last].Spans, range.end));
+  }
   return blocks.length === 0 ? null : fromModel(List(blocks));
 }
 
@@ -102,7 +146,8 @@ export function copyImpl(state) {
 // What a cut removes, as the selection to hand to removeAndJoin, or null when a cut does nothing:
 // the image block or the citation under a caret, and for a selection what removeAndJoin removes of
 // it (the image block alone when the selection starts in one, the citation alone when it starts on
-// one, else the whole selection), so that the answer holds exactly what leaves the document.
+// one, else the selection less the note labels that a removal keeps), so that the answer holds
+// exactly what leaves the document.
 function cutSelection(state) {
   var selection = state.selection;
   var start = selection.start;
@@ -115,7 +160,11 @@ function cutSelection(state) {
   if (span.Type === "Citation") {
     return Range(Point(b, start.span, 0));
   }
-  return selection.collapsed ? null : wholeAtoms(state.blocks, selection);
+  if (selection.collapsed) {
+    return null;
+  }
+  var removable = removableRange(state.blocks, wholeAtoms(state.blocks, selection));
+  return removable.collapsed ? null : removable;
 }
 
 // {answer, state}: the cut content as editor JSON text and the state without it; a null answer and
@@ -163,9 +212,12 @@ function pastePoint(state) {
   return caret;
 }
 
+// Kinds that typed text does not continue at their end: atoms, labels and addresses.
+var closedKinds = { Citation: true, Break: true, NoteRef: true, Url: true };
+
 // Inserts spans at the caret: the first part of the caret's block and the new spans, then the rest
 // of the block; the caret goes to the end of the new spans, or to the start of the span after them
-// when they end a span.
+// when they end with a kind that typing does not continue.
 function insertSpans(state, spans) {
   assert(spans.size > 0, "ERR062");
   var caret = pastePoint(state);
@@ -189,7 +241,10 @@ function insertSpans(state, spans) {
     if (s >= all.size || all.get(s).Type === "Break") {
       settledBlock = settledBlock.set("Spans", all.insert(s, Span("Plain", "")));
     }
-  } else if (offset === endOffset(all.get(s)) && s + 1 < all.size && !isHiddenUrl(all, s + 1)) {
+  } else if (offset === endOffset(all.get(s)) && s + 1 < all.size && !isHiddenUrl(all, s + 1) && closedKinds[all.get(s).Type] === true) {
+    // New spans that end with a citation, a line break, a label or an address: typing goes on
+    // after them. Pasted text ends the other way where it stands, and typing continues it, never
+    // the span after it (the text of a link that follows, say).
     s += 1;
     offset = 0;
   }

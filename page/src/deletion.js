@@ -245,21 +245,182 @@ export function removeAndJoin(state) {
       return withCaret(state, S);
     }
   }
-  // A selection that ends at the very start of a note ends before it: the note's label never joins
-  // the text of another block, where it would become a reference and the note would be lost. (From
-  // the very start of a block the note takes that block's place whole.)
-  if (E.block > S.block && isBlockStart(E) && !isBlockStart(S) && getBlock(blocks, E.block).Type === "Note") {
-    E = blockContentEnd(blocks, E.block - 1);
-    if (comparePoints(S, E) >= 0) {
-      return withCaret(state, S);
-    }
+  var kept = keepNoteLabels(blocks, S, E);
+  if (kept === null) {
+    return withCaret(state, S);
+  }
+  S = kept.start;
+  E = kept.end;
+  first = getBlock(blocks, S.block);
+  var label = getSpan(first, S.span);
+  if (label.Type === "NoteRef" && E.block === S.block && E.span === S.span && (S.offset > 0 || E.offset < label.Text.length)) {
+    // Part of a label goes from the label itself, which stays where it is (the note it names
+    // follows the new label).
+    var text = label.Text.slice(0, S.offset) + label.Text.slice(E.offset);
+    return state.set("blocks", blocks.setIn([S.block, "Spans", S.span], label.set("Text", text))).set("selection", Range(S));
   }
   var last = getBlock(blocks, E.block);
+  var removed;
   if (S.block === E.block || (!isTableType(first.Type) && !isTableType(last.Type))) {
     var joined = joinRange(blocks, S, E);
-    return state.set("blocks", joined.blocks).set("selection", Range(joined.caret));
+    removed = state.set("blocks", joined.blocks).set("selection", Range(joined.caret));
+  } else {
+    removed = removeAcrossTable(state, S, E);
   }
-  return removeAcrossTable(state, S, E);
+  return dropReferencesToRemovedNotes(blocks, S, E, removed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selections and notes
+//
+// A note's label is what ties the note to its references: a removal never takes it from a note that
+// stays, nor joins it into another block (where it would become a reference and the note would be
+// lost). A selection takes a note either whole, with the references to it, or not at all:
+// - a selection that starts before a note's label (or in it) and reaches into the note's text
+//   removes from the start of the text on; the label alone, selected whole, is not removed (typing
+//   over it renames the note);
+// - a selection from an earlier block that ends in a note, before the note's end, ends at the
+//   note's start, and one that ends right there ends before it (from the very start of a block
+//   the note takes that block's place whole);
+// - a selection that holds a note whole takes the note away, and with it the references to it
+//   outside the selection, which would name nothing.
+
+function isNoteBlock(block) {
+  return block.Type === "Note" && block.Spans.first().Type === "NoteRef";
+}
+
+// The note whose blocks include block b (the note itself and its further paragraphs), as {first,
+// last} block indexes, or null when b belongs to no note that starts after block `after`.
+function noteAround(blocks, b, after) {
+  var n = b;
+  while (n > after && !isNoteBlock(blocks.get(n))) {
+    if (!isInNote(blocks.get(n), 1)) {
+      return null;
+    }
+    n--;
+  }
+  if (n <= after) {
+    return null;
+  }
+  var level = blocks.get(n).Level;
+  for (var i = n + 1; i <= b; i++) {
+    if (!isInNote(blocks.get(i), level)) {
+      return null;
+    }
+  }
+  var last = b;
+  while (last + 1 < blocks.size && isInNote(blocks.get(last + 1), level)) {
+    last++;
+  }
+  return { first: n, last: last };
+}
+
+// Where the text of note block b starts: its second span, or the end of its label when the label
+// is all it holds.
+function noteTextStart(blocks, b) {
+  var spans = blocks.get(b).Spans;
+  return spans.size > 1 ? Point(b, 1, 0) : Point(b, 0, spans.first().Text.length);
+}
+
+// The part of the selection from S to E (S before E) that a removal takes so that every note keeps
+// its label: {start, end}, or null when nothing of it may go. See above.
+export function keepNoteLabels(blocks, S, E) {
+  if (E.block > S.block) {
+    var note = noteAround(blocks, E.block, S.block);
+    if (note !== null && !(E.block === note.last && isBlockEnd(blocks, E))) {
+      E = Point(note.first, 0, 0);
+    }
+  }
+  var first = getBlock(blocks, S.block);
+  if (S.span === 0 && isNoteBlock(first)) {
+    var label = first.Spans.first().Text;
+    if (E.block === S.block && E.span === 0) {
+      if (S.offset === 0 && E.offset >= label.length) {
+        return null;
+      }
+    } else {
+      if (isBlockStart(S) && isBlockStart(E)) {
+        // The note's blocks and those after it were selected whole: the note stays, emptied, and
+        // the block where the selection ends keeps its place.
+        E = blockContentEnd(blocks, E.block - 1);
+      }
+      S = noteTextStart(blocks, S.block);
+    }
+  }
+  if (E.block > S.block && isBlockStart(E) && !isBlockStart(S) && isNoteBlock(getBlock(blocks, E.block))) {
+    E = blockContentEnd(blocks, E.block - 1);
+  }
+  return comparePoints(S, E) < 0 ? { start: S, end: E } : null;
+}
+
+// A range narrowed by keepNoteLabels: a caret at its start when nothing of it may go.
+export function removableRange(blocks, range) {
+  if (range.collapsed) {
+    return range;
+  }
+  var kept = keepNoteLabels(blocks, range.start, range.end);
+  if (kept === null) {
+    return Range(range.start);
+  }
+  if (kept.start === range.start && kept.end === range.end) {
+    return range;
+  }
+  return Range(kept.start, kept.end);
+}
+
+// The labels of the notes among blocks `from` to `to` of a block list.
+function noteLabelsIn(blocks, from, to) {
+  var labels = [];
+  for (var b = from; b <= to && b < blocks.size; b++) {
+    if (isNoteBlock(blocks.get(b))) {
+      labels.push(blocks.get(b).Spans.first().Text);
+    }
+  }
+  return labels;
+}
+
+// After a removal of S to E from `blocks`: a reference whose note went with the removal, and that
+// no other note answers, names nothing; it goes too (a link's label stays: it is the link's). S's
+// own block stays, so only the notes after it can have gone.
+function dropReferencesToRemovedNotes(blocks, S, E, state) {
+  var labels = noteLabelsIn(blocks, S.block + 1, E.block);
+  if (labels.length === 0) {
+    return state;
+  }
+  var lost = {};
+  labels.forEach(function (label) {
+    lost["$" + label] = true;
+  });
+  state.blocks.forEach(function (block) {
+    if (isNoteBlock(block)) {
+      delete lost["$" + block.Spans.first().Text];
+    }
+  });
+  if (Object.keys(lost).length === 0) {
+    return state;
+  }
+  var caret = state.selection.start;
+  var result = state.blocks;
+  state.blocks.forEach(function (block, b) {
+    var edit = null;
+    for (var s = block.Spans.size - 1; s >= 0; s--) {
+      var span = block.Spans.get(s);
+      if (span.Type === "NoteRef" && lost["$" + span.Text] === true && !isFixedLabel(block, s)) {
+        if (edit === null) {
+          edit = new SpanEdit(block.Spans, b === caret.block ? caret.span : 0, b === caret.block ? caret.offset : 0);
+        }
+        edit.remove(s, 1);
+      }
+    }
+    if (edit !== null) {
+      var settled = settleBlock(block, edit.items, edit.span, edit.offset);
+      result = result.set(b, settled.block);
+      if (b === caret.block) {
+        caret = Point(b, settled.span, settled.offset);
+      }
+    }
+  });
+  return result === state.blocks ? state : state.set("blocks", result).set("selection", Range(caret));
 }
 
 // Joins blocks first to last into block first, which keeps its kind, level, direction and

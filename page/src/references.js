@@ -20,9 +20,10 @@ import {
   isBlockEmpty,
   splitSpans,
 } from "./operations.js";
-import { removeAndJoin } from "./deletion.js";
+import { removableRange, removeAndJoin } from "./deletion.js";
 import { blockEndPoint, caretOutOfLabel, emptyPlain, insertBlock, settleBlock, withCaret } from "./editing.js";
 import { runCommand } from "./editor.js";
+import { findHeading } from "./links.js";
 
 function spanAt(state, point) {
   return getSpan(getBlock(state.blocks, point.block), point.span);
@@ -98,11 +99,16 @@ function insertAtCaret(state, middle, plainText) {
 // Footnotes
 
 // The spans a removal of the selection takes out, one block after the other: a selection that
-// starts on a citation removes that citation alone.
+// starts on a citation removes that citation alone, and one that reaches across a note's label
+// leaves the label.
 function gatherSelectedSpans(state) {
   var range = state.selection;
   if (spanAt(state, range.start).Type === "Citation") {
     return [spanAt(state, range.start)];
+  }
+  range = removableRange(state.blocks, range);
+  if (range.collapsed) {
+    return [];
   }
   if (range.start.block === range.end.block) {
     return copySpans(state, range.start, range.end).toArray();
@@ -179,9 +185,15 @@ export function insertFootnoteImpl(state) {
 
 // Follow Link for a note target ({"Type": "note", "Target": label}): the caret goes to the start of
 // the text of the first note with exactly that label; a label without a note gets a new empty note
-// after the caret's paragraph first. Any other target does nothing.
+// after the caret's paragraph first. For a heading target ({"Type": "heading", "Target":
+// identifier}) the caret goes to the start of the heading with that identifier, and nowhere when
+// there is none. Any other target does nothing.
 export function followTargetImpl(state, text) {
   var target = parseObject(text);
+  if (target.Type === "heading" && typeof target.Target === "string") {
+    var heading = findHeading(state.blocks, headingTarget(target.Target));
+    return heading === -1 ? state : withCaret(state, Point(heading, 0, 0));
+  }
   if (target.Type !== "note" || typeof target.Target !== "string") {
     return state;
   }
@@ -197,6 +209,16 @@ export function followTargetImpl(state, text) {
   var b = state.selection.start.block;
   var index = Math.min(indexForNewNote(blocks, b), blocks.size - 1);
   return insertBlock(state, index, newNote(blocks, b, label), Point(index, 1, 0));
+}
+
+// An identifier as a link's address gives it: percent-encoded characters read as what they stand
+// for (an address that is no valid encoding is taken as it is).
+function headingTarget(identifier) {
+  try {
+    return decodeURIComponent(identifier);
+  } catch (e) {
+    return identifier;
+  }
 }
 
 // After the note's label: the start of its text, or the end of the label when a line break or

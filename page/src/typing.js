@@ -9,7 +9,7 @@
 import { assert, Block, BlockTraits, Point, Range, Span, getBlock, getSpan, isTableType, spliceList } from "./model.js";
 import { insertPlainBeforeFinal, isBlockEmpty, splitSpans } from "./operations.js";
 import { emptyPlain, insertBlock, isBlockStart, isHiddenUrl, isLinkWithAddress, settleSpans, withCaret } from "./editing.js";
-import { removeAndJoin } from "./deletion.js";
+import { removableRange, removeAndJoin } from "./deletion.js";
 import { runCommand } from "./editor.js";
 import { currentSettings, fenceImpl } from "./autoformat.js";
 
@@ -111,7 +111,13 @@ export function shouldInsertTextImpl(state, continuing) {
       .set("blocks", state.blocks.setIn([start.block, "Spans", start.span], startSpan.set("Text", text)))
       .set("selection", Range(start));
   }
-  var kind = kindForTyping(state.blocks, start);
+  // What the removal leaves of the selection decides the kind: a selection that starts before a
+  // note's label takes only the note's text.
+  var removable = removableRange(state.blocks, selection);
+  if (removable.collapsed) {
+    return prepareCaret(withCaret(state, removable.start), null, false);
+  }
+  var kind = kindForTyping(state.blocks, removable.start);
   var next = prepareCaret(removeAndJoin(state), kind, false);
   var caret = next.selection.start;
   var block = getBlock(next.blocks, caret.block);

@@ -530,3 +530,65 @@ test("a link keeps its address when a selection cuts it", async () => {
   assert.equal(await readDocument(page), 'Plain "Start see " link"link" url"http://a.b"');
   assert.deepEqual(await screenMismatches(), []);
 });
+
+// Selections made with Shift and the movement keys that reach across a note's label, from before
+// the label (Down from the paragraph above, or Home in the note) or from the end of the paragraph
+// before, then typed over, deleted or cut: the note keeps its label and stays a note; the selection
+// takes the note's text only, or stops at the note's start.
+test("a selection across a note's label leaves the note a note", async () => {
+  const word = 'Plain "Word" ref"1" " after."';
+  const note = 'Note ref"1" "The note text."';
+  const cut = async () => page.evaluate(() => window.cut());
+  // [document, keys before the action, the action, document after (null: unchanged)]
+  const cases = [
+    [`Plain "|Word" ref"1" " after." / ${note}`, ["ArrowDown", "Shift+ArrowRight", "Shift+ArrowRight", "Shift+ArrowRight"], "Z", `${word} / Note ref"1" "Ze note text."`],
+    [`Plain "|Word" ref"1" " after." / ${note}`, ["ArrowDown", "Shift+ArrowRight", "Shift+ArrowRight"], "Backspace", `${word} / Note ref"1" "he note text."`],
+    [`Plain "|Word" ref"1" " after." / ${note}`, ["ArrowDown", "Shift+End"], "Z", `${word} / Note ref"1" "Z"`],
+    [`Plain "|Word" ref"1" " after." / ${note}`, ["ArrowDown", "Shift+ArrowDown"], "Delete", `${word} / Note ref"1"`],
+    [`Plain "|Word" ref"1" " after." / ${note}`, ["ArrowDown", "Control+Shift+End"], "Z", `${word} / Note ref"1" "Z"`],
+    [`Plain "|Word" ref"1" " after." / ${note}`, ["ArrowDown", "Control+Shift+ArrowRight"], "Backspace", `${word} / Note ref"1" " note text."`],
+    [`Plain "|Word" ref"1" " after." / ${note}`, ["ArrowDown", "Shift+ArrowRight", "Shift+ArrowRight", "Shift+ArrowRight"], cut, `${word} / Note ref"1" "e note text."`],
+    [`${word} / Note ref"1" "The note|"`, ["Home", "Shift+End"], "Delete", `${word} / Note ref"1"`],
+    [`${word} / Note ref"1" "The note text.|"`, ["Shift+Home"], "Z", `${word} / Note ref"1" "Z"`],
+    // The label alone, selected and typed over, renames the note and its reference.
+    [`Plain "|Word" ref"1" " after." / ${note}`, ["ArrowDown", "Shift+ArrowRight"], "7", `Plain "Word" ref"7" " after." / Note ref"7" "The note text."`],
+    [`Plain "|Word" ref"1" " after." / ${note}`, ["ArrowDown", "Shift+ArrowRight"], "Backspace", null],
+    // From the end of the paragraph before: the selection stops at the note's start.
+    [`Plain "Word" ref"1" " after.|" / ${note}`, ["Shift+ArrowRight", "Shift+ArrowRight"], "Z", `Plain "Word" ref"1" " after.Z" / ${note}`],
+    [`Plain "Word" ref"1" " after.|" / ${note}`, ["Shift+ArrowDown"], "Delete", null],
+    [`Plain "Word" ref"1" " after.|" / ${note}`, ["Control+Shift+ArrowRight"], "Delete", null],
+    [`Plain "Word" ref"1" " after.|" / ${note}`, ["Shift+ArrowRight", "Shift+ArrowRight", "Shift+ArrowRight"], cut, null],
+    [`Bulleted "Word" ref"1" " after.|" / Note2 ref"1" "The note text."`, ["Shift+ArrowDown"], "Delete", null],
+    [`Bulleted "Word" ref"1" " after.|" / Note2 ref"1" "The note text."`, ["Shift+ArrowRight", "Shift+ArrowRight"], "Z",
+      `Bulleted "Word" ref"1" " after.Z" / Note2 ref"1" "The note text."`],
+    // The note's whole text with the break before it: the note goes, with its reference.
+    [`Plain "Word" ref"1" " after.|" / ${note}`, ["Control+Shift+End"], "Delete", 'Plain "Word after."'],
+  ];
+  for (const [fixture, keys, action, expected] of cases) {
+    await load(page, fixture);
+    for (const key of keys) await press(key, null);
+    const label = `${fixture} ${keys.join(" ")}`;
+    if (typeof action === "function") {
+      await action();
+      assert.deepEqual(await screenMismatches(), [], label);
+      assert.equal(await readDocument(page), expected === null ? fixture.replace("|", "") : expected, label);
+    } else {
+      await press(action, expected, { type: action.length === 1 });
+    }
+  }
+});
+
+// A plain word pasted over a selection that ends inside a link's text, then typing: the typed text
+// continues the pasted word and the link keeps the rest of its text.
+test("typing after a paste continues the pasted text", async () => {
+  const word = JSON.stringify(["inline", ["para", { level: 0 }, ["plain", "Start"]]]);
+  await load(page, 'Plain "Start se|e " link"link" url"http://a.b" " end"');
+  for (let i = 0; i < 4; i++) await press("Shift+ArrowRight", null);
+  assert.deepEqual(await caret(), [[0, 0, 8], [0, 1, 2]]);
+  await page.evaluate((json) => window.paste(json), word);
+  await press("Z", 'Plain "Start seStartZ" link"nk" url"http://a.b" " end"', { type: true });
+  // Pasted before a bold word, the typed text is not bold.
+  await load(page, 'Plain "a |" strong"bold"');
+  await page.evaluate((json) => window.paste(json), word);
+  await press("Z", 'Plain "a StartZ" strong"bold"', { type: true });
+});

@@ -359,6 +359,7 @@ void TestEditorView::followLink_data() {
   QTest::newRow("url, target not a string") << QByteArray(R"({"Type":"url","Target":7})") << QStringList{"url:"}
                                             << false;
   QTest::newRow("note") << QByteArray(R"({"Type":"note","Target":"1"})") << QStringList() << true;
+  QTest::newRow("heading") << QByteArray(R"({"Type":"heading","Target":"installation"})") << QStringList() << true;
   QTest::newRow("nothing") << QByteArray(R"({"Type":"nothing"})") << QStringList() << true;
   QTest::newRow("type in capitals") << QByteArray(R"({"Type":"URL","Target":"x"})") << QStringList() << true;
   QTest::newRow("type not a string") << QByteArray(R"({"Type":1,"Target":"x"})") << QStringList() << true;

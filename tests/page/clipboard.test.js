@@ -101,7 +101,8 @@ test("paste", () => {
   // fixture, fragment, document after
   const cases = [
     // Inline fragments merge into the paragraph; the pasted spans keep their own kinds.
-    ['Plain "a " strong"bo|ld"', X, 'Plain "a " strong"bo" "X" strong"|ld"'],
+    // The caret stays at the end of the pasted text, so typing continues it.
+    ['Plain "a " strong"bo|ld"', X, 'Plain "a " strong"bo" "X|" strong"ld"'],
     ['Plain "ab|cd"', inline(["plain", "\u00a0"]), 'Plain "ab\\u00a0|cd"'],
     ['Plain "a|b"', inline(["emph", "e"], ["citation", "doe", citeAttrs]), 'Plain "a" em"e" cite"doe"{"prefix":"see","suffix":"p. 3","mode":"NormalCitation"} "|b"'],
     ['Plain "a|b"', inline(["plain", "x"], ["break", "\n"], ["plain", "y"]), 'Plain "ax" br "y|b"'],
@@ -152,7 +153,7 @@ test("paste", () => {
     ['Code "x|y"', blocks(para(["plain", "a"], ["strong", "b"]), para(["plain", "c"])), 'Code "xab" br "c|y"'],
     ['Code "|"', inline(["linktext", "Orvel"], ["url", "https://x.org"], ["citation", "doe"], ["noteref", "1"]), 'Code "Orvelhttps://x.orgdoe1|"'],
     // Tables: a fragment pasted into a cell gives its first block's spans; tables become paragraphs.
-    ['Row "a|b" / Cell "c"', blocks(para(["strong", "X"]), para(["plain", "Y"])), 'Row "a" strong"X" "|b" / Cell "c"'],
+    ['Row "a|b" / Cell "c"', blocks(para(["strong", "X"]), para(["plain", "Y"])), 'Row "a" strong"X|" "b" / Cell "c"'],
     ['Plain "|"', blocks(["row", { level: 1 }, ["plain", "a"]], ["col", { level: 2 }, ["plain", "b"]]), 'Plain "a" / Plain "b|"'],
     // Nothing is written into an image: a new paragraph goes before it.
     ['Plain "a" / Image url"|p.png"', X, 'Plain "a" / Plain "X|" / Image url"p.png"'],

@@ -52,12 +52,30 @@ test("removeAndJoin", () => {
     ['Plain "a^b" / Image url"x.png" / Image url"|y.png"', 'Plain "a|" / Image url"y.png"'],
     // A caret that is neither on an image nor on a citation removes nothing.
     ['Plain "a|b"', "same"],
-    // What is joined fits its block: no styled text in code, no note without its label.
+    // What is joined fits its block: no styled text in code.
     ['Code "a^b" / Plain "x" em"y|z"', 'Code "a|z"'],
     ['Code "a^b" / Plain "x" cite"k" "|z"', 'Code "a|z"'],
-    ['Note ref"^1" "text" / Plain "a|b"', 'Plain "|b"'],
-    ['Note2 ref"^1" "text" / Plain "a|b"', 'Plain1 "|b"'],
+    // A note keeps its label. From before the label the selection takes the note's text only (the
+    // label alone, selected whole, stays; part of it goes, which renames the note).
+    ['Note ref"^1" "text" / Plain "a|b"', 'Note ref"1|" "b"'],
+    ['Note2 ref"^1" "text" / Plain "a|b"', 'Note2 ref"1|" "b"'],
     ['Note ref"1" "t^ext" / Plain "a|b"', 'Note ref"1" "t|b"'],
+    ['Note ref"1^" "te|xt"', 'Note ref"1|" "xt"'],
+    ['Plain "x" / Note ref"|1" "text^"', 'Plain "x" / Note ref"1|"'],
+    ['Plain "x" / Note ref"^1" "text" / Plain "|ab"', 'Plain "x" / Note ref"1|" / Plain "ab"'],
+    ['Note ref"^1|" "text"', 'caret: Note ref"|1" "text"'],
+    ['Note ref"^1|2" "text"', 'Note ref"|2" "text"'],
+    // From an earlier block, a selection that ends inside a note (its first paragraph or a further
+    // one) ends before the note; one that holds the note whole takes it, with the references to it.
+    ['Plain "a^b" / Note ref"1" "te|xt"', 'Plain "a|" / Note ref"1" "text"'],
+    ['Plain "ab^" / Note ref"1|" "text"', 'caret: Plain "ab|" / Note ref"1" "text"'],
+    ['Bulleted "ab^" / Note ref"1" "x" / Plain1 "y|z"', 'caret: Bulleted "ab|" / Note ref"1" "x" / Plain1 "yz"'],
+    ['Plain "a^b" / Note ref"1" "x" / Plain1 "|yz"', 'Plain "a|" / Note ref"1" "x" / Plain1 "yz"'],
+    ['Plain "^ab" / Note ref"1" "x" / Plain1 "y|z"', 'Note ref"|1" "x" / Plain1 "yz"'],
+    ['Plain "a" ref"1" "b^" / Note ref"1" "text|"', 'Plain "ab|"'],
+    ['Plain "a" ref"1" "^b" / Note ref"1" "x" / Plain "c|d" / Plain "e" ref"1"', 'Plain "a|d" / Plain "e"'],
+    ['Plain "a" ref"1" link"l" ref"2" "^b" / Note ref"1" "x" / Note ref"2" url"u|"', 'Plain "a" link"l" ref"2|"'],
+    ['Plain "a" ref"1" "^b" / Note ref"1" "x|" / Note ref"1" "y"', 'Plain "a" ref"1|" / Note ref"1" "y"'],
     // A table wholly inside the selection goes with everything else.
     ['Plain "a^b" / Row "c" / Cell "d" / Plain "e|f"', 'Plain "a|f"'],
     // Into a table: the rest of the paragraph, whole rows, emptied cells before the end point.

@@ -161,7 +161,7 @@ test("an insertion at a caret inside a label goes after the label, never cutting
     [(s) => pasteImpl(s, inline), 'Plain "a" ref"1|2" " b"' + note, 'Plain "a" ref"12" "xy| b"' + note],
     [(s) => pasteImpl(s, inline), 'Note ref"1|2" "n" / Plain ref"12"', 'Note ref"12" "xy|n" / Plain ref"12"'],
     // At a label's edges the insertion stands where the caret is.
-    [(s) => pasteImpl(s, inline), 'Plain "a" ref"|12"' + note, 'Plain "axy" ref"|12"' + note],
+    [(s) => pasteImpl(s, inline), 'Plain "a" ref"|12"' + note, 'Plain "axy|" ref"12"' + note],
     [(s) => pasteImpl(s, inline), 'Plain "a" ref"12|"' + note, 'Plain "a" ref"12" "xy|"' + note],
   ];
   for (const [impl, before, expected] of cases) check(impl, [[before, expected]], impl.name || String(impl));

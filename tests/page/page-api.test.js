@@ -106,6 +106,10 @@ test("link targets at the selection's start", () => {
     ['Plain url"see http://example.com|"', '{"Type":"file","Target":"see http://example.com"}'],
     ['Plain url"file:///etc/passwd|"', '{"Type":"file","Target":"file:///etc/passwd"}'],
     ['Plain url"javascript:alert(1)|"', '{"Type":"file","Target":"javascript:alert(1)"}'],
+    // A place in the document itself is never a file.
+    ['Plain link"Instal|lation" url"#installation"', '{"Type":"heading","Target":"installation"}'],
+    ['Plain url"#to|p"', '{"Type":"heading","Target":"top"}'],
+    ['Plain link"x|" url"#"', '{"Type":"heading","Target":""}'],
     ['Plain url"  |"', '{"Type":"nothing"}'],
     ['Plain link"te|xt"', '{"Type":"nothing"}'],
     ['Plain link"te|xt" "after"', '{"Type":"nothing"}'],

@@ -95,6 +95,50 @@ test("followTarget", () => {
   assert.throws(() => followTargetImpl(parse('Plain "a|"'), "[]"), /ERR/);
 });
 
+test("Follow Link to a heading of the document goes to the heading, or nowhere", () => {
+  // Heading text and the identifier Pandoc 2.17's Markdown reader gives it, in document order.
+  const headings = [
+    ['"Installation"', "installation"],
+    ['"Getting Started!"', "getting-started"],
+    ['"1. Intro"', "intro"],
+    ['"\u00dcber Gr\u00f6\u00dfe"', "\u00fcber-gr\u00f6\u00dfe"],
+    ['"a  b_c-d.e"', "a-b_c-d.e"],
+    ['"!!!"', "section"],
+    ['"Dup"', "dup"],
+    ['"Dup"', "dup-1"],
+    ['"Dup-1"', "dup-1-1"],
+    ['"Code " code"x = 1" " here"', "code-x-1-here"],
+    ['"Math " math"a+b"', "math-ab"],
+    ['"\u0939\u093f\u0928\u094d\u0926\u0940 \u092d\u093e\u0937\u093e"', "\u0939\u0928\u0926-\u092d\u0937"],
+    ['"A" em"b" "c " link"link" url"http://x.y" " d"', "abc-link-d"],
+    ['"Note" ref"1" " x"', "note1-x"],
+    ['"Cite " cite"doe99" " and " cite"roe"{"prefix":"see","suffix":", p. 3","mode":"NormalCitation"}', "cite-doe99-and-see-roe-p.-3"],
+    ['"Raw " tex"\\\\LaTeX{}" " here"', "raw-here"],
+    ['"---"', "section-1"],
+    ['"Line one" br "line two"', "line-one-line-two"],
+    ['"\u0130stanbul"', "istanbul"],
+    ['"Stra\u00dfe \u00bd \u2460"', "stra\u00dfe-\u00bd-\u2460"],
+  ];
+  const doc = 'Plain "see " link"th|ere" url"#TARGET" / ' + headings.map(([text]) => `Heading ${text}`).join(" / ") + ' / Plain "end"';
+  for (let i = 0; i < headings.length; i++) {
+    const identifier = headings[i][1];
+    const p = makePage(doc.replace("TARGET", encodeURIComponent(identifier)), [referencesApi, documentApi]);
+    const before = p.view.state.blocks;
+    assert.deepEqual(JSON.parse(p.page.getTarget()), { Type: "heading", Target: encodeURIComponent(identifier) });
+    p.page.followTarget(p.page.getTarget());
+    assert.deepEqual(p.view.state.selection.start.toJS(), { block: i + 1, span: 0, offset: 0 }, identifier);
+    assert.equal(p.view.state.blocks, before);
+    assert.deepEqual(p.events, []);
+  }
+  // No heading has it: nothing happens.
+  for (const missing of ["#nowhere", "#", "#Installation", "#section-2"]) {
+    const p = makePage(doc.replace("#TARGET", missing), [referencesApi, documentApi]);
+    const before = p.view.state;
+    p.page.followTarget(p.page.getTarget());
+    assert.equal(p.view.state, before, missing);
+  }
+});
+
 test("insertHyperlink", () => {
   const link = (title, address) => (state) => insertHyperlinkImpl(state, title, address);
   check(link("Example", "http://example.com"), [
