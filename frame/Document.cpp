@@ -257,6 +257,9 @@ bool CDocument::Import(const QString& path, const QString& reader) {
   }
   const bool installed = InstallPandocJson(output);
   wait.Done();
+  // The user cancelled the wait for the page: the editor restarts, nothing failed.
+  if (!installed && m_view->IsPageGivenUp())
+    return false;
   if (!installed) {
     ShowMessage(QStringLiteral("The editor could not show the imported document."), QStringLiteral("Import failed"),
                 QMessageBox::Critical, QMessageBox::Ok);

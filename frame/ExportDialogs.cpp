@@ -77,7 +77,10 @@ CExportProgressDialog::CExportProgressDialog(QWidget* parent, const QString& tit
   m_label->setAlignment(Qt::AlignCenter);
   m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
   m_cancel->setObjectName(QStringLiteral("2"));
+  // Cancelling is a deliberate act, Escape or a click: keys typed meanwhile (Space, Return) never press
+  // the button, which takes no focus.
   m_cancel->setAutoDefault(false);
+  m_cancel->setFocusPolicy(Qt::NoFocus);
   m_cancel->hide();
   connect(m_cancel, &QPushButton::clicked, this, &CExportProgressDialog::RequestCancel);
   auto* layout = new QVBoxLayout(this);
@@ -99,8 +102,7 @@ void CExportProgressDialog::reject() {
 void CExportProgressDialog::OfferCancel() {
   m_canCancel = true;
   m_cancel->show();
-  activateWindow();
-  m_cancel->setFocus(Qt::OtherFocusReason);
+  activateWindow();  // Escape reaches the dialog
 }
 
 void CExportProgressDialog::RequestCancel() {

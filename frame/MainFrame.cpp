@@ -287,19 +287,33 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  // A close request during an operation, a dialog or a page call is taken up once that has ended.
+  // The user chose to close without waiting for the page: nothing more is asked.
+  if (m_closeGivenUp && !IsBusy()) {
+    m_closePending = false;
+    event->accept();
+    OnDestroy();
+    emit closed();
+    return;
+  }
+  // A close request during an operation, a dialog or a page call is taken up once that has ended; one
+  // that waits for a page call offers to give the page up (RunDeferredWork).
   if (IsBusy()) {
     event->ignore();
+    if (!m_closePending || m_closeAsked)
+      m_closeRequested.start();
     m_closePending = true;
+    m_closeAsked = false;
     ScheduleDeferredWork();
     return;
   }
   bool drop = false;
   {
     Operation operation(m_busy);
+    const QScopedValueRollback<bool> closing(m_closing, true);
     drop = m_document->QuerySaveChanges();
   }
-  if (!drop) {
+  // A save that waited for the page when the user chose to close without it has failed.
+  if (!drop && !m_closeGivenUp) {
     event->ignore();
     return;
   }
@@ -355,31 +369,80 @@ void CMainFrame::OnPageLost(CEditorView::PageLoss loss) {
 void CMainFrame::OnPageNotResponding() {
   if (m_asking || m_destroyed || !m_view->IsPageNotResponding())
     return;
+  AskAboutSilentPage(m_closePending || m_closing);
+}
+
+void CMainFrame::AskAboutSilentPage(bool closing) {
   const QScopedValueRollback<bool> asking(m_asking, true);
   // The question goes away by itself when the page answers, or is lost meanwhile.
   BoxCloser closer;
   connect(m_view, &CEditorView::pageResponding, &closer, &BoxCloser::Close);
   connect(m_view, &CEditorView::pageLost, &closer, &BoxCloser::Close);
+  QTimer answered;
+  if (closing && m_busy.IsPageCallPending()) {
+    // A close that waits for a call goes on as usual once the call has its answer.
+    answered.setInterval(100);
+    connect(&answered, &QTimer::timeout, &closer, [this, &closer] {
+      if (!m_view->IsPageNotResponding() && !m_busy.IsPageCallPending())
+        closer.Close();
+    });
+    answered.start();
+  }
+  const bool reported = m_view->IsPageNotResponding();
+  const bool modified = m_view->IsModified();
   const QString path = m_document->Path();
   const QString quoted = QStringLiteral("\u2018%1\u2019").arg(path);
-  QString text = QStringLiteral("The editor is not responding: it has given no answer for %1 seconds. It may still be "
-                                "busy with a long document; this message goes away when it answers.")
-                     .arg(m_view->LossTimeLimit() / 1000);
-  if (!path.isEmpty() && m_view->IsModified())
+  QString text = reported ? QStringLiteral("The editor is not responding: it has given no answer for %1 seconds. It may "
+                                           "still be busy with a long document; this message goes away when it "
+                                           "answers.")
+                                .arg(m_view->SilentTime() / 1000)
+                          : QStringLiteral("The editor has not answered yet. It may still be busy with a long "
+                                           "document; this message goes away when it answers.");
+  QString restart = QStringLiteral("&Restart Editor");
+  QString confirmation;
+  if (closing) {
+    text += QStringLiteral(" The window closes once the editor has answered.");
+    if (!path.isEmpty() && modified) {
+      text += QStringLiteral("\n\nClosing the window now loses the changes made since %1 was last saved.").arg(quoted);
+      confirmation = QStringLiteral("Close the window without saving? The changes made since %1 was last saved will "
+                                    "be lost.").arg(quoted);
+    } else if (modified) {
+      text += QStringLiteral("\n\nClosing the window now loses the unsaved document.");
+      confirmation = QStringLiteral("Close the window without saving? The unsaved document will be lost.");
+    }
+    restart = modified ? QStringLiteral("Close &Without Saving") : QStringLiteral("&Close Window");
+  } else if (!path.isEmpty() && modified) {
     text += QStringLiteral("\n\nRestarting the editor loses the changes made since %1 was last saved, and reloads %1 "
                            "from disk.").arg(quoted);
-  else if (!path.isEmpty())
+    confirmation = QStringLiteral("Restart the editor? The changes made since %1 was last saved will be lost.")
+                       .arg(quoted);
+  } else if (!path.isEmpty()) {
     text += QStringLiteral("\n\nRestarting the editor reloads %1 from disk.").arg(quoted);
-  else if (m_view->IsModified())
+  } else if (modified) {
     text += QStringLiteral("\n\nRestarting the editor loses the unsaved document and starts an empty one.");
-  else
+    confirmation = QStringLiteral("Restart the editor? The unsaved document will be lost.");
+  } else {
     text += QStringLiteral("\n\nRestarting the editor starts an empty document.");
+  }
+  const QKeySequence accelerator = QKeySequence::mnemonic(restart);
   const QMessageBox::StandardButton answer = MessageBoxes::Instance().AskUnasked(
       this, text, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Retry | QMessageBox::Discard,
-      QMessageBox::Retry,
-      {{QMessageBox::Retry, QStringLiteral("Keep Waiting")}, {QMessageBox::Discard, QStringLiteral("Restart Editor")}},
-      closer);
-  if (answer == QMessageBox::Discard && m_view->IsPageNotResponding())
+      QMessageBox::Retry, {{QMessageBox::Retry, QStringLiteral("Keep Waiting")}, {QMessageBox::Discard, restart}},
+      closer, MessageBoxes::Deliberate{QMessageBox::Discard, accelerator, confirmation});
+  answered.stop();
+  if (answer != QMessageBox::Discard) {
+    m_view->KeepWaiting();  // asked again after another limit of silence
+    return;
+  }
+  if (closing) {
+    // The waiting calls return empty (a save writes nothing and says so), then the window closes.
+    m_closeGivenUp = true;
+    m_closePending = m_closePending || !m_closing;
+    m_view->GiveUpPage();
+    ScheduleDeferredWork();
+    return;
+  }
+  if (m_view->IsPageNotResponding())
     m_view->GiveUpPage();  // pageLost follows: RecoverPage
 }
 
@@ -402,7 +465,12 @@ void CMainFrame::RecoverPage() {
     } else {
       text += QStringLiteral("\n\nThe editor starts again with an empty document.");
     }
-    answer = MessageBoxes::Instance().ShowUnasked(this, text, QStringLiteral("Orvel"), QMessageBox::Critical, buttons);
+    // Reloading is what Enter, Space, Escape and closing the box choose; the empty document takes a
+    // click, or Alt+N.
+    answer = MessageBoxes::Instance().ShowUnasked(
+        this, text, QStringLiteral("Orvel"), QMessageBox::Critical, buttons,
+        buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok,
+        MessageBoxes::Deliberate{QMessageBox::No, QKeySequence(Qt::ALT | Qt::Key_N), QString()});
   }
   // A page that did not respond was given up by the user's own choice (restart, or Cancel while a
   // document was installed), whose question said what follows: the document is reloaded from disk.
@@ -414,7 +482,15 @@ void CMainFrame::RecoverPage() {
   ApplyTheme();
   m_view->SetAutoformatting(Settings::GetAutoformatting());
   m_view->SetSmartQuotes(Settings::GetSmartQuotes());
-  if (path.isEmpty() || answer != QMessageBox::Yes || !m_document->Open(path))
+  // The window stays on its document: when reopening it is cancelled, which gives the new page up too,
+  // pageLost follows, and the editor restarts and reopens it again.
+  bool reopened = false;
+  if (!path.isEmpty() && answer == QMessageBox::Yes) {
+    reopened = m_document->Open(path);
+    if (!reopened && m_view->IsPageGivenUp())
+      return;
+  }
+  if (!reopened)
     m_document->New();
   m_view->setFocus(Qt::OtherFocusReason);
 }
@@ -424,6 +500,14 @@ void CMainFrame::RunDeferredWork() {
     m_deferredCommands.clear();
     m_closePending = false;
     return;
+  }
+  // A close that waits for a page call which takes a while offers to give the page up, once per request
+  // (the question comes back when the page stays silent). Not during the wait for a document being
+  // installed: its progress offers Cancel.
+  if (m_closePending && !m_closeAsked && !m_asking && m_busy.IsPageCallPending() && !m_view->IsWaitingLong() &&
+      m_closeRequested.isValid() && m_closeRequested.elapsed() >= kCloseGraceMs) {
+    m_closeAsked = true;
+    AskAboutSilentPage(true);
   }
   // A lost page comes first, unless the user asked to close the window: the close decides.
   if (m_pageLost && !m_closePending) {
@@ -454,6 +538,12 @@ void CMainFrame::RunDeferredWork() {
 // --- Commands ---
 
 bool CMainFrame::OnCommand(int id) {
+  // Exit only asks the window to close, which is never refused: a close that must wait for the page
+  // offers to give the page up.
+  if (id == ID_APP_EXIT) {
+    OnAppExit();
+    return true;
+  }
   // One command at a time: none runs inside a document operation or a dialog, and one that arrives
   // while a page call is answered waits until the page is free.
   if (m_busy.InOperation() || QApplication::activeModalWidget())

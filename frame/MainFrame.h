@@ -13,6 +13,7 @@
 // the word or character count it shows comes from a debounced request to the page made from a timer
 // after changes, commands and input in the editor, never from inside an event of the page.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -47,6 +48,8 @@ public:
   static constexpr int kSearchBarHeight = 44;
   // How often work that waits for the page (a command, a close request) looks whether it may run.
   static constexpr int kDeferredRetryMs = 20;
+  // How long a close request waits for a page call before the user is offered to give the page up.
+  static constexpr int kCloseGraceMs = 1000;
 
   // Builds the menu bar and the accelerator actions. `pageUrl` is the page the editor view hosts (the
   // editor page unless a test gives another), `dpi` the scaler for lengths and toolbar images.
@@ -221,9 +224,16 @@ private:
   // window is not busy (RunDeferredWork).
   void OnPageLost(CEditorView::PageLoss loss);
   // The editor page gave no answer for its time limit: asks whether to keep waiting (the default, also
-  // Escape and closing the box) or to restart the editor, losing the unsaved changes. The question goes
-  // away by itself when the page answers; only the explicit restart gives the page up.
+  // Escape and closing the box) or to restart the editor, losing the unsaved changes; while the window
+  // waits to close, whether to close it without saving instead (AskAboutSilentPage).
   void OnPageNotResponding();
+  // The question about a page that does not answer: keep waiting (the default, also Enter, Space,
+  // Escape and closing the box), or give the page up, restarting the editor or (`closing`) closing the
+  // window; the text says what that loses. Giving up takes a deliberate act: a click, or the button's
+  // accelerator followed by a confirmation whose default keeps waiting. The question goes away by itself
+  // when the page answers (when `closing`, also when the call that the close waits for ended). After
+  // Keep Waiting it comes back when the page stays silent for another limit.
+  void AskAboutSilentPage(bool closing);
   // Restarts the page after it was lost and shows the document reloaded from its file (an empty
   // untitled document when it has none). A page whose process ended is told about first, with what is
   // lost, and reloaded only when the user agrees; one that the user gave up was asked about already.
@@ -258,6 +268,10 @@ private:
   std::unique_ptr<CDocument> m_document;
   QList<int> m_deferredCommands;
   bool m_closePending = false;
+  QElapsedTimer m_closeRequested;  // since the pending close was requested
+  bool m_closeAsked = false;       // the pending close has offered to give the page up
+  bool m_closing = false;          // the close request is asking about unsaved changes
+  bool m_closeGivenUp = false;     // the user chose to close without waiting for the page
   bool m_pageLost = false;
   bool m_asking = false;  // the question about a page that does not respond is up
   CEditorView::PageLoss m_pageLoss = CEditorView::PageLoss::Ended;

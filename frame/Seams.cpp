@@ -5,7 +5,9 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <utility>
 
@@ -45,19 +47,56 @@ QMessageBox::StandardButton MessageBoxes::Show(QWidget* parent, const QString& t
     if (QAbstractButton* shown = box.button(button))
       shown->setText(caption);
   }
-  if (options.escapeButton != QMessageBox::NoButton && buttons.testFlag(options.escapeButton))
-    box.setEscapeButton(options.escapeButton);
+  QMessageBox::StandardButton escapeButton = options.escapeButton;
+  const Deliberate& deliberate = options.deliberate;
+  QAbstractButton* deliberateButton =
+      deliberate.button != QMessageBox::NoButton && buttons.testFlag(deliberate.button) ? box.button(deliberate.button)
+                                                                                       : nullptr;
+  if (deliberateButton) {
+    if (escapeButton == QMessageBox::NoButton || escapeButton == deliberate.button)
+      escapeButton = options.defaultButton != deliberate.button ? options.defaultButton : QMessageBox::NoButton;
+    // Out of reach of the keys: no focus (Tab, arrows, Return, Space), no letter of its caption, not
+    // the default.
+    deliberateButton->setFocusPolicy(Qt::NoFocus);
+    deliberateButton->setShortcut(QKeySequence());
+    if (auto* push = qobject_cast<QPushButton*>(deliberateButton))
+      push->setAutoDefault(false);
+    if (!deliberate.shortcut.isEmpty()) {
+      auto* accelerator = new QShortcut(deliberate.shortcut, &box);
+      QObject::connect(accelerator, &QShortcut::activated, &box, [&, this] {
+        if (!deliberateButton->isEnabled())
+          return;  // the box does not take input yet
+        if (!deliberate.confirmation.isEmpty()) {
+          Options confirm;
+          confirm.defaultButton = escapeButton;
+          confirm.escapeButton = escapeButton;
+          confirm.buttonTexts = options.buttonTexts;
+          confirm.closer = options.closer;
+          confirm.deliberate = Deliberate{deliberate.button, deliberate.shortcut, QString()};
+          const QPointer<QMessageBox> asking(&box);
+          const QMessageBox::StandardButton answer =
+              ShowWith(confirm, &box, deliberate.confirmation, caption, QMessageBox::Warning, buttons);
+          if (!asking || !box.isVisible() || answer != deliberate.button ||
+              (options.closer && options.closer->IsClosed()))
+            return;
+        }
+        box.done(deliberate.button);
+      });
+    }
+  }
+  if (escapeButton != QMessageBox::NoButton && buttons.testFlag(escapeButton))
+    box.setEscapeButton(escapeButton);
   if (options.closer) {
     if (options.closer->IsClosed())
-      return options.escapeButton;
-    QObject::connect(options.closer, &BoxCloser::closeRequested, &box, [&box, &options] { box.done(options.escapeButton); });
+      return escapeButton;
+    QObject::connect(options.closer, &BoxCloser::closeRequested, &box, [&box, escapeButton] { box.done(escapeButton); });
   }
   if (options.unasked)
     HoldInputAfterShowing(box, kUnaskedInputDelayMs);
   const int answer = box.exec();
   // A box closed by its window's close button answers its escape button.
-  if (options.escapeButton != QMessageBox::NoButton && !buttons.testFlag(QMessageBox::StandardButton(answer)))
-    return options.escapeButton;
+  if (escapeButton != QMessageBox::NoButton && !buttons.testFlag(QMessageBox::StandardButton(answer)))
+    return escapeButton;
   return QMessageBox::StandardButton(answer);
 }
 
@@ -79,22 +118,29 @@ QMessageBox::StandardButton MessageBoxes::ShowWithDefault(QWidget* parent, const
 }
 
 QMessageBox::StandardButton MessageBoxes::ShowUnasked(QWidget* parent, const QString& text, const QString& caption,
-                                                      QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+                                                      QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                                      QMessageBox::StandardButton defaultButton,
+                                                      const Deliberate& deliberate) {
   Options options;
   options.unasked = true;
+  options.defaultButton = defaultButton;
+  options.escapeButton = defaultButton;
+  options.deliberate = deliberate;
   return ShowWith(options, parent, text, caption, icon, buttons);
 }
 
 QMessageBox::StandardButton MessageBoxes::AskUnasked(
     QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
-    const QList<QPair<QMessageBox::StandardButton, QString>>& buttonTexts, BoxCloser& closer) {
+    const QList<QPair<QMessageBox::StandardButton, QString>>& buttonTexts, BoxCloser& closer,
+    const Deliberate& deliberate) {
   Options options;
   options.unasked = true;
   options.defaultButton = defaultButton;
   options.escapeButton = defaultButton;
   options.buttonTexts = buttonTexts;
   options.closer = &closer;
+  options.deliberate = deliberate;
   return ShowWith(options, parent, text, caption, icon, buttons);
 }
 

@@ -2,6 +2,7 @@
 // The frame's ways out of the process: the desktop (opening web pages, starting another instance of the
 // program) and message boxes. Each is a small class with one current instance; tests install their
 // own to drive the real code without real browsers, processes or modal boxes.
+#include <QKeySequence>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -46,10 +47,25 @@ private:
   bool m_closed = false;
 };
 
+// A button that the keys of a typist never choose (arrows, Tab, Return, Space, letters): it never
+// takes the focus, so Tab and the arrow keys pass it by and Return and Space cannot press it, and no
+// letter of its caption presses it. A click chooses it, and so does its own accelerator, after the
+// confirmation (when there is one) was answered with it.
+struct DeliberateChoice {
+  QMessageBox::StandardButton button = QMessageBox::NoButton;
+  // The accelerator (Alt and a letter); empty: a click only.
+  QKeySequence shortcut;
+  // Asked after the accelerator when not empty, with the same buttons and captions; its default (and
+  // Escape) is the box's default. Only its own deliberate button goes on.
+  QString confirmation;
+};
+
 class MessageBoxes {
 public:
   // How long a box that appears unasked must go without keys, after it shows, before it takes input.
   static constexpr int kUnaskedInputDelayMs = 1000;
+
+  using Deliberate = DeliberateChoice;
 
   // What the box being shown asks for beyond Show's arguments.
   struct Options {
@@ -63,6 +79,9 @@ public:
     QList<QPair<QMessageBox::StandardButton, QString>> buttonTexts;
     // When set, the box goes away by itself once it is closed, answering escapeButton.
     BoxCloser* closer = nullptr;
+    // A button that only a deliberate act chooses; Escape and closing the box then choose the
+    // default button unless escapeButton says otherwise.
+    Deliberate deliberate;
   };
 
   virtual ~MessageBoxes() = default;
@@ -81,16 +100,21 @@ public:
   // Show for a box that appears while the user may be typing: no key answers it, and its buttons are
   // disabled, until no key has come for kUnaskedInputDelayMs after it shows, so that neither a key
   // typed in the moment it appears nor one of a user who keeps typing is taken as the answer.
+  // `defaultButton` (when given) is what Enter, Escape and closing the box choose; `deliberate` names
+  // a button that no typed key chooses.
   QMessageBox::StandardButton ShowUnasked(QWidget* parent, const QString& text, const QString& caption,
-                                          QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
+                                          QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                          const Deliberate& deliberate = Deliberate());
   // A question that appears unasked (as ShowUnasked) and goes away by itself, answering
   // `defaultButton`, when `closer` closes it. `defaultButton` is also what Enter, Escape and closing
-  // the box choose; `buttonTexts` name the buttons.
+  // the box choose; `buttonTexts` name the buttons; `deliberate` names a button that no typed key
+  // chooses.
   QMessageBox::StandardButton AskUnasked(QWidget* parent, const QString& text, const QString& caption,
                                          QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton,
                                          const QList<QPair<QMessageBox::StandardButton, QString>>& buttonTexts,
-                                         BoxCloser& closer);
+                                         BoxCloser& closer, const Deliberate& deliberate = Deliberate());
   // Inside Show: what the caller asked for (default options for a plain Show).
   const Options& CurrentOptions() const { return m_options; }
 

@@ -239,7 +239,7 @@ bool CEditorView::WaitForCall() {
   tick.setInterval(interval);
   connect(&tick, &QTimer::timeout, this, [&] {
     if (clock.Tick(interval) >= m_callTimeoutMs && !IsPrinting())
-      ReportNotResponding(m_callTimeoutMs);
+      ReportNotResponding(m_callTimeoutMs, interval);
   });
   tick.start();
   m_handler->WaitForAnswers();
@@ -272,12 +272,26 @@ qint64 AnswerClock::Tick(int intervalMs) {
   return m_counted;
 }
 
-void CEditorView::ReportNotResponding(int limitMs) {
-  if (m_notResponding || !IsPageAlive())
+void CEditorView::ReportNotResponding(int limitMs, int intervalMs) {
+  if (!IsPageAlive())
     return;
+  if (m_notResponding) {
+    // The user chose to keep waiting: a page that stays silent for another limit is reported again.
+    if (!m_keptWaiting || m_keptWaitingClock.Tick(intervalMs) < limitMs)
+      return;
+    m_keptWaiting = false;
+    m_silentMs += int(m_keptWaitingClock.Counted());
+    m_lossLimitMs = limitMs;
+    qWarning("CEditorView: the page still gives no answer, %d ms in all", m_silentMs);
+    QMetaObject::invokeMethod(
+        this, [this] { if (m_notResponding) emit pageNotResponding(); }, Qt::QueuedConnection);
+    return;
+  }
   qWarning("CEditorView: the page gave no answer within %d ms", limitMs);
   m_notResponding = true;
+  m_keptWaiting = false;
   m_lossLimitMs = limitMs;
+  m_silentMs = limitMs;
   // Probes go on until the page answers, whether the window is watched or not.
   if (!m_watchTimer.isActive())
     m_watchTimer.start();
@@ -296,10 +310,18 @@ void CEditorView::OnPageAnswered() {
   emit pageResponding();
 }
 
+void CEditorView::KeepWaiting() {
+  if (!m_notResponding)
+    return;
+  m_keptWaiting = true;
+  m_keptWaitingClock.Restart();
+}
+
 void CEditorView::GiveUpPage() {
-  if (!m_handler || !m_notResponding || m_handler->IsPageLost())
+  if (!m_handler || m_handler->IsPageLost() || (!m_notResponding && m_handler->pending() == 0))
     return;
   m_notResponding = false;
+  m_keptWaiting = false;
   m_probeOutstanding = false;
   if (!m_watchWanted)
     m_watchTimer.stop();
@@ -340,7 +362,7 @@ void CEditorView::OnWatchTick() {
     }
     const int limit = m_probe <= m_settlingProbe ? std::max(m_watchLimitMs, m_callTimeoutMs) : m_watchLimitMs;
     if (m_probeClock.Tick(m_watchTimer.interval()) >= limit)
-      ReportNotResponding(limit);
+      ReportNotResponding(limit, m_watchTimer.interval());
     return;
   }
   const int probe = ++m_probe;
@@ -697,7 +719,9 @@ bool CEditorView::SetPandocJson(const QByteArray& pandocJson) {
     const int id = m_handler->SendCall(QStringLiteral("loadPandocJson"), {PageScheme::DocumentUrl().toString()});
     if (id != 0) {
       ++m_callDepth;
+      m_waitingLong = true;
       const bool waited = m_longCallWait->Wait(QStringLiteral("Opening"), [this] { return m_handler->pending() == 0; });
+      m_waitingLong = false;
       if (!waited && !m_handler->IsPageLost()) {
         m_notResponding = true;
         GiveUpPage();

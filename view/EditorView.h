@@ -192,15 +192,24 @@ public:
   // The time limit that ran out when the page was last reported as not responding: the call time
   // limit, or the watch's limit when the watch noticed it.
   int LossTimeLimit() const { return m_lossLimitMs; }
+  // The time counted without an answer when the page was last reported as not responding: the limit
+  // at the first report, and the further limits since at each report after KeepWaiting.
+  int SilentTime() const { return m_silentMs; }
 
   // True from pageNotResponding until the page answers again (pageResponding), is given up or ends.
   bool IsPageNotResponding() const { return m_notResponding; }
-  // The user's choice for a page that does not respond: it is given up as lost (Unresponsive): every
-  // outstanding call returns "", no call is sent any more, and pageLost follows. Does nothing while the
-  // page responds.
+  // The user's choice to wait for a page that does not respond: when it stays silent for another
+  // time limit (counted as the first), it is reported again (pageNotResponding).
+  void KeepWaiting();
+  // The user's choice for a page that does not respond, or that has not answered a call yet (the
+  // window is to close): it is given up as lost (Unresponsive): every outstanding call returns "",
+  // no call is sent any more, and pageLost follows. Does nothing while the page responds and no call
+  // waits for it.
   void GiveUpPage();
   // Installs the wait of SetPandocJson (not owned; null: none).
   void SetLongCallWait(LongCallWait* wait) { m_longCallWait = wait; }
+  // True while SetPandocJson waits through that wait (which offers its own Cancel).
+  bool IsWaitingLong() const { return m_waitingLong; }
 
   // Watching notices a page that stopped answering while no page call is made (a renderer that hangs
   // or was stopped, and keys typed into it vanish): every watch interval a light probe (a script that
@@ -361,8 +370,9 @@ private:
   void BeginLoad();
   // One tick of the watch: judges the outstanding probe, or sends a new one.
   void OnWatchTick();
-  // Reports the page as not responding after `limitMs` of counted time went by without an answer.
-  void ReportNotResponding(int limitMs);
+  // Reports the page as not responding after `limitMs` of counted time went by without an answer;
+  // called at every tick (of `intervalMs`) from then on, it reports again after KeepWaiting.
+  void ReportNotResponding(int limitMs, int intervalMs);
   // The page answered: a report of not responding ends.
   void OnPageAnswered();
   // Waits for the outstanding calls, counting their time limit (see SetCallTimeout). False when the
@@ -391,7 +401,11 @@ private:
   int m_settlingProbe = -1;       // after a call: probes up to this one may wait for its rendering
   bool m_watchWanted = false;     // StartWatching, until StopWatching
   bool m_notResponding = false;
+  bool m_keptWaiting = false;      // KeepWaiting since the last report
+  AnswerClock m_keptWaitingClock;  // since KeepWaiting
+  int m_silentMs = 0;
   LongCallWait* m_longCallWait = nullptr;
+  bool m_waitingLong = false;
   bool m_rendererEnded = false;  // the renderer ended since the page was last loaded
   bool m_started = false;        // StartPage ran
 };

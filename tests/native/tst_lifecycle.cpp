@@ -8,7 +8,13 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -25,6 +31,7 @@
 #include "convert/Pandoc.h"
 #include "convert/Scripts.h"
 #include "convert/WriterOptions.h"
+#include "frame/ExportDialogs.h"
 #include "frame/FileDialogs.h"
 #include "frame/MainFrame.h"
 #include "frame/RecentDocuments.h"
@@ -174,6 +181,73 @@ const char kEditedSample[] =
 
 const QString kSupport = QString::fromLatin1(WebPages::kSupport);
 
+// For its lifetime the page takes `ms` longer to install every document it is given (loadPandocJson),
+// also after it is loaded anew: long enough for the Opening progress to offer Cancel.
+class SlowDocumentInstall {
+public:
+  SlowDocumentInstall(QWebEnginePage* page, int ms) : m_page(page) {
+    const QString source = QStringLiteral(
+        "window.slowInstallMs = %1; (function () { var real = window.loadPandocJson;"
+        " Object.defineProperty(window, 'loadPandocJson', { configurable: true,"
+        "  set: function (f) { real = f; },"
+        "  get: function () { return function () { var end = Date.now() + window.slowInstallMs;"
+        "   while (Date.now() < end) {} return real.apply(this, arguments); }; } }); })(); true").arg(ms);
+    m_script.setName(QStringLiteral("slow-install"));
+    m_script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    m_script.setWorldId(QWebEngineScript::MainWorld);
+    m_script.setRunsOnSubFrames(false);
+    m_script.setSourceCode(source);
+    m_page->scripts().insert(m_script);
+    RunJs(m_page, source);
+  }
+  ~SlowDocumentInstall() {
+    if (m_page && m_page->scripts().contains(m_script))
+      RunJs(m_page, QStringLiteral("window.slowInstallMs = 0; true"));
+    Stop();
+  }
+  // Documents install at their own speed from the next load of the page on.
+  void Stop() {
+    if (m_page)
+      m_page->scripts().remove(m_script);
+  }
+
+private:
+  QWebEnginePage* m_page;
+  QWebEngineScript m_script;
+};
+
+// Acts on every progress dialog that comes up, once it offers Cancel: `act` gets the dialog.
+class ProgressWatcher : public QObject {
+public:
+  explicit ProgressWatcher(std::function<void(CExportProgressDialog*)> act) : m_act(std::move(act)) {
+    m_timer.setInterval(20);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<CExportProgressDialog*>(widget);
+        if (!dialog || !dialog->isVisible() || !dialog->CanCancel() || m_done.contains(dialog))
+          continue;
+        m_done << dialog;
+        ++seen;
+        m_act(dialog);
+      }
+    });
+    m_timer.start();
+  }
+  int seen = 0;
+
+private:
+  std::function<void(CExportProgressDialog*)> m_act;
+  QList<QPointer<CExportProgressDialog>> m_done;
+  QTimer m_timer;
+};
+
+// The number of seconds a question about a page that does not respond names.
+int SilentSeconds(const QString& question) {
+  const QRegularExpression number(QStringLiteral("no answer for (\\d+) seconds"));
+  const QRegularExpressionMatch match = number.match(question);
+  return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
 }  // namespace
 
 class TestLifecycle : public QObject {
@@ -227,6 +301,12 @@ private slots:
   void lostPageIsReportedAndTheDocumentReloaded();
   void busyPageKeepsItsTextUnlessTheUserRestarts_data();
   void busyPageKeepsItsTextUnlessTheUserRestarts();
+  void silentPageIsAskedAboutAgainUntilGivenUp();
+  void closeWhileACallWaitsOffersToGiveUp_data();
+  void closeWhileACallWaitsOffersToGiveUp();
+  void openingProgressTakesNoTypedCancel();
+  void cancelledInstallKeepsTheWindowOnItsDocument_data();
+  void cancelledInstallKeepsTheWindowOnItsDocument();
 
 private:
   CMainFrame* Frame() const { return m_frame.get(); }
@@ -1716,6 +1796,181 @@ void TestLifecycle::busyPageKeepsItsTextUnlessTheUserRestarts() {
   QTRY_VERIFY(!Frame()->IsBusy());
   QVERIFY2(onlyQuestions(), qPrintable(m_boxes.shown.join(QStringLiteral(" | "))));  // no restart, no loss told
   QCOMPARE(Frame()->Document().Path(), path);
+}
+
+// A page that never answers: after Keep Waiting the question comes back after each further limit, saying
+// how long the page has been silent, until the user gives the page up. The save that waited ends then:
+// it reports its failure and writes nothing; the editor restarts with the document from disk.
+void TestLifecycle::silentPageIsAskedAboutAgainUntilGivenUp() {
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("silent.md"));
+  QVERIFY(Frame()->Document().Open(path));
+  const QByteArray fromDisk = Document();
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  m_boxes.Reset();
+  m_boxes.answers = {QMessageBox::Retry, QMessageBox::Retry, QMessageBox::Discard};
+  const int timeout = View()->CallTimeout();
+  View()->SetCallTimeout(1000);
+  RunJs(View()->Page(), QStringLiteral("setTimeout(function () { for (;;) {} }, 100); true"));
+  QTest::qWait(300);
+  Frame()->OnCommand(ID_FILE_SAVE);
+  View()->SetCallTimeout(timeout);
+  const QString question = QStringLiteral("Orvel: The editor is not responding");
+  QCOMPARE(m_boxes.shown.size(), 4);
+  int seconds = 0;
+  for (int i = 0; i < 3; ++i) {
+    QVERIFY2(m_boxes.shown[i].startsWith(question), qPrintable(m_boxes.shown[i]));
+    QVERIFY2(SilentSeconds(m_boxes.shown[i]) > seconds, qPrintable(m_boxes.shown[i]));
+    seconds = SilentSeconds(m_boxes.shown[i]);
+    QCOMPARE(m_boxes.options[i].deliberate.button, QMessageBox::Discard);
+    QVERIFY(!m_boxes.options[i].deliberate.confirmation.isEmpty());
+  }
+  QCOMPARE(m_boxes.shown[3], QStringLiteral("Orvel: Error writing file!\nThe editor did not give the document; the "
+                                            "file was not written."));
+  QCOMPARE(Read(path), Read(Fixture(QStringLiteral("sample.md"))));
+  QTRY_VERIFY_WITH_TIMEOUT(View()->IsPageAlive() && !Frame()->IsBusy(), 30000);
+  QTRY_COMPARE(Document(), fromDisk);
+  QCOMPARE(Frame()->Document().Path(), path);
+  QCOMPARE(int(View()->IsModified()), 0);
+  QCOMPARE(m_boxes.shown.size(), 4);
+}
+
+// Closing the window (File > Exit, Ctrl+W, Alt+F4: the command; or the window's close button) while a
+// save waits for a page that does not answer: after a moment the user is offered to close without
+// saving, told what that loses; Keep Waiting keeps the window, and the offer comes back with the
+// question after the limit. Closing then ends the save, which writes nothing, and the window closes.
+void TestLifecycle::closeWhileACallWaitsOffersToGiveUp_data() {
+  QTest::addColumn<bool>("command");
+  QTest::newRow("Exit") << true;
+  QTest::newRow("close button") << false;
+}
+
+void TestLifecycle::closeWhileACallWaitsOffersToGiveUp() {
+  QFETCH(bool, command);
+  CMainFrame frame;
+  QVERIFY(frame.Create());
+  frame.show();
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("closing.md"));
+  QVERIFY(frame.Document().Open(path));
+  frame.View()->SetModified(true);
+  QSignalSpy closed(&frame, &CMainFrame::closed);
+  QSignalSpy lost(frame.View(), &CEditorView::pageLost);
+  m_boxes.answers = {QMessageBox::Retry, QMessageBox::Discard};
+  frame.View()->SetCallTimeout(4000);
+  RunJs(frame.View()->Page(), QStringLiteral("setTimeout(function () { for (;;) {} }, 100); true"));
+  QTest::qWait(300);
+  QTimer::singleShot(300, &frame, [&] {
+    if (command)
+      frame.OnCommand(ID_APP_EXIT);
+    else
+      frame.close();
+  });
+  frame.OnCommand(ID_FILE_SAVE);
+  const QString quoted = QStringLiteral("\u2018%1\u2019").arg(path);
+  const QString loses = QStringLiteral(" The window closes once the editor has answered.\n\nClosing the window now "
+                                       "loses the changes made since %1 was last saved.").arg(quoted);
+  QCOMPARE(m_boxes.shown.size(), 3);
+  QCOMPARE(m_boxes.shown[0], QStringLiteral("Orvel: The editor has not answered yet. It may still be busy with a long "
+                                            "document; this message goes away when it answers.") + loses);
+  QCOMPARE(m_boxes.shown[1], QStringLiteral("Orvel: The editor is not responding: it has given no answer for 4 seconds. "
+                                            "It may still be busy with a long document; this message goes away when "
+                                            "it answers.") + loses);
+  for (int i = 0; i < 2; ++i) {
+    QCOMPARE(m_boxes.options[i].defaultButton, QMessageBox::Retry);
+    QCOMPARE(m_boxes.options[i].deliberate.button, QMessageBox::Discard);
+    QCOMPARE(m_boxes.options[i].deliberate.shortcut, QKeySequence(Qt::ALT | Qt::Key_W));
+    QVERIFY(m_boxes.options[i].deliberate.confirmation.contains(quoted));
+  }
+  QCOMPARE(m_boxes.shown[2], QStringLiteral("Orvel: Error writing file!\nThe editor did not give the document; the "
+                                            "file was not written."));
+  QTRY_COMPARE(closed.count(), 1);
+  QVERIFY(!frame.isVisible());
+  QCOMPARE(lost.count(), 1);
+  QCOMPARE(Read(path), Read(Fixture(QStringLiteral("sample.md"))));
+  QCOMPARE(m_boxes.shown.size(), 3);  // nothing more is asked
+}
+
+// Keys typed while a long document is installed never cancel it: Space, Return and letters sent to the
+// Opening progress once it offers Cancel leave it waiting, and the document opens in the same editor.
+void TestLifecycle::openingProgressTakesNoTypedCancel() {
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("typed.md"));
+  const qint64 pid = View()->Page()->renderProcessPid();
+  SlowDocumentInstall slow(View()->Page(), 5000);
+  QString title;
+  QString afterKeys;
+  ProgressWatcher watcher([&](CExportProgressDialog* dialog) {
+    title = dialog->windowTitle();
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_A, Qt::Key_Space, Qt::Key_Tab,
+                        Qt::Key_Space, Qt::Key_Return})
+      QTest::keyClick(dialog->windowHandle(), key);
+    afterKeys = dialog->Label()->text();
+  });
+  QVERIFY(Frame()->Document().Open(path));
+  QCOMPARE(watcher.seen, 1);
+  QCOMPARE(title, QStringLiteral("Opening"));
+  QCOMPARE(afterKeys, QStringLiteral("Please wait..."));
+  QCOMPARE(Frame()->Document().Path(), path);
+  QVERIFY(Document().contains("Sample"));
+  QCOMPARE(View()->Page()->renderProcessPid(), pid);
+  QCOMPARE(m_boxes.shown, QStringList());
+}
+
+// Cancelling the wait for the page while it installs a document (Escape or a click) is no failure: no
+// message tells of one, and the window stays on its document as it is on disk, the editor restarted.
+// Cancelling the reopening after a cancelled Reload as well changes nothing of that.
+void TestLifecycle::cancelledInstallKeepsTheWindowOnItsDocument_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<int>("cancels");
+  QTest::addColumn<bool>("click");
+  QTest::newRow("import, Cancel clicked") << "import" << 1 << true;
+  QTest::newRow("reload, Escape") << "reload" << 1 << false;
+  QTest::newRow("reload, Escape, and the reopening too") << "reload" << 2 << false;
+}
+
+void TestLifecycle::cancelledInstallKeepsTheWindowOnItsDocument() {
+  QFETCH(QString, action);
+  QFETCH(int, cancels);
+  QFETCH(bool, click);
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("kept.md"));
+  const QString page = m_dir.filePath(QStringLiteral("page.html"));
+  QVERIFY(Write(page, "<h1>Imported</h1><p>An imported page.</p>"));
+  QVERIFY(Frame()->Document().Open(path));
+  const QByteArray fromDisk = Document();
+  QVERIFY(TypeAtStart(QStringLiteral("Edited ")));
+  m_boxes.Reset();
+  m_boxes.answers = {QMessageBox::Yes};  // Reload: drop the edit
+  QSignalSpy lost(View(), &CEditorView::pageLost);
+  auto slow = std::make_unique<SlowDocumentInstall>(View()->Page(), 60000);
+  ProgressWatcher watcher([&](CExportProgressDialog* dialog) {
+    if (watcher.seen > cancels)
+      return;
+    if (watcher.seen == cancels)
+      slow->Stop();  // the next reopening goes through
+    if (click) {
+      QPushButton* button = dialog->CancelButton();
+      QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                        button->mapTo(dialog, button->rect().center()));
+    } else {
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+    }
+  });
+  if (action == QLatin1String("import")) {
+    QVERIFY(!Frame()->Document().Import(page, QStringLiteral("html")));
+  } else {
+    Frame()->OnCommand(ID_FILE_RELOAD);
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(watcher.seen >= cancels && lost.count() == cancels && View()->IsPageAlive() &&
+                               !Frame()->IsBusy(),
+                           90000);
+  QTRY_VERIFY_WITH_TIMEOUT(Document() == fromDisk, 30000);
+  QCOMPARE(Frame()->Document().Path(), path);
+  QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
+  QCOMPARE(int(View()->IsModified()), 0);
+  const QStringList asked =
+      action == QLatin1String("reload")
+          ? QStringList{QStringLiteral("Orvel: Document has unsaved changes. Do you want to reload it?")}
+          : QStringList();
+  QCOMPARE(m_boxes.shown, asked);
+  QCOMPARE(Read(path), Read(Fixture(QStringLiteral("sample.md"))));
 }
 
 ORVEL_FRAME_TEST_MAIN(TestLifecycle)

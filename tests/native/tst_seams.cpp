@@ -22,7 +22,28 @@ private slots:
   void questionThatKeepsWaiting_data();
   void questionThatKeepsWaiting();
   void unaskedBoxWaitsUntilTheTypingStops();
+  void typedKeysNeverGiveUpTheDocument_data();
+  void typedKeysNeverGiveUpTheDocument();
 };
+
+namespace {
+
+// Presses `token` in `box` the way the window system delivers it (a key name as QKeySequence spells it,
+// "Shift+Tab", or "click" for a mouse click on `deliberate`).
+void Press(QMessageBox* box, const QString& token, QMessageBox::StandardButton deliberate) {
+  if (token == QStringLiteral("click")) {
+    QTest::mouseClick(box->button(deliberate), Qt::LeftButton);
+    return;
+  }
+  if (token == QStringLiteral("Shift+Tab")) {
+    QTest::keyClick(box->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    return;
+  }
+  const QKeyCombination key = QKeySequence(token)[0];
+  QTest::keyClick(box->windowHandle(), key.key(), key.keyboardModifiers());
+}
+
+}  // namespace
 
 void TestSeams::messageBoxDefaults_data() {
   QTest::addColumn<QMessageBox::Icon>("icon");
@@ -201,6 +222,110 @@ void TestSeams::unaskedBoxWaitsUntilTheTypingStops() {
   QCOMPARE(answeredDuringStream, 0);
   QVERIFY(releasedAfterPause);
   QCOMPARE(answer, QMessageBox::No);
+}
+
+// The boxes that appear while the user may be typing, and whose other choice gives the document up: the
+// question about an editor that does not respond (restart, losing the unsaved changes) and the box after
+// the editor's process ended (an empty document instead of the file). However the keys of a typist
+// move and press (arrows, Tab, Return, Space, letters), they choose to keep waiting or to reload; only a
+// click or the button's own accelerator gives up, the question's accelerator after a confirmation whose
+// default keeps waiting. Keys go to the box as the window system delivers them, once it takes input.
+void TestSeams::typedKeysNeverGiveUpTheDocument_data() {
+  QTest::addColumn<QString>("box");       // "question" or "ended"
+  QTest::addColumn<QString>("keys");      // pressed in the box, in order
+  QTest::addColumn<QString>("confirm");   // pressed in the confirmation, when one comes
+  QTest::addColumn<QMessageBox::StandardButton>("expected");
+  using B = QMessageBox;
+  const B::StandardButton keep = B::Retry, restart = B::Discard, reload = B::Yes, empty = B::No;
+  for (const char* keys : {"Down Return", "Down Space", "Up Return", "Right Return", "Left Space", "Tab Return",
+                           "Tab Space", "Shift+Tab Return", "Tab Right Down Tab Space", "R E S T A R T Return",
+                           "Down Down Enter"}) {
+    QTest::addRow("question: %s", keys) << "question" << keys << "" << keep;
+    QTest::addRow("ended: %s", keys) << "ended" << keys << "" << reload;
+  }
+  QTest::newRow("ended: N, Return") << "ended" << "N O Return" << "" << reload;
+  QTest::newRow("question: click") << "question" << "click" << "" << restart;
+  QTest::newRow("question: Alt+R, then Return") << "question" << "Alt+R Return" << "Return" << keep;
+  QTest::newRow("question: Alt+R, then Down Space") << "question" << "Alt+R Return" << "Down Space" << keep;
+  QTest::newRow("question: Alt+R, then Tab Return") << "question" << "Alt+R Return" << "Tab Return" << keep;
+  QTest::newRow("question: Alt+R, then Escape") << "question" << "Alt+R Return" << "Escape" << keep;
+  QTest::newRow("question: Alt+R, then R Return") << "question" << "Alt+R Return" << "R Return" << keep;
+  QTest::newRow("question: Alt+R, then Alt+R") << "question" << "Alt+R Return" << "Alt+R" << restart;
+  QTest::newRow("question: Alt+R, then click") << "question" << "Alt+R Return" << "click" << restart;
+  QTest::newRow("ended: click") << "ended" << "click" << "" << empty;
+  QTest::newRow("ended: Alt+N") << "ended" << "Alt+N" << "" << empty;
+}
+
+void TestSeams::typedKeysNeverGiveUpTheDocument() {
+  QFETCH(QString, box);
+  QFETCH(QString, keys);
+  QFETCH(QString, confirm);
+  QFETCH(QMessageBox::StandardButton, expected);
+  const bool question = box == QStringLiteral("question");
+  const QMessageBox::StandardButton keepButton = question ? QMessageBox::Retry : QMessageBox::Yes;
+  const QMessageBox::StandardButton deliberate = question ? QMessageBox::Discard : QMessageBox::No;
+  bool released = false;
+  bool answeredByKeys = false;
+  QStringList confirmations;
+  QTimer watch;
+  QTimer::singleShot(0, [&] {
+    QPointer<QMessageBox> shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!shown)
+      return;
+    released = QTest::qWaitFor([&] { return shown->button(keepButton)->isEnabled(); },
+                               MessageBoxes::kUnaskedInputDelayMs + 5000);
+    if (!released)
+      return shown->reject();
+    for (const QString& token : keys.split(QLatin1Char(' '))) {
+      if (token.startsWith(QStringLiteral("Alt+"))) {
+        // The confirmation runs inside the accelerator's key: it is answered from the event loop.
+        watch.callOnTimeout([&] {
+          auto* confirmation = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (!confirmation || confirmation == shown)
+            return;
+          watch.stop();
+          confirmations << confirmation->text();
+          for (const QString& inner : confirm.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (confirmation->isVisible())
+              Press(confirmation, inner, deliberate);
+          }
+          if (confirmation->isVisible())
+            confirmation->reject();
+        });
+        watch.start(10);
+      }
+      Press(shown, token, deliberate);
+      if (!shown->isVisible())
+        break;
+    }
+    answeredByKeys = !shown->isVisible();
+    if (shown->isVisible())
+      shown->reject();
+  });
+  BoxCloser closer;
+  QMessageBox::StandardButton answer;
+  if (question) {
+    answer = MessageBoxes::Instance().AskUnasked(
+        nullptr, QStringLiteral("The editor is not responding."), QStringLiteral("Orvel"), QMessageBox::Warning,
+        QMessageBox::Retry | QMessageBox::Discard, QMessageBox::Retry,
+        {{QMessageBox::Retry, QStringLiteral("Keep Waiting")}, {QMessageBox::Discard, QStringLiteral("&Restart Editor")}},
+        closer,
+        MessageBoxes::Deliberate{QMessageBox::Discard, QKeySequence(QStringLiteral("Alt+R")),
+                                 QStringLiteral("Restart the editor? The unsaved changes will be lost.")});
+  } else {
+    answer = MessageBoxes::Instance().ShowUnasked(
+        nullptr, QStringLiteral("The editor stopped working. Reload? (No starts an empty document.)"),
+        QStringLiteral("Orvel"), QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+        MessageBoxes::Deliberate{QMessageBox::No, QKeySequence(QStringLiteral("Alt+N")), QString()});
+  }
+  QVERIFY(released);
+  QVERIFY2(answeredByKeys, "the keys left the box open");
+  QCOMPARE(answer, expected);
+  // The accelerator of the question asks first, and only there.
+  QCOMPARE(confirmations, question && keys.startsWith(QStringLiteral("Alt+"))
+                              ? QStringList{QStringLiteral("Restart the editor? The unsaved changes will be lost.")}
+                              : QStringList());
+  QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(TestSeams)
