@@ -344,16 +344,20 @@ QByteArray PrepareImagesForXeLaTeX(const QByteArray& pandocJson, const QString& 
       return {ImageDecision::LeaveOut, QString()};
     case ImageFile::NotImage:
       if (extension == QLatin1String(".pdf"))
-        return ImageDecision();
+        break;  // no image to embed, but XeLaTeX includes its first page
       AddLeftOut(leftOut, address, LeftOutReason::NotImage);
       return {ImageDecision::LeaveOut, QString()};
     case ImageFile::Image:
       break;
     }
-    if (IsTypesetImageExtension(extension))
-      return ImageDecision();
-    AddLeftOut(leftOut, address, LeftOutReason::NotTypeset);
-    return {ImageDecision::LeaveOut, QString()};
+    if (!IsTypesetImageExtension(extension)) {
+      AddLeftOut(leftOut, address, LeftOutReason::NotTypeset);
+      return {ImageDecision::LeaveOut, QString()};
+    }
+    // Pandoc gives XeLaTeX the address as written: a file URL, a query or an encoded character would
+    // name no file there.
+    const QString written = QDir::isAbsolutePath(address) ? address : QDir(workingFolder).filePath(address);
+    return path == written ? ImageDecision() : ImageDecision{ImageDecision::Replace, path};
   });
 }
 

@@ -648,7 +648,7 @@ void TestExport::pdfTakesOnlyImagesXeLaTeXCanInclude() {
   const QString markdown =
       QStringLiteral("Before ![A chart](chart.png) ![Notes](notes.png) ![Anim](anim.gif) ![Kept](picture.png) "
                      "![Figure](figure.pdf) ![Badge](%1) ![Badge again](%1) ![Sign in](%2) ![Vector](%3) "
-                     "![Gone](%4) ![Refused](%5) ![Inline](%6) after.\n")
+                     "![Gone](%4) ![Refused](%5) ![Inline](%6) ![Query](picture.png?v=2#top) after.\n")
           .arg(server.Url(QStringLiteral("badge.png")), server.Url(QStringLiteral("page.html")),
                server.Url(QStringLiteral("badge.svg")), server.Url(QStringLiteral("gone.png")), refused, data);
   QByteArray json;
@@ -674,9 +674,10 @@ void TestExport::pdfTakesOnlyImagesXeLaTeXCanInclude() {
   QStringList addresses;
   CollectWordsAndImages(QJsonDocument::fromJson(prepared).object().value(QLatin1String("blocks")), words, addresses);
   QCOMPARE(words.join(QLatin1Char(' ')), QStringLiteral("Before A chart Notes Anim Kept Figure Badge Badge again Sign in "
-                                                        "Vector Gone Refused Inline after."));
+                                                        "Vector Gone Refused Inline Query after."));
+  // A query names no file for XeLaTeX: the image names the file itself.
   QCOMPARE(addresses, (QStringList{"picture.png", "figure.pdf", images + "/image1.png", images + "/image1.png",
-                                   images + "/image2.png"}));
+                                   images + "/image2.png", m_work + "/picture.png"}));
   QCOMPARE(LeftOutFilesMessage(leftOut),
            QStringLiteral("These files are not images and were left out of the export:\nnotes.png\n%1\n\n"
                           "These image files are missing and were left out of the export:\nchart.png\n\n"
