@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "app/FileDescriptor.h"
-#include "convert/Export.h"
+#include "convert/ImageContent.h"
 #include "convert/JsonTree.h"
 
 namespace {

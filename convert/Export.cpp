@@ -3,12 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
-#include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -19,8 +20,10 @@
 #include "app/Files.h"
 #include "app/Process.h"
 #include "convert/EpubFiles.h"
+#include "convert/ImageContent.h"
 #include "convert/JsonTree.h"
 #include "convert/Pandoc.h"
+#include "convert/WebFiles.h"
 #include "convert/XeLaTeX.h"
 
 namespace {
@@ -54,33 +57,6 @@ private:
   QString m_path;
 };
 
-bool StartsWith(const QByteArray& bytes, const char* prefix, qsizetype length) {
-  return bytes.size() >= length && std::equal(prefix, prefix + length, bytes.constData());
-}
-
-// True when the text `head` is an XML document whose first element is "svg": only blanks, the XML
-// declaration, processing instructions, comments and a document type come before it.
-bool IsSvgText(QByteArray head) {
-  if (head.startsWith("\xEF\xBB\xBF"))
-    head.remove(0, 3);
-  qsizetype i = 0;
-  for (;;) {
-    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
-      ++i;
-    const QByteArray rest = head.mid(i, 9);
-    if (rest.startsWith("<svg"))
-      return rest.size() > 4 && (rest[4] == ' ' || rest[4] == '>' || rest[4] == '\t' || rest[4] == '\r' ||
-                                 rest[4] == '\n' || rest[4] == '/');
-    const char* end = rest.startsWith("<?") ? "?>" : rest.startsWith("<!--") ? "-->" : rest.startsWith("<!") ? ">" : nullptr;
-    if (!end)
-      return false;
-    const qsizetype close = head.indexOf(end, i + 2);
-    if (close < 0)
-      return false;
-    i = close + qsizetype(std::strlen(end));
-  }
-}
-
 // The local file that Pandoc reads for the image address `address`, or "" when it reads none (a web
 // address, a data URL, another scheme).
 QString LocalImagePath(const QString& address, const QString& workingFolder) {
@@ -107,7 +83,9 @@ QString LocalImagePath(const QString& address, const QString& workingFolder) {
 // How an image file named by a document may be used.
 enum class ImageFile { Missing, Image, NotImage };
 
-ImageFile CheckImageFile(const QString& path) {
+// Checks the file at `path`; `extension` gets ImageContentExtension of its first bytes when it is a
+// regular file that could be read.
+ImageFile CheckImageFile(const QString& path, QString* extension = nullptr) {
   const QByteArray name = QFile::encodeName(path);
   struct stat info {};
   if (name.isEmpty() || name.contains('\0') || ::stat(name.constData(), &info) != 0)
@@ -122,49 +100,69 @@ ImageFile CheckImageFile(const QString& path) {
   const ssize_t count = ::read(fd.get(), piece, sizeof piece);
   if (count > 0)
     head = QByteArray(piece, qsizetype(count));
+  if (extension)
+    *extension = ImageContentExtension(head);
   return IsImageContent(head) ? ImageFile::Image : ImageFile::NotImage;
 }
 
-// Writes a JsonTree back as JSON, with each image that names a file to leave out replaced by a span
-// of its description.
+// What becomes of an image in an exported document.
+struct ImageDecision {
+  enum { Keep, LeaveOut, Replace } action = Keep;
+  QString address;  // Replace: the address the image names instead
+};
+using ImageDecider = std::function<ImageDecision(const QString& address)>;
+
+// Writes a JsonTree back as JSON, with each image as `decide` says: kept, replaced by a span of its
+// description, or naming another address.
 class ImageFilter {
 public:
-  ImageFilter(const JsonTree::Tree& tree, const QString& workingFolder, QStringList& leftOut)
-      : m_tree(tree), m_workingFolder(workingFolder), m_leftOut(leftOut) {}
+  ImageFilter(const JsonTree::Tree& tree, ImageDecider decide) : m_tree(tree), m_decide(std::move(decide)) {}
 
   void Write(const JsonTree::Node& node) {
     JsonTree::AppendJson(m_out, m_tree, node, [this](std::string& out, const JsonTree::Node& object) {
-      const JsonTree::Node* description = LeftOutImage(object);
-      if (!description)
-        return false;
-      out += R"({"t":"Span","c":[["",[],[]],)";
-      Write(*description);
-      out += "]}";
-      return true;
+      return WriteImage(out, object);
     });
   }
 
   std::string& Out() { return m_out; }
+  bool Changed() const { return m_changed; }
 
 private:
-  // The description of `node` when it is an image whose file is left out; null otherwise.
-  const JsonTree::Node* LeftOutImage(const JsonTree::Node& node) {
+  // Writes `node` as decided when it is an image whose address is not kept; false otherwise.
+  bool WriteImage(std::string& out, const JsonTree::Node& node) {
     const JsonTree::Node* type = m_tree.Find(node, "t");
     const JsonTree::Node* content = m_tree.Find(node, "c");
     if (!type || type->Text() != "Image" || !content || content->kind != JsonTree::Kind::Array || content->size != 3)
-      return nullptr;
+      return false;
+    const JsonTree::Node& attributes = m_tree.Child(*content, 0);
     const JsonTree::Node& description = m_tree.Child(*content, 1);
     const JsonTree::Node& target = m_tree.Child(*content, 2);
     if (description.kind != JsonTree::Kind::Array || target.kind != JsonTree::Kind::Array || target.size < 1 ||
         m_tree.Child(target, 0).kind != JsonTree::Kind::String)
-      return nullptr;
-    const QString address = StringValue(m_tree.Child(target, 0));
-    const QString path = LocalImagePath(address, m_workingFolder);
-    if (path.isEmpty() || CheckImageFile(path) != ImageFile::NotImage)
-      return nullptr;
-    if (!m_leftOut.contains(address))
-      m_leftOut << address;
-    return &description;
+      return false;
+    const ImageDecision decision = m_decide(StringValue(m_tree.Child(target, 0)));
+    if (decision.action == ImageDecision::Keep)
+      return false;
+    m_changed = true;
+    if (decision.action == ImageDecision::LeaveOut) {
+      out += R"({"t":"Span","c":[["",[],[]],)";
+      Write(description);
+      out += "]}";
+      return true;
+    }
+    out += R"({"t":"Image","c":[)";
+    Write(attributes);
+    out += ',';
+    Write(description);
+    out += ',';
+    out += '[';
+    out += QJsonDocument(QJsonArray{decision.address}).toJson(QJsonDocument::Compact).chopped(1).mid(1).toStdString();
+    for (std::uint32_t i = 1; i < target.size; ++i) {
+      out += ',';
+      Write(m_tree.Child(target, i));
+    }
+    out += "]]}";
+    return true;
   }
 
   static QString StringValue(const JsonTree::Node& node) {
@@ -176,10 +174,60 @@ private:
   }
 
   const JsonTree::Tree& m_tree;
-  QString m_workingFolder;
-  QStringList& m_leftOut;
+  ImageDecider m_decide;
   std::string m_out;
+  bool m_changed = false;
 };
+
+// `pandocJson` with its images as `decide` says; `pandocJson` itself when no image changed, an empty
+// array when it is no JSON.
+QByteArray FilterImages(const QByteArray& pandocJson, const ImageDecider& decide) {
+  // Most documents hold no image: nothing to read or rewrite.
+  if (!pandocJson.contains("\"Image\""))
+    return pandocJson;
+  try {
+    const JsonTree::Tree tree(pandocJson.constData(), std::size_t(pandocJson.size()));
+    ImageFilter filter(tree, decide);
+    filter.Write(tree.Root());
+    return filter.Changed() ? QByteArray::fromStdString(filter.Out()) : pandocJson;
+  } catch (const JsonTree::ParseError&) {
+    return QByteArrayLiteral("[]");
+  }
+}
+
+void AddLeftOut(LeftOutFiles& leftOut, const QString& address, LeftOutReason reason) {
+  for (const LeftOutFile& file : leftOut) {
+    if (file.address == address)
+      return;
+  }
+  leftOut.append({address, reason});
+}
+
+bool IsWebAddress(const QString& address) {
+  return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+         address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// The bytes of a data URL ("data:[type][;base64],data"); false when `address` is none or cannot be
+// decoded.
+bool DecodeDataUrl(const QString& address, QByteArray& bytes) {
+  if (!address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+    return false;
+  const qsizetype comma = address.indexOf(QLatin1Char(','));
+  if (comma < 0)
+    return false;
+  const QString header = address.mid(5, comma - 5);
+  const QByteArray data = QByteArray::fromPercentEncoding(address.mid(comma + 1).toUtf8());
+  if (!header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
+    bytes = data;
+    return true;
+  }
+  const auto decoded = QByteArray::fromBase64Encoding(data.trimmed());
+  if (!decoded)
+    return false;
+  bytes = *decoded;
+  return true;
+}
 
 }  // namespace
 
@@ -187,42 +235,130 @@ bool EmbedsImageFiles(ExportKind kind) {
   return kind == ExportKind::Docx || kind == ExportKind::Epub || kind == ExportKind::Rtf;
 }
 
-bool IsImageContent(const QByteArray& head) {
-  if (StartsWith(head, "\x89PNG\r\n\x1A\n", 8) || StartsWith(head, "\xFF\xD8\xFF", 3) ||
-      StartsWith(head, "GIF87a", 6) || StartsWith(head, "GIF89a", 6) || StartsWith(head, "II*\0", 4) ||
-      StartsWith(head, "MM\0*", 4) || StartsWith(head, "\xD7\xCD\xC6\x9A", 4))
-    return true;
-  if (StartsWith(head, "RIFF", 4) && head.size() >= 12 && head.mid(8, 4) == "WEBP")
-    return true;
-  // BMP: "BM", then a known size of the information header at byte 14.
-  if (StartsWith(head, "BM", 2) && head.size() >= 18) {
-    const auto* p = reinterpret_cast<const unsigned char*>(head.constData()) + 14;
-    const quint32 headerSize = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-    if (headerSize == 12 || headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 ||
-        headerSize == 108 || headerSize == 124)
-      return true;
-  }
-  // EMF: record type 1 (the header) and the signature " EMF" at byte 40.
-  if (StartsWith(head, "\x01\x00\x00\x00", 4) && head.size() >= 44 && head.mid(40, 4) == " EMF")
-    return true;
-  return IsSvgText(head);
+QByteArray LeaveOutNonImageFiles(const QByteArray& pandocJson, const QString& workingFolder, QStringList& leftOut) {
+  return FilterImages(pandocJson, [&](const QString& address) {
+    const QString path = LocalImagePath(address, workingFolder);
+    if (path.isEmpty() || CheckImageFile(path) != ImageFile::NotImage)
+      return ImageDecision();
+    if (!leftOut.contains(address))
+      leftOut << address;
+    return ImageDecision{ImageDecision::LeaveOut, QString()};
+  });
 }
 
-QByteArray LeaveOutNonImageFiles(const QByteArray& pandocJson, const QString& workingFolder, QStringList& leftOut) {
-  // Most documents hold no image: nothing to read or rewrite.
+QString LeftOutFilesMessage(const LeftOutFiles& files) {
+  static const struct {
+    LeftOutReason reason;
+    const char* sentence;
+  } kSentences[] = {
+      {LeftOutReason::NotImage, "These files are not images and were left out of the export:"},
+      {LeftOutReason::Missing, "These image files are missing and were left out of the export:"},
+      {LeftOutReason::NotFetched, "These web images could not be fetched and were left out of the export:"},
+      {LeftOutReason::NotTypeset, "These images are of a format that XeLaTeX cannot put into a PDF (it takes PNG, "
+                                  "JPEG, BMP and PDF) and were left out of the export:"},
+  };
+  QStringList parts;
+  for (const auto& sentence : kSentences) {
+    QStringList addresses;
+    for (const LeftOutFile& file : files) {
+      if (file.reason == sentence.reason)
+        addresses << file.address;
+    }
+    if (!addresses.isEmpty())
+      parts << QString::fromLatin1(sentence.sentence) + QLatin1Char('\n') + addresses.join(QLatin1Char('\n'));
+  }
+  return parts.join(QStringLiteral("\n\n"));
+}
+
+bool IsTypesetImageExtension(const QString& extension) {
+  return extension == QLatin1String(".png") || extension == QLatin1String(".jpg") ||
+         extension == QLatin1String(".bmp") || extension == QLatin1String(".pdf");
+}
+
+QByteArray PrepareImagesForXeLaTeX(const QByteArray& pandocJson, const QString& workingFolder,
+                                   const QString& imageFolder, LeftOutFiles& leftOut) {
   if (!pandocJson.contains("\"Image\""))
     return pandocJson;
-  try {
-    const JsonTree::Tree tree(pandocJson.constData(), std::size_t(pandocJson.size()));
-    const qsizetype before = leftOut.size();
-    ImageFilter filter(tree, workingFolder, leftOut);
-    filter.Write(tree.Root());
-    if (leftOut.size() == before)
-      return pandocJson;
-    return QByteArray::fromStdString(filter.Out());
-  } catch (const JsonTree::ParseError&) {
-    return QByteArrayLiteral("[]");
-  }
+  // The web images first, all at once: their time counts in the export's, which a cancel ends.
+  QStringList webAddresses;
+  FilterImages(pandocJson, [&](const QString& address) {
+    if (IsWebAddress(address) && !webAddresses.contains(address))
+      webAddresses << address;
+    return ImageDecision();
+  });
+  bool cancelled = false;
+  const QHash<QString, QByteArray> fetched = FetchWebFiles(webAddresses, cancelled);
+  if (cancelled)
+    return QByteArray();
+
+  QHash<QString, QString> written;  // address -> the file it was written to
+  int files = 0;
+  const auto writeImage = [&](const QString& address, const QByteArray& bytes) -> ImageDecision {
+    const QString extension = ImageContentExtension(bytes.left(4096));
+    if (extension.isEmpty()) {
+      AddLeftOut(leftOut, address, LeftOutReason::NotImage);
+      return {ImageDecision::LeaveOut, QString()};
+    }
+    if (!IsTypesetImageExtension(extension)) {
+      AddLeftOut(leftOut, address, LeftOutReason::NotTypeset);
+      return {ImageDecision::LeaveOut, QString()};
+    }
+    if (!written.contains(address)) {
+      const QString path = imageFolder + QStringLiteral("/image%1%2").arg(++files).arg(extension);
+      try {
+        QDir().mkpath(imageFolder);
+        WriteFileText(path, bytes);
+      } catch (const std::system_error&) {
+        AddLeftOut(leftOut, address, LeftOutReason::NotFetched);
+        return {ImageDecision::LeaveOut, QString()};
+      }
+      written.insert(address, path);
+    }
+    return {ImageDecision::Replace, written.value(address)};
+  };
+
+  return FilterImages(pandocJson, [&](const QString& address) -> ImageDecision {
+    if (IsWebAddress(address)) {
+      const auto bytes = fetched.constFind(address);
+      if (bytes == fetched.constEnd()) {
+        AddLeftOut(leftOut, address, LeftOutReason::NotFetched);
+        return {ImageDecision::LeaveOut, QString()};
+      }
+      return writeImage(address, *bytes);
+    }
+    QByteArray data;
+    if (DecodeDataUrl(address, data))
+      return writeImage(address, data);
+    const QString path = LocalImagePath(address, workingFolder);
+    if (path.isEmpty()) {
+      // Another scheme, or a data URL that cannot be decoded: XeLaTeX reads neither.
+      AddLeftOut(leftOut, address, address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)
+                                       ? LeftOutReason::NotImage
+                                       : LeftOutReason::NotFetched);
+      return {ImageDecision::LeaveOut, QString()};
+    }
+    QString extension;
+    switch (CheckImageFile(path, &extension)) {
+    case ImageFile::Missing:
+      AddLeftOut(leftOut, address, LeftOutReason::Missing);
+      return {ImageDecision::LeaveOut, QString()};
+    case ImageFile::NotImage:
+      if (extension == QLatin1String(".pdf"))
+        break;  // no image to embed, but XeLaTeX includes its first page
+      AddLeftOut(leftOut, address, LeftOutReason::NotImage);
+      return {ImageDecision::LeaveOut, QString()};
+    case ImageFile::Image:
+      break;
+    }
+    if (!IsTypesetImageExtension(extension)) {
+      AddLeftOut(leftOut, address, LeftOutReason::NotTypeset);
+      return {ImageDecision::LeaveOut, QString()};
+    }
+    // Pandoc gives XeLaTeX the address as written: a file URL, a query or an encoded character would
+    // name no file there.
+    const QString written = QDir::isAbsolutePath(address) ? address : QDir(workingFolder).filePath(address);
+    return path == written ? ImageDecision() : ImageDecision{ImageDecision::Replace, path};
+  });
 }
 
 const ExportKindInfo* FindExportKind(ExportKind kind) {
@@ -294,17 +430,31 @@ bool IsTemplateAvailable(ExportKind kind, const QString& templateName) {
   return names.contains(templateName);
 }
 
-bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& document,
+bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& pandocJson,
                     const QString& workingFolder, const QString& templateName, QString& error,
                     QStringList* leftOut, QString* warning) {
+  LeftOutFiles files;
+  const bool exported = ExportDocument(outputPath, kind, pandocJson, workingFolder, templateName, error, files, warning);
+  if (leftOut) {
+    leftOut->clear();
+    for (const LeftOutFile& file : files)
+      *leftOut << file.address;
+  }
+  return exported;
+}
+
+bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& document,
+                    const QString& workingFolder, const QString& templateName, QString& error,
+                    LeftOutFiles& leftOut, QString* warning) {
   // Only images are embedded: any other file an image names stays out of the exported file.
   QStringList leftOutFiles;
   QByteArray pandocJson =
       EmbedsImageFiles(kind) ? LeaveOutNonImageFiles(document, workingFolder, leftOutFiles) : document;
   if (kind == ExportKind::Epub)
     pandocJson = LeaveOutUnfitEpubFiles(pandocJson, workingFolder, leftOutFiles);
-  if (leftOut)
-    *leftOut = leftOutFiles;
+  leftOut.clear();
+  for (const QString& address : leftOutFiles)
+    leftOut.append({address, LeftOutReason::NotImage});
   if (warning)
     warning->clear();
   const QString writer = GetExportWriter(kind);
@@ -364,6 +514,12 @@ bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray
     return true;
   }
 
+  // XeLaTeX takes in only what it can include: an image it cannot read would break the whole PDF.
+  pandocJson = PrepareImagesForXeLaTeX(pandocJson, workingFolder, folder + QStringLiteral("/images"), leftOut);
+  if (pandocJson.isNull()) {
+    error = QString::fromLatin1(kXeLaTeXCancelledMessage);
+    return false;
+  }
   const QString texPath = folder + QStringLiteral("/output.tex");
   if (!RunPandocExport(texPath, writer, pandocJson, templatePath, workingFolder, error, programTemp))
     return false;

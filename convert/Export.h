@@ -14,6 +14,7 @@
 // All calls run on the calling thread and wait for Pandoc and XeLaTeX to end. Nothing here touches
 // the user interface, so an export may run on a worker thread.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -84,10 +85,6 @@ bool IsTemplateAvailable(ExportKind kind, const QString& templateName);
 // RTF); the others refer to them by address (HTML) or typeset them (PDF).
 bool EmbedsImageFiles(ExportKind kind);
 
-// True when `head`, the first bytes of a file, begin like an image a document may embed: PNG, JPEG,
-// GIF, BMP, TIFF, WebP, EMF, WMF, or SVG (an XML document whose first element is "svg").
-bool IsImageContent(const QByteArray& head);
-
 // `pandocJson` (Pandoc JSON, API 1.17) with every image whose address names a local file that is not an
 // image by content (IsImageContent), or no regular file at all, replaced by its description; the
 // addresses of those go to `leftOut`, each once. A local file is named as Pandoc reads it: a file URL,
@@ -96,6 +93,43 @@ bool IsImageContent(const QByteArray& head);
 // unchanged (Pandoc fetches or reports them). Returns `pandocJson` itself when it holds no image to
 // leave out, and an empty array when it is no JSON.
 QByteArray LeaveOutNonImageFiles(const QByteArray& pandocJson, const QString& workingFolder, QStringList& leftOut);
+
+// Why an export left out an image that the document names.
+enum class LeftOutReason {
+  NotImage,    // a local file that is no image by content (IsImageContent), or no regular file
+  Missing,     // a local file that does not exist (PDF only; the other kinds leave it to Pandoc)
+  NotFetched,  // a web image that could not be fetched (PDF only)
+  NotTypeset,  // an image of a format that XeLaTeX cannot put into a PDF: GIF, SVG, TIFF, ... (PDF only)
+};
+
+struct LeftOutFile {
+  QString address;  // as the document names it
+  LeftOutReason reason;
+  bool operator==(const LeftOutFile& other) const { return address == other.address && reason == other.reason; }
+};
+using LeftOutFiles = QList<LeftOutFile>;
+
+// What to tell the user about the images an export left out: for each reason that occurs, a sentence
+// ("These files are not images and were left out of the export:", "These image files are missing ...",
+// "These web images could not be fetched ...", "These images are in a format ...") and the addresses,
+// one a line; the reasons in the order of LeftOutReason, apart by a blank line. "" when none.
+QString LeftOutFilesMessage(const LeftOutFiles& files);
+
+// The formats that XeLaTeX (its driver xdvipdfmx) puts into a PDF, by ImageContentExtension: ".png",
+// ".jpg", ".bmp", ".pdf".
+bool IsTypesetImageExtension(const QString& extension);
+
+// For a PDF export: `pandocJson` (Pandoc JSON, API 1.17) with every image that XeLaTeX could not
+// include replaced by its description, so that one such image cannot break the PDF. A local file (named
+// as LeaveOutNonImageFiles reads it) is kept when it is an image of a format that XeLaTeX typesets
+// (IsTypesetImageExtension by its content); a web image (http, https) is fetched (FetchWebFiles) and,
+// when it is such an image, written into `imageFolder` (made when needed) under a name of its own, which
+// the image then names; a data URL likewise. Every other image is left out and goes to `leftOut` with
+// its reason, each address once. Returns `pandocJson` itself when nothing changed, an empty array when
+// it is no JSON, and an empty string when the calling thread's CancelScope was cancelled while
+// fetching.
+QByteArray PrepareImagesForXeLaTeX(const QByteArray& pandocJson, const QString& workingFolder,
+                                   const QString& imageFolder, LeftOutFiles& leftOut);
 
 // Exports `pandocJson` to `outputPath` as `kind` with the template `templateName`. Pandoc (and XeLaTeX)
 // run in `workingFolder`, where relative image and bibliography paths resolve. The template's bytes go
@@ -112,9 +146,16 @@ QByteArray LeaveOutNonImageFiles(const QByteArray& pandocJson, const QString& wo
 // not be made. A template name that IsTemplateAvailable refuses fails the export without running
 // anything. The temporary folder is removed on every path.
 // For a kind that EmbedsImageFiles, only image files are embedded (LeaveOutNonImageFiles), and an EPUB
-// takes in only the cover image and style sheets that LeaveOutUnfitEpubFiles keeps; the addresses of
-// the files left out go to `leftOut` when given, for a warning. `warning`, when given, gets what the
+// takes in only the cover image and style sheets that LeaveOutUnfitEpubFiles keeps; a PDF takes in only
+// the images that XeLaTeX can include (PrepareImagesForXeLaTeX: its web images are fetched into the
+// temporary folder, in the time of the export, which a cancel ends). The files left out go to
+// `leftOut` with their reasons, for a warning (LeftOutFilesMessage). `warning`, when given, gets what the
 // user is to be told about a PDF that was made (XeLaTeXWarning), else "".
+bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& pandocJson,
+                    const QString& workingFolder, const QString& templateName, QString& error,
+                    LeftOutFiles& leftOut, QString* warning = nullptr);
+
+// ExportDocument with only the addresses of the files left out, when given.
 bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& pandocJson,
                     const QString& workingFolder, const QString& templateName, QString& error,
                     QStringList* leftOut = nullptr, QString* warning = nullptr);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <system_error>
 
 #include "app/Files.h"
@@ -59,18 +60,48 @@ void RunPass(const QString& folder, const QString& workingFolder, ProcessOutput&
                 XeLaTeXEnvironment(folder) + TempFolderEnvironment(ProgramTempFolder(folder)));
 }
 
-// True when the pass ran to its own end and gave a complete PDF.
-bool PassSucceeded(const QString& folder, const ProcessOutput& pass) {
+// What a pass left: its PDF and how it ended.
+struct PassResult {
+  bool complete = false;   // the pass gave a complete PDF (IsXeLaTeXPassComplete)
+  bool pdfWritten = false;  // a PDF is there, whole or not
+  bool pdfWhole = false;    // IsPdfWhole
+};
+
+// Judges the pass by its PDF, its log and how it ended.
+PassResult JudgePass(const QString& folder, const ProcessOutput& pass) {
+  PassResult result;
   if (!pass.started || pass.cancelled || pass.crashed)
-    return false;
-  return IsXeLaTeXPassComplete(ReadIfPresent(folder + QLatin1Char('/') + kLogName),
-                               QFileInfo(folder + QLatin1Char('/') + kPdfName).isFile(), pass.exitCode);
+    return result;
+  const QString pdf = folder + QLatin1Char('/') + kPdfName;
+  result.pdfWritten = QFileInfo(pdf).isFile();
+  result.pdfWhole = result.pdfWritten && IsPdfWhole(pdf);
+  result.complete =
+      IsXeLaTeXPassComplete(ReadIfPresent(folder + QLatin1Char('/') + kLogName), result.pdfWhole, pass.exitCode);
+  return result;
 }
 
-// kXeLaTeXFailedMessage and what tells why: the log's errors, else why XeLaTeX did not start or how it
-// ended.
-QString PassFailure(const QString& folder, const ProcessOutput& pass) {
-  QStringList details = XeLaTeXLogErrors(ReadIfPresent(folder + QLatin1Char('/') + kLogName));
+// The lines of a log without their line ends.
+QList<QByteArray> LogLines(const QByteArray& log);
+
+// True when the log tells that the driver (xdvipdfmx), which writes the PDF, failed: XeTeX's line
+// "Error <n> (driver return code) generating output;" followed by "file <pdf> may not be valid.".
+bool DriverFailed(const QByteArray& log) {
+  const QList<QByteArray> lines = LogLines(log);
+  for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].startsWith("Error ") && lines[i].endsWith("(driver return code) generating output;") &&
+        lines[i + 1].startsWith("file ") && lines[i + 1].endsWith(" may not be valid."))
+      return true;
+  }
+  return false;
+}
+
+// kXeLaTeXFailedMessage and what tells why: that the PDF driver failed, the log's errors, else why
+// XeLaTeX did not start, how it ended, or what it left.
+QString PassFailure(const QString& folder, const ProcessOutput& pass, const PassResult& result) {
+  const QByteArray log = ReadIfPresent(folder + QLatin1Char('/') + kLogName);
+  QStringList details = XeLaTeXLogErrors(log);
+  if (result.pdfWritten && DriverFailed(log))
+    details.prepend(QStringLiteral("XeLaTeX's PDF driver (xdvipdfmx) failed, so the PDF is incomplete."));
   if (details.isEmpty()) {
     if (!pass.started)
       details << QStringLiteral("%1: %2").arg(FindXeLaTeXFolder() + QStringLiteral("xelatex"), pass.startError);
@@ -78,6 +109,8 @@ QString PassFailure(const QString& folder, const ProcessOutput& pass) {
       details << QStringLiteral("XeLaTeX was ended by a signal.");
     else if (pass.exitCode != 0)
       details << QStringLiteral("XeLaTeX ended with exit code %1.").arg(pass.exitCode);
+    else if (result.pdfWritten)
+      details << QStringLiteral("XeLaTeX wrote an incomplete PDF.");
     else
       details << QStringLiteral("XeLaTeX wrote no PDF.");
   }
@@ -97,6 +130,9 @@ QList<QByteArray> LogLines(const QByteArray& log) {
   return lines;
 }
 
+// How far from its end a PDF's "%%EOF" marker may lie (blanks after it aside).
+constexpr qint64 kTrailerSearchBytes = 1024;
+
 // The beginnings of the lines TeX writes when it gives up on a run.
 constexpr const char* kStopLines[] = {
     "! Emergency stop",
@@ -107,6 +143,9 @@ constexpr const char* kStopLines[] = {
     "!  ==> Fatal error occurred",
     "(That makes 100 errors",
 };
+
+// How many lines after an error line TeX's context may begin.
+constexpr qsizetype kMaxContextLines = 20;
 
 // How many different missing characters a warning names.
 constexpr int kMaxMissingCharacters = 20;
@@ -163,18 +202,71 @@ QStringList XeLaTeXLogErrors(const QByteArray& log, int maxLines) {
   return lines;
 }
 
-bool IsXeLaTeXPassComplete(const QByteArray& log, bool pdfWritten, int exitCode) {
-  if (!pdfWritten)
-    return false;
-  bool errors = false;
-  for (const QByteArray& line : LogLines(log)) {
-    for (const char* stop : kStopLines) {
-      if (line.startsWith(stop))
-        return false;
+QStringList XeLaTeXLogErrorPlaces(const QByteArray& log, int maxErrors) {
+  static const QRegularExpression place(QStringLiteral("^l\\.\\d+ "));
+  const QList<QByteArray> lines = LogLines(log);
+  QStringList errors;
+  for (qsizetype i = 0; i < lines.size() && errors.size() < maxErrors; ++i) {
+    if (!lines[i].startsWith('!'))
+      continue;
+    QString error = Utf8ToWide(lines[i]);
+    // TeX's context follows the error: help text, the macros it was in, then "l.<n> " and the input line
+    // up to where it stopped reading. Another error ends the search.
+    for (qsizetype j = i + 1; j < lines.size() && j <= i + kMaxContextLines && !lines[j].startsWith('!'); ++j) {
+      const QString line = Utf8ToWide(lines[j]);
+      if (place.match(line).hasMatch()) {
+        error += QLatin1Char('\n') + line;
+        break;
+      }
     }
-    errors = errors || line.startsWith('!');
+    errors << error;
   }
-  return exitCode == 0 || errors;
+  return errors;
+}
+
+bool IsPdfWhole(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || !file.read(5).startsWith("%PDF-"))
+    return false;
+  const qint64 size = file.size();
+  if (!file.seek(qMax<qint64>(0, size - kTrailerSearchBytes)))
+    return false;
+  QByteArray tail = file.read(kTrailerSearchBytes);
+  while (!tail.isEmpty() && (tail.endsWith('\n') || tail.endsWith('\r') || tail.endsWith(' ') ||
+                             tail.endsWith('\t') || tail.endsWith('\0') || tail.endsWith('\f')))
+    tail.chop(1);
+  if (!tail.endsWith("%%EOF"))
+    return false;
+  // A reader must open it too; where none is installed, the trailer decides.
+  ProcessOutput output;
+  if (RunProcess(QStringLiteral("pdfinfo"), {QFileInfo(path).absoluteFilePath()}, QString(), QString(), QByteArray(),
+                 output))
+    return true;
+  return !output.started && !output.cancelled;
+}
+
+bool IsXeLaTeXPassComplete(const QByteArray& log, bool pdfWhole, int exitCode) {
+  if (!pdfWhole)
+    return false;
+  // A pass that ran to its end wrote a whole PDF: what its log says cannot undo that.
+  if (exitCode == 0)
+    return true;
+  if (DriverFailed(log))
+    return false;
+  // TeX ends the run right after its stop line: only the last error line can be one. An error that it
+  // went past, with a whole PDF, keeps the PDF.
+  bool errors = false;
+  bool stopped = false;
+  for (const QByteArray& line : LogLines(log)) {
+    bool stop = false;
+    for (const char* stopLine : kStopLines)
+      stop = stop || line.startsWith(stopLine);
+    if (stop || line.startsWith('!')) {
+      errors = true;
+      stopped = stop;
+    }
+  }
+  return errors && !stopped;
 }
 
 QStringList XeLaTeXMissingCharacters(const QByteArray& log) {
@@ -208,9 +300,10 @@ QStringList XeLaTeXMissingCharacters(const QByteArray& log) {
   return characters;
 }
 
-QString XeLaTeXWarning(const QByteArray& log) {
+QString XeLaTeXWarning(const QByteArray& log, int exitCode) {
   QStringList parts;
-  const QStringList errors = XeLaTeXLogErrors(log);
+  // XeTeX exits 0 only when it met no error: "!" lines of such a log are the document's own text.
+  const QStringList errors = exitCode != 0 ? XeLaTeXLogErrorPlaces(log) : QStringList();
   if (!errors.isEmpty())
     parts << QStringLiteral("XeLaTeX made the PDF, but went past these errors; the PDF may not show everything "
                             "as intended:\n") +
@@ -244,25 +337,26 @@ bool ExportPdfViaXeLaTeX(const QByteArray& latex, const QString& pdfPath, const 
     // Every pass must give a complete PDF: one from a pass that stopped ends where it stopped.
     ProcessOutput pass;
     RunPass(folder, workingFolder, pass);
-    bool typeset = PassSucceeded(folder, pass);
-    if (typeset) {
+    PassResult result = JudgePass(folder, pass);
+    if (result.complete) {
       const bool bibliography = ReadIfPresent(folder + QLatin1Char('/') + kAuxName).contains("\\bibdata{");
       if (bibliography)
         RunBibTeX(folder, workingFolder);
       RunPass(folder, workingFolder, pass);
-      typeset = PassSucceeded(folder, pass);
-      if (typeset && (bibliography || latex.contains("\\tableofcontents"))) {
+      result = JudgePass(folder, pass);
+      if (result.complete && (bibliography || latex.contains("\\tableofcontents"))) {
         RunPass(folder, workingFolder, pass);
-        typeset = PassSucceeded(folder, pass);
+        result = JudgePass(folder, pass);
       }
     }
-    if (!typeset) {
-      error = pass.cancelled ? QString::fromLatin1(kXeLaTeXCancelledMessage) : PassFailure(folder, pass);
+    if (!result.complete) {
+      error = pass.cancelled || CancelScope::Cancelled() ? QString::fromLatin1(kXeLaTeXCancelledMessage)
+                                                         : PassFailure(folder, pass, result);
     } else {
       // The PDF is complete: a cancel that comes now no longer stops the export.
       WriteFileText(pdfPath, ReadFileText(pdfInFolder));
       if (warning)
-        *warning = XeLaTeXWarning(ReadIfPresent(folder + QLatin1Char('/') + kLogName));
+        *warning = XeLaTeXWarning(ReadIfPresent(folder + QLatin1Char('/') + kLogName), pass.exitCode);
       ok = true;
     }
   } catch (const std::system_error& e) {

@@ -49,24 +49,38 @@ QStringList XeLaTeXArguments(const QString& outputFolder, const QString& texFile
 // its line end; "No pages of output." too when the log says so.
 QStringList XeLaTeXLogErrors(const QByteArray& log, int maxLines = 12);
 
-// True when a typesetting pass that ended with `exitCode` and wrote its PDF when `pdfWritten` gave a
-// complete PDF, judged by that PDF and by the lines TeX begins when it stops: false without a PDF;
-// false when a line of `log` starts with "! Emergency stop", "*** (job aborted", "! TeX capacity
+// The errors of a XeLaTeX log, at most `maxErrors`: each line that begins with "!", followed by the line
+// of TeX's context that tells where ("l.12 \foo": the input line number and its text up to the error)
+// when the log has one before the next error; lines without their line ends.
+QStringList XeLaTeXLogErrorPlaces(const QByteArray& log, int maxErrors = 12);
+
+// True when the file at `path` is a whole PDF: it begins "%PDF-", ends with its "%%EOF" marker (blanks
+// after it aside) and a PDF reader (poppler's pdfinfo) opens it. Without pdfinfo installed the marker
+// decides; a reader that fails, or is cancelled, gives false.
+bool IsPdfWhole(const QString& path);
+
+// True when a typesetting pass that ended with `exitCode` gave a complete PDF, judged by that PDF
+// (`pdfWhole`: the pass wrote one and IsPdfWhole) and, for a pass that did not exit 0, by its log:
+// false without a whole PDF; true with one and exit code 0, whatever the log says (it quotes the
+// document's text, which may hold anything, wrapped at any point); else false when the PDF driver
+// failed ("Error <n> (driver return code) generating output;" followed by "file ... may not be
+// valid."), and false when the last error line of the log (a line starting with "!", or one that TeX
+// writes when it stops) is a stop line: "! Emergency stop", "*** (job aborted", "! TeX capacity
 // exceeded", "! This can't happen", "! I can't go on meeting you like this", "!  ==> Fatal error
-// occurred" or "(That makes 100 errors" (TeX gave up, and a PDF it left ends there); false when the
-// exit code is not 0 and no line starts with "!" (nothing tells of an error it went past). A PDF that
-// XeLaTeX finished despite errors it went past (exit code 1, "!" lines) is complete. Only the start of
-// a line counts: text of the document quoted in the log (an overfull line) is never taken for a verdict.
-bool IsXeLaTeXPassComplete(const QByteArray& log, bool pdfWritten, int exitCode);
+// occurred" or "(That makes 100 errors" (TeX gave up, and the PDF ends there); true when there is an
+// error line before (XeLaTeX went past errors, exit code 1); false when there is none (nothing tells
+// why the pass failed).
+bool IsXeLaTeXPassComplete(const QByteArray& log, bool pdfWhole, int exitCode);
 
 // The characters that the fonts lack, from the log's lines "Missing character: There is no <c> (U+<hex>)
 // in font ...": each once, in the order of the log, as "<c> (U+<hex>)".
 QStringList XeLaTeXMissingCharacters(const QByteArray& log);
 
-// What to tell the user about a complete PDF whose pass wrote `log`: the errors XeLaTeX went past
-// (XeLaTeXLogErrors) and the characters the fonts lack (XeLaTeXMissingCharacters), which the PDF does
-// not show; "" when the log tells of neither.
-QString XeLaTeXWarning(const QByteArray& log);
+// What to tell the user about a complete PDF whose pass wrote `log` and ended with `exitCode`: the errors
+// XeLaTeX went past, each with the line that tells where (XeLaTeXLogErrorPlaces; only when the exit code
+// is not 0, since XeTeX exits 0 only when it met no error), and the characters the fonts lack
+// (XeLaTeXMissingCharacters), which the PDF does not show; "" when there is neither.
+QString XeLaTeXWarning(const QByteArray& log, int exitCode);
 
 // Typesets `latex` and puts the PDF at `pdfPath`. XeLaTeX runs in `workingFolder` (the document's
 // folder, where relative image paths resolve) and writes into a new temporary folder, where its
@@ -74,8 +88,8 @@ QString XeLaTeXWarning(const QByteArray& log);
 // when the source asked for a BibTeX bibliography ("\bibdata" in "x.aux"), "bibtex x" runs in the
 // temporary folder with BIBINPUTS set to the working folder followed by the default search path; then a
 // second pass, and a third when BibTeX ran or the source holds "\tableofcontents". BibTeX's result is
-// not examined. Every pass must give a complete PDF (IsXeLaTeXPassComplete; a PDF left by an earlier
-// pass does not count); after the first pass that does not, no other runs.
+// not examined. Every pass must give a complete PDF (IsXeLaTeXPassComplete over IsPdfWhole; a PDF left
+// by an earlier pass does not count); after the first pass that does not, no other runs.
 // On success the PDF replaces any file at `pdfPath` (through a temporary file beside it), `error` is
 // left as it was and `warning` (when given) gets XeLaTeXWarning of the last pass's log. On failure
 // `error` holds kXeLaTeXFailedMessage followed by the log's "!" lines (or why XeLaTeX did not run or

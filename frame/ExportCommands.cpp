@@ -133,10 +133,10 @@ bool CMainFrame::RunExport() {
   // the operation keeps commands, autosave and closing away until they end or the user cancels them.
   bool exported = false;
   QString error;
-  QStringList leftOut;
+  LeftOutFiles leftOut;
   QString warning;
   const bool ran = m_busy.RunChildren(this, QStringLiteral("Exporting"), 0, [&] {
-    exported = ExportDocument(path, kind, pandocJson, workingFolder, templateName, error, &leftOut, &warning);
+    exported = ExportDocument(path, kind, pandocJson, workingFolder, templateName, error, leftOut, &warning);
   });
   // A cancel that came once the file was complete did not stop the export: it succeeded.
   if (!ran && !exported)
@@ -146,10 +146,8 @@ bool CMainFrame::RunExport() {
     return false;
   }
   if (!leftOut.isEmpty())
-    MessageBoxes::Instance().Show(this,
-                                  QStringLiteral("These files are not images and were left out of the export:\n") +
-                                      leftOut.join(QLatin1Char('\n')),
-                                  QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
+    MessageBoxes::Instance().Show(this, LeftOutFilesMessage(leftOut), QStringLiteral("Orvel"), QMessageBox::Warning,
+                                  QMessageBox::Ok);
   if (!warning.isEmpty())
     MessageBoxes::Instance().Show(this, warning, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
   return true;

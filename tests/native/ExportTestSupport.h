@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <iterator>
 
 #include "app/Files.h"
 #include "convert/Pandoc.h"
@@ -128,6 +129,60 @@ inline QList<quint32> ZipEntrySizes(const QByteArray& zip, const QString& part) 
   }
   return sizes;
 }
+
+// A small whole PDF of one empty page whose title is `title`: what a PDF reader opens, with its cross-
+// reference table and "%%EOF" marker, so that each stand-in typesetting pass can leave a PDF of its own.
+inline QByteArray MinimalPdf(const QByteArray& title) {
+  const QByteArray objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+      "<< /Title (" + title + ") >>",
+  };
+  QByteArray pdf = "%PDF-1.4\n";
+  QList<qsizetype> offsets;
+  for (qsizetype i = 0; i < qsizetype(std::size(objects)); ++i) {
+    offsets << pdf.size();
+    pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (qsizetype offset : offsets)
+    pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
+         QByteArray::number(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// Python's HTTP server serving `folder` on the loopback address while alive (the machine may have no
+// network): web images for the exports to fetch. Port() is 0 when it did not start.
+class LocalHttpServer {
+public:
+  explicit LocalHttpServer(const QString& folder) {
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                                                QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                                                QStringLiteral("--directory"), folder});
+    QByteArray said;
+    // "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
+    while (m_port == 0 && m_process.waitForReadyRead(30000)) {
+      said += m_process.readAll();
+      const qsizetype at = said.indexOf(" port ");
+      if (at >= 0 && said.indexOf(' ', at + 6) > 0)
+        m_port = said.mid(at + 6, said.indexOf(' ', at + 6) - at - 6).toInt();
+    }
+  }
+  ~LocalHttpServer() {
+    m_process.kill();
+    m_process.waitForFinished();
+  }
+  int Port() const { return m_port; }
+  QString Url(const QString& name) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(name); }
+
+private:
+  QProcess m_process;
+  int m_port = 0;
+};
 
 // The text of a PDF as pdftotext reads it (UTF-8), or a null string when that fails.
 inline QString PdfText(const QString& pdf) {

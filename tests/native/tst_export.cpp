@@ -5,8 +5,12 @@
 // temporary folder must be empty again.
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -20,7 +24,9 @@
 #include "app/Process.h"
 #include "app/Settings.h"
 #include "convert/Export.h"
+#include "convert/ImageContent.h"
 #include "convert/Pandoc.h"
+#include "convert/WebFiles.h"
 #include "convert/XeLaTeX.h"
 
 using namespace ExportTest;
@@ -41,6 +47,24 @@ void FillFolder(const QString& folder, const QStringList& files) {
 
 
 
+
+// The words (Str) of a Pandoc JSON value, and the addresses of its images, in document order.
+void CollectWordsAndImages(const QJsonValue& value, QStringList& words, QStringList& addresses) {
+  if (value.isArray()) {
+    for (const QJsonValue& item : value.toArray())
+      CollectWordsAndImages(item, words, addresses);
+    return;
+  }
+  if (!value.isObject())
+    return;
+  const QJsonObject object = value.toObject();
+  const QString type = object.value(QLatin1String("t")).toString();
+  if (type == QLatin1String("Str"))
+    words << object.value(QLatin1String("c")).toString();
+  else if (type == QLatin1String("Image"))
+    addresses << object.value(QLatin1String("c")).toArray().at(2).toArray().at(0).toString();
+  CollectWordsAndImages(object.value(QLatin1String("c")), words, addresses);
+}
 
 }  // namespace
 
@@ -71,6 +95,8 @@ private slots:
   void onlyImageFilesAreEmbedded_data();
   void onlyImageFilesAreEmbedded();
   void imageAddressesThatNameNoLocalFilePass();
+  void pdfTakesOnlyImagesXeLaTeXCanInclude();
+  void fetchingIsBoundedAndCancellable();
 
   void findXeLaTeXFolder_data();
   void findXeLaTeXFolder();
@@ -600,6 +626,107 @@ void TestExport::imageAddressesThatNameNoLocalFilePass() {
   QCOMPARE(leftOut, QStringList{QStringLiteral("plain.txt")});
 }
 
+// What XeLaTeX cannot include breaks the whole PDF: a missing file, one that is no image, a web image
+// that cannot be fetched, a format its driver does not read. Those are left out (their description
+// stays) and named with the reason; web images are fetched into the image folder, each once.
+void TestExport::pdfTakesOnlyImagesXeLaTeXCanInclude() {
+  const QString site = NewFolder();
+  const QByteArray png = ReadAll(m_work + QStringLiteral("/picture.png"));
+  const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;", 43);
+  const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"90\" height=\"20\"><text>build</text></svg>";
+  QVERIFY(WriteAll(site + QStringLiteral("/badge.png"), png));
+  QVERIFY(WriteAll(site + QStringLiteral("/badge.svg"), svg));
+  QVERIFY(WriteAll(site + QStringLiteral("/page.html"), "<!DOCTYPE html><html><body>Sign in</body></html>"));
+  QVERIFY(WriteAll(m_work + QStringLiteral("/notes.png"), "a text file named like a picture\n"));
+  QVERIFY(WriteAll(m_work + QStringLiteral("/anim.gif"), gif));
+  QVERIFY(WriteAll(m_work + QStringLiteral("/figure.pdf"), MinimalPdf("figure")));
+  LocalHttpServer server(site);
+  QVERIFY(server.Port() > 0);
+  const QString refused = QStringLiteral("http://127.0.0.1:9/none.png");
+  const QString data = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+  const QString markdown =
+      QStringLiteral("Before ![A chart](chart.png) ![Notes](notes.png) ![Anim](anim.gif) ![Kept](picture.png) "
+                     "![Figure](figure.pdf) ![Badge](%1) ![Badge again](%1) ![Sign in](%2) ![Vector](%3) "
+                     "![Gone](%4) ![Refused](%5) ![Inline](%6) ![Query](picture.png?v=2#top) after.\n")
+          .arg(server.Url(QStringLiteral("badge.png")), server.Url(QStringLiteral("page.html")),
+               server.Url(QStringLiteral("badge.svg")), server.Url(QStringLiteral("gone.png")), refused, data);
+  QByteArray json;
+  QVERIFY(PandocToJson(markdown.toUtf8(), QStringLiteral("markdown-smart"), json));
+  const QString images = NewFolder() + QStringLiteral("/images");
+  LeftOutFiles leftOut;
+  const QByteArray prepared = PrepareImagesForXeLaTeX(json, m_work, images, leftOut);
+  const LeftOutFiles expected{
+      {QStringLiteral("chart.png"), LeftOutReason::Missing},
+      {QStringLiteral("notes.png"), LeftOutReason::NotImage},
+      {QStringLiteral("anim.gif"), LeftOutReason::NotTypeset},
+      {server.Url(QStringLiteral("page.html")), LeftOutReason::NotImage},
+      {server.Url(QStringLiteral("badge.svg")), LeftOutReason::NotTypeset},
+      {server.Url(QStringLiteral("gone.png")), LeftOutReason::NotFetched},
+      {refused, LeftOutReason::NotFetched},
+  };
+  QCOMPARE(leftOut, expected);
+  // The fetched badge once, the data URL's picture once; the document names them there.
+  QCOMPARE(QDir(images).entryList(QDir::Files), (QStringList{"image1.png", "image2.png"}));
+  QCOMPARE(ReadAll(images + QStringLiteral("/image1.png")), png);
+  QCOMPARE(ReadAll(images + QStringLiteral("/image2.png")), png);
+  QStringList words;
+  QStringList addresses;
+  CollectWordsAndImages(QJsonDocument::fromJson(prepared).object().value(QLatin1String("blocks")), words, addresses);
+  QCOMPARE(words.join(QLatin1Char(' ')), QStringLiteral("Before A chart Notes Anim Kept Figure Badge Badge again Sign in "
+                                                        "Vector Gone Refused Inline Query after."));
+  // A query names no file for XeLaTeX: the image names the file itself.
+  QCOMPARE(addresses, (QStringList{"picture.png", "figure.pdf", images + "/image1.png", images + "/image1.png",
+                                   images + "/image2.png", m_work + "/picture.png"}));
+  QCOMPARE(LeftOutFilesMessage(leftOut),
+           QStringLiteral("These files are not images and were left out of the export:\nnotes.png\n%1\n\n"
+                          "These image files are missing and were left out of the export:\nchart.png\n\n"
+                          "These web images could not be fetched and were left out of the export:\n%2\n%3\n\n"
+                          "These images are of a format that XeLaTeX cannot put into a PDF (it takes PNG, JPEG, BMP "
+                          "and PDF) and were left out of the export:\nanim.gif\n%4")
+               .arg(server.Url(QStringLiteral("page.html")), server.Url(QStringLiteral("gone.png")), refused,
+                    server.Url(QStringLiteral("badge.svg"))));
+
+  // A document of images that all can be included stays as it was.
+  QVERIFY(PandocToJson("![Kept](picture.png) ![Figure](figure.pdf)\n", QStringLiteral("markdown-smart"), json));
+  leftOut.clear();
+  QCOMPARE(PrepareImagesForXeLaTeX(json, m_work, images, leftOut), json);
+  QCOMPARE(leftOut, LeftOutFiles{});
+}
+
+// A web server that takes the request and never answers: the fetch ends by itself after its quiet-time
+// limit, and at once when the export is cancelled, which then leaves the earlier PDF as it was.
+void TestExport::fetchingIsBoundedAndCancellable() {
+  QTcpServer silent;
+  QVERIFY(silent.listen(QHostAddress::LocalHost));
+  const QString address = QStringLiteral("http://127.0.0.1:%1/badge.png").arg(silent.serverPort());
+  bool cancelled = true;
+  FetchLimits limits;
+  limits.stallMs = 300;
+  QCOMPARE(FetchWebFiles({address}, cancelled, limits), (QHash<QString, QByteArray>{}));
+  QVERIFY(!cancelled);
+
+  const QString output = m_work + QStringLiteral("/fetching.pdf");
+  QVERIFY(WriteAll(output, "an earlier PDF"));
+  QByteArray json;
+  QVERIFY(PandocToJson(QStringLiteral("Text ![Badge](%1)\n").arg(address).toUtf8(), QStringLiteral("markdown-smart"),
+                       json));
+  CancelFlag cancel;
+  QString error;
+  bool ok = true;
+  std::thread worker([&] {
+    CancelScope scope(cancel);
+    ok = ExportDocument(output, ExportKind::Pdf, json, m_work, QStringLiteral("Default"), error);
+  });
+  const bool asked = silent.waitForNewConnection(60000);
+  cancel.Cancel();
+  worker.join();
+  QVERIFY(asked);
+  QVERIFY(!ok);
+  QCOMPARE(error, QString::fromLatin1(kXeLaTeXCancelledMessage));
+  QCOMPARE(ReadAll(output), QByteArray("an earlier PDF"));
+}
+
 // --- XeLaTeX ---
 
 void TestExport::findXeLaTeXFolder_data() {
@@ -635,18 +762,22 @@ QString TestExport::InstallFakeTeX() {
       "if grep -q LOGFIXTURE \"$src\"; then cp \"$ORVEL_CAPTURE/fixture.log\" \"$out/x.log\"; "
       "if [ -f \"$ORVEL_CAPTURE/fixture.pdf\" ]; then cp \"$ORVEL_CAPTURE/fixture.pdf\" \"$out/x.pdf\"; fi; "
       "exit $(cat \"$ORVEL_CAPTURE/fixture.exit\"); fi\n"
-      "if grep -q HALFPDF \"$src\"; then echo '%PDF-half' > \"$out/x.pdf\"; "
+      // A stop after a page was shipped out: the PDF is whole, and ends there.
+      "if grep -q HALFPDF \"$src\"; then cp \"$ORVEL_CAPTURE/half.pdf\" \"$out/x.pdf\"; "
       "printf 'l.40 \\\\input{missing}\\n! Emergency stop.\\n' > \"$out/x.log\"; exit 1; fi\n"
       "if grep -q FATALLOG \"$src\"; then echo '%PDF-half' > \"$out/x.pdf\"; "
       "printf '!  ==> Fatal error occurred, no output PDF file produced!\\n' > \"$out/x.log\"; exit 0; fi\n"
       "if grep -q EXITONE \"$src\"; then echo '%PDF-half' > \"$out/x.pdf\"; : > \"$out/x.log\"; exit 1; fi\n"
       "if grep -q LATEFAIL \"$src\" && [ \"$(grep -c xelatex \"$ORVEL_CAPTURE/runs\")\" -ge 2 ]; then "
-      "echo '%PDF-half' > \"$out/x.pdf\"; printf '! Fake late error.\\n' > \"$out/x.log\"; exit 1; fi\n"
+      "cp \"$ORVEL_CAPTURE/late.pdf\" \"$out/x.pdf\"; printf '! Fake late error.\\n' > \"$out/x.log\"; exit 1; fi\n"
       "if grep -q HANG \"$src\"; then : > \"$ORVEL_CAPTURE/hanging\"; exec sleep 1234.7; fi\n"
       "if grep -q NOPDF \"$src\"; then printf '! Fake error in the source.\\nl.3 NOPDF\\n! Emergency stop.\\n' > "
       "\"$out/x.log\"; exit 1; fi\n"
-      "echo \"%PDF-fake pass $(grep -c xelatex \"$ORVEL_CAPTURE/runs\")\" > \"$out/x.pdf\"\n"
+      "cp \"$ORVEL_CAPTURE/pass$(grep -c xelatex \"$ORVEL_CAPTURE/runs\").pdf\" \"$out/x.pdf\"\n"
       "if grep -q 'bibliography' \"$src\"; then printf '%s\\n' '\\bibdata{refs}' > \"$out/x.aux\"; fi\n");
+  // Whole PDFs for the passes to leave, each of its own.
+  for (const char* name : {"pass1", "pass2", "pass3", "half", "late"})
+    WriteAll(m_capture + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".pdf"), MinimalPdf(name));
   WriteScript(folder + QStringLiteral("/bibtex"), "echo \"bibtex $*|$PWD|$BIBINPUTS\" >> \"$ORVEL_CAPTURE/runs\"\n");
   Settings::WriteString(QStringLiteral("XelatexPath"), folder + QStringLiteral("/any-name"));
   return folder;
@@ -680,31 +811,31 @@ void TestExport::xelatexProbe() {
 void TestExport::xelatexPasses_data() {
   QTest::addColumn<QByteArray>("source");
   QTest::addColumn<QStringList>("runs");
-  QTest::addColumn<QByteArray>("pdf");  // empty: the export fails and the old file stays
+  QTest::addColumn<QByteArray>("pdf");  // the title of the PDF kept; empty: the export fails and the old file stays
   QTest::addColumn<QString>("failure");  // the error of a failing export, the warning of one that succeeds
   const QString pass = QStringLiteral(
       "xelatex -interaction nonstopmode -no-shell-escape -no-mktex=tfm -output-directory <tmp> <tmp>/x.tex|<work>");
   const QString failed = QStringLiteral("Export to PDF via XeLaTeX failed.\n\n");
   QTest::newRow("plain: two passes") << QByteArray("\\documentclass{article}") << QStringList{pass, pass}
-                                     << QByteArray("%PDF-fake pass 2\n") << QString();
+                                     << QByteArray("pass2") << QString();
   QTest::newRow("contents: three passes") << QByteArray("\\tableofcontents") << QStringList{pass, pass, pass}
-                                          << QByteArray("%PDF-fake pass 3\n") << QString();
+                                          << QByteArray("pass3") << QString();
   QTest::newRow("natbib: bibtex, then two passes")
       << QByteArray("\\bibliography{refs}") << QStringList{pass, QStringLiteral("bibtex x|<tmp>|<work>:"), pass, pass}
-      << QByteArray("%PDF-fake pass 3\n") << QString();
+      << QByteArray("pass3") << QString();
   QTest::newRow("no PDF: one pass") << QByteArray("NOPDF") << QStringList{pass} << QByteArray()
                                     << failed + QStringLiteral("! Fake error in the source.\n! Emergency stop.");
-  // A pass that stops on an error leaves a PDF cut off where it stopped: a failure all the same.
-  QTest::newRow("PDF, exit 1, emergency stop: one pass")
+  // A pass that stops on an error leaves a whole PDF that ends where it stopped: a failure all the same.
+  QTest::newRow("whole PDF, exit 1, emergency stop: one pass")
       << QByteArray("HALFPDF") << QStringList{pass} << QByteArray() << failed + QStringLiteral("! Emergency stop.");
-  QTest::newRow("PDF, exit 0, fatal error in the log")
+  QTest::newRow("PDF without its trailer, exit 0, fatal error in the log")
       << QByteArray("FATALLOG") << QStringList{pass} << QByteArray()
       << failed + QStringLiteral("!  ==> Fatal error occurred, no output PDF file produced!");
-  QTest::newRow("PDF, exit 1, no error in the log") << QByteArray("EXITONE") << QStringList{pass} << QByteArray()
+  QTest::newRow("PDF without its trailer, exit 1, no error in the log") << QByteArray("EXITONE") << QStringList{pass} << QByteArray()
                                                    << failed + QStringLiteral("XeLaTeX ended with exit code 1.");
   // An error that XeLaTeX went past, finishing the PDF: the PDF is kept, and the error is told.
   QTest::newRow("the second pass goes past an error")
-      << QByteArray("LATEFAIL") << QStringList{pass, pass} << QByteArray("%PDF-half\n")
+      << QByteArray("LATEFAIL") << QStringList{pass, pass} << QByteArray("late")
       << QStringLiteral("XeLaTeX made the PDF, but went past these errors; the PDF may not show everything as "
                         "intended:\n! Fake late error.");
 }
@@ -732,54 +863,86 @@ void TestExport::xelatexPasses() {
     QVERIFY(ok);
     QCOMPARE(error, QStringLiteral("unchanged"));
     QCOMPARE(warning, failure);
-    QCOMPARE(ReadAll(output), pdf);
+    QCOMPARE(ReadAll(output), MinimalPdf(pdf));
   }
 }
 
 // Logs of real XeLaTeX runs, each with the PDF and exit code that the run had (or not): the verdict
-// rests on the PDF and on the lines TeX starts when it stops, never on words of the document that the
-// log quotes. A PDF that XeLaTeX finished is kept, with a warning naming the errors it went past and the
-// characters that the font lacks.
+// rests on the PDF itself (whole: its "%%EOF" marker, and pdfinfo opens it), on the driver that writes it,
+// and, for a run that did not exit 0, on the lines TeX starts when it stops; never on words of the
+// document that the log quotes. A PDF that XeLaTeX finished is kept, with a warning naming the errors
+// it went past (with the line that tells where) and the characters that the font lacks.
 void TestExport::xelatexLogVerdicts_data() {
   QTest::addColumn<QString>("log");
-  QTest::addColumn<bool>("pdf");
+  QTest::addColumn<QString>("pdf");  // "": none; "whole": a whole PDF; "no trailer": one cut before its
+                                     // end; "trailer only": "%%EOF" but nothing a reader opens; else a fixture
   QTest::addColumn<int>("exitCode");
   QTest::addColumn<bool>("exports");
   QTest::addColumn<QString>("message");  // the error, or the warning of an export that succeeds
   const QString failed = QStringLiteral("Export to PDF via XeLaTeX failed.\n\n");
   QTest::newRow("overfull line quoting \"Fatal error\" and \"! Emergency stop\"")
-      << "overfull" << true << 0 << true << QString();
+      << "overfull" << "whole" << 0 << true << QString();
+  QTest::newRow("a code line wrapped so that a log line begins \"! Emergency stop.\"")
+      << "wrapped" << "whole" << 0 << true << QString();
+  QTest::newRow("\\typeout{! Emergency stop.} and a job-aborted line")
+      << "typeout" << "whole" << 0 << true << QString();
   QTest::newRow("unknown command: exit 1, complete PDF")
-      << "recoverable" << true << 1 << true
+      << "recoverable" << "whole" << 1 << true
       << QStringLiteral("XeLaTeX made the PDF, but went past these errors; the PDF may not show everything as "
-                        "intended:\n! Undefined control sequence.");
+                        "intended:\n! Undefined control sequence.\nl.3 A paragraph with an unknown command \\foo");
   QTest::newRow("missing characters")
-      << "missing" << true << 0 << true
+      << "missing" << "whole" << 0 << true
       << QStringLiteral("The fonts have no glyphs for these characters, which are missing from the PDF:\n"
                         "\u65E5 (U+65E5), \u672C (U+672C), \u8A9E (U+8A9E), \U0001F600 (U+1F600)");
+  // A missing picture: the driver fails and leaves 15 bytes ("%PDF-1.5" and a comment).
+  QTest::newRow("the PDF driver failed: the 15-byte PDF it left")
+      << "driver" << "driver.pdf" << 1 << false
+      << failed + QStringLiteral("XeLaTeX's PDF driver (xdvipdfmx) failed, so the PDF is incomplete.\n"
+                                 "! Unable to load picture or PDF file 'chart.png'.");
+  QTest::newRow("the PDF driver failed, the PDF whole all the same")
+      << "driver" << "whole" << 1 << false
+      << failed + QStringLiteral("XeLaTeX's PDF driver (xdvipdfmx) failed, so the PDF is incomplete.\n"
+                                 "! Unable to load picture or PDF file 'chart.png'.");
+  QTest::newRow("a PDF without its trailer, exit 0")
+      << "overfull" << "no trailer" << 0 << false << failed + QStringLiteral("XeLaTeX wrote an incomplete PDF.");
+  QTest::newRow("a trailer that no reader opens, exit 0")
+      << "overfull" << "trailer only" << 0 << false << failed + QStringLiteral("XeLaTeX wrote an incomplete PDF.");
   QTest::newRow("emergency stop after a page was shipped out")
-      << "emergency" << true << 1 << false
+      << "emergency" << "whole" << 1 << false
       << failed + QStringLiteral("! LaTeX Error: File `missing-file-xyz.tex' not found.\n! Emergency stop.");
   QTest::newRow("no legal \\end: job aborted")
-      << "aborted" << false << 1 << false << failed + QStringLiteral("! Emergency stop.\nNo pages of output.");
+      << "aborted" << "" << 1 << false << failed + QStringLiteral("! Emergency stop.\nNo pages of output.");
   QTest::newRow("TeX capacity exceeded, first page written")
-      << "capacity" << true << 1 << false
+      << "capacity" << "whole" << 1 << false
       << failed + QStringLiteral("! TeX capacity exceeded, sorry [input stack size=10000].");
-  QTest::newRow("a complete log without its PDF") << "overfull" << false << 0 << false
+  QTest::newRow("a complete log without its PDF") << "overfull" << "" << 0 << false
                                                    << failed + QStringLiteral("XeLaTeX wrote no PDF.");
 }
 
 void TestExport::xelatexLogVerdicts() {
   QFETCH(QString, log);
-  QFETCH(bool, pdf);
+  QFETCH(QString, pdf);
   QFETCH(int, exitCode);
   QFETCH(bool, exports);
   QFETCH(QString, message);
   InstallFakeTeX();
-  QVERIFY(QFile::copy(FixtureFolder() + QStringLiteral("/xelatex-logs/") + log + QStringLiteral(".log"),
-                      m_capture + QStringLiteral("/fixture.log")));
-  if (pdf)
-    QVERIFY(WriteAll(m_capture + QStringLiteral("/fixture.pdf"), "%PDF-from the fixture run"));
+  const QString logs = FixtureFolder() + QStringLiteral("/xelatex-logs/");
+  QVERIFY(QFile::copy(logs + log + QStringLiteral(".log"), m_capture + QStringLiteral("/fixture.log")));
+  const QByteArray whole = MinimalPdf("from the fixture run");
+  QByteArray pdfBytes;
+  if (pdf == QLatin1String("whole"))
+    pdfBytes = whole;
+  else if (pdf == QLatin1String("no trailer"))
+    pdfBytes = whole.left(whole.lastIndexOf("%%EOF"));
+  else if (pdf == QLatin1String("trailer only"))
+    pdfBytes = "%PDF-1.5\n%%EOF\n";
+  else if (!pdf.isEmpty())
+    pdfBytes = ReadAll(logs + pdf);
+  if (!pdf.isEmpty()) {
+    QVERIFY(!pdfBytes.isEmpty());
+    QVERIFY(WriteAll(m_capture + QStringLiteral("/fixture.pdf"), pdfBytes));
+  }
+  QCOMPARE(IsPdfWhole(m_capture + QStringLiteral("/fixture.pdf")), pdfBytes == whole);
   QVERIFY(WriteAll(m_capture + QStringLiteral("/fixture.exit"), QByteArray::number(exitCode)));
   const QString output = m_work + QStringLiteral("/verdict.pdf");
   QVERIFY(WriteAll(output, "an earlier PDF"));
@@ -790,7 +953,7 @@ void TestExport::xelatexLogVerdicts() {
   if (exports) {
     QCOMPARE(warning, message);
     QCOMPARE(error, QString());
-    QCOMPARE(ReadAll(output), QByteArray("%PDF-from the fixture run"));
+    QCOMPARE(ReadAll(output), pdfBytes);
   } else {
     QCOMPARE(error, message);
     QCOMPARE(ReadAll(output), QByteArray("an earlier PDF"));

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "ExportTestSupport.h"
 #include "FrameTestSupport.h"
 #include "app/Files.h"
 #include "app/Settings.h"
@@ -487,17 +488,20 @@ void TestExportFrame::bookFilesNamedByFrontMatterAreCheckedToo() {
 }
 
 // A stand-in XeLaTeX that goes past an error, as the real one does with an unknown command: the PDF
-// replaces the earlier one, and the user is told of the error.
+// (whole) replaces the earlier one, and the user is told of the error and where it is.
 void TestExportFrame::pdfMadeDespiteErrorsIsKeptWithAWarning() {
   QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
   const QString tex = Work(QStringLiteral("tex"));
   QVERIFY(QDir().mkpath(tex));
+  const QByteArray pdf = ExportTest::MinimalPdf("made");
+  QVERIFY(ExportTest::WriteAll(tex + QStringLiteral("/made.pdf"), pdf));
   QVERIFY(WriteExecutable(tex + QStringLiteral("/xelatex"),
                           "#!/bin/sh\n"
                           "if [ \"$1\" = -version ]; then echo 'XeTeX 3.141592653'; exit 0; fi\n"
                           "for a in \"$@\"; do [ \"$prev\" = -output-directory ] && out=$a; prev=$a; done\n"
-                          "echo '%PDF-made' > \"$out/x.pdf\"\n"
-                          "printf 'l.3 \\\\foo\\n! Undefined control sequence.\\n' > \"$out/x.log\"\n"
+                          "cp \"$(dirname \"$0\")/made.pdf\" \"$out/x.pdf\"\n"
+                          "printf '! Undefined control sequence.\\nl.3 A paragraph with \\\\foo\\n"
+                          "                  and the rest.\\n' > \"$out/x.log\"\n"
                           "exit 1\n"));
   Settings::WriteString(QStringLiteral("XelatexPath"), tex + QStringLiteral("/xelatex"));
   const QString output = Work(QStringLiteral("past.pdf"));
@@ -509,9 +513,9 @@ void TestExportFrame::pdfMadeDespiteErrorsIsKeptWithAWarning() {
   QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_PDF));
   QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: XeLaTeX made the PDF, but went past these errors; the "
                                                      "PDF may not show everything as intended:\n"
-                                                     "! Undefined control sequence.")});
+                                                     "! Undefined control sequence.\nl.3 A paragraph with \\foo")});
   QCOMPARE(m_boxes.icons.last(), QMessageBox::Warning);
-  QCOMPARE(Read(output), QByteArray("%PDF-made\n"));
+  QCOMPARE(Read(output), pdf);
 }
 
 void TestExportFrame::pdfWithoutXeLaTeXAsksToDownload() {

@@ -29,6 +29,10 @@ private slots:
   void brokenTemplateReportsTheLogLine();
   void runStoppedMidwayIsAFailure();
   void pdfKeptDespiteErrorsItWentPast();
+  void imagesXeLaTeXCannotIncludeAreLeftOut_data();
+  void imagesXeLaTeXCannotIncludeAreLeftOut();
+  void failedDriverKeepsTheEarlierPdf();
+  void stopLinesOfTheDocumentKeepThePdf();
   void rawTeXReadsNoFileOutsideTheDocument_data();
   void rawTeXReadsNoFileOutsideTheDocument();
   void imagesOutsideTheDocumentFolderStillAppear();
@@ -185,7 +189,8 @@ void TestExportPdf::pdfKeptDespiteErrorsItWentPast() {
   QVERIFY2(ExportDocument(output, ExportKind::Pdf, json, m_work.path(), QStringLiteral("Default"), error, nullptr,
                           &warning),
            qPrintable(error));
-  QVERIFY2(warning.contains(QStringLiteral("! Undefined control sequence.")), qPrintable(warning));
+  QVERIFY2(warning.contains(QStringLiteral("! Undefined control sequence.\nl.")), qPrintable(warning));
+  QVERIFY2(warning.contains(QStringLiteral("An unknown command \\foo\n")), qPrintable(warning));
   for (const QString& missing : {QStringLiteral("\u65E5 (U+65E5)"), QStringLiteral("\u8A9E (U+8A9E)"),
                                  QStringLiteral("\U0001F600 (U+1F600)")})
     QVERIFY2(warning.contains(missing), qPrintable(warning));
@@ -193,6 +198,99 @@ void TestExportPdf::pdfKeptDespiteErrorsItWentPast() {
   for (const QString& expected : {QStringLiteral("Japanese"), QStringLiteral("Fatal error and Emergency stop"),
                                   QStringLiteral("The last paragraph.")})
     QVERIFY2(text.contains(expected), qPrintable(text));
+}
+
+// An image that XeLaTeX cannot include broke the whole PDF (its driver left 15 bytes in place of the
+// earlier PDF). Now the image is left out, its description stands in its place, the PDF is whole and
+// holds the document's text, and the warning names the image; a web image that can be fetched is in it.
+void TestExportPdf::imagesXeLaTeXCannotIncludeAreLeftOut_data() {
+  QTest::addColumn<QString>("address");  // "%1" stands for the local web server
+  QTest::addColumn<int>("reason");        // -1: the image is in the PDF
+  QTest::newRow("a missing file") << "chart.png" << int(LeftOutReason::Missing);
+  QTest::newRow("a text file named .png") << "notes.png" << int(LeftOutReason::NotImage);
+  QTest::newRow("a web image that cannot be fetched") << "http://127.0.0.1:9/badge.png" << int(LeftOutReason::NotFetched);
+  QTest::newRow("a web image fetched") << "%1/badge.png?style=flat&logo=x" << -1;
+}
+
+void TestExportPdf::imagesXeLaTeXCannotIncludeAreLeftOut() {
+  QFETCH(QString, address);
+  QFETCH(int, reason);
+  QTemporaryDir site;
+  QVERIFY(QFile::copy(m_work.path() + QStringLiteral("/picture.png"), site.path() + QStringLiteral("/badge.png")));
+  LocalHttpServer server(site.path());
+  QVERIFY(server.Port() > 0);
+  address = address.arg(QStringLiteral("http://127.0.0.1:%1").arg(server.Port()));
+  const QString notes = m_work.path() + QStringLiteral("/notes.png");
+  QVERIFY(WriteAll(notes, "a text file named like a picture\n"));
+  QByteArray json;
+  QVERIFY(PandocToJson(QStringLiteral("Text before the image.\n\n![A chart of the tides](%1)\n\nText after the image.\n")
+                           .arg(address)
+                           .toUtf8(),
+                       QStringLiteral("markdown-smart"), json));
+  const QString output = m_work.path() + QStringLiteral("/images-left-out.pdf");
+  QVERIFY(WriteAll(output, "an earlier export"));
+  QString error;
+  LeftOutFiles leftOut;
+  const bool exported =
+      ExportDocument(output, ExportKind::Pdf, json, m_work.path(), QStringLiteral("Default"), error, leftOut);
+  QFile::remove(notes);
+  QVERIFY2(exported, qPrintable(error));
+  QVERIFY(IsPdfWhole(output));
+  const QString text = PdfText(output).simplified();
+  QVERIFY2(text.contains(QStringLiteral("Text before the image.")) && text.contains(QStringLiteral("Text after the image.")),
+           qPrintable(text));
+  QProcess pdfimages;
+  pdfimages.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), output});
+  QVERIFY2(pdfimages.waitForFinished(60000), "pdfimages (poppler-utils) must run");
+  const int pictures = int(pdfimages.readAllStandardOutput().trimmed().split('\n').size()) - 2;
+  if (reason < 0) {
+    QCOMPARE(leftOut, LeftOutFiles{});
+    QCOMPARE(pictures, 1);
+    return;
+  }
+  QCOMPARE(leftOut, (LeftOutFiles{{address, LeftOutReason(reason)}}));
+  QCOMPARE(pictures, 0);
+  QVERIFY2(text.contains(QStringLiteral("A chart of the tides")), qPrintable(text));
+  QVERIFY(LeftOutFilesMessage(leftOut).endsWith(QStringLiteral("left out of the export:\n") + address));
+}
+
+// Raw TeX that includes a picture that is not there: XeLaTeX's driver fails and leaves a broken PDF.
+// The export fails, says why, and the earlier PDF stays byte for byte.
+void TestExportPdf::failedDriverKeepsTheEarlierPdf() {
+  QByteArray json;
+  QVERIFY(PandocToJson("Before.\n\n```{=latex}\n\\includegraphics{chart-not-there.png}\n```\n\nAfter.\n",
+                       QStringLiteral("markdown-smart"), json));
+  const QString output = m_work.path() + QStringLiteral("/driver.pdf");
+  const QByteArray earlier = MinimalPdf("an earlier export");
+  QVERIFY(WriteAll(output, earlier));
+  QString error;
+  QVERIFY(!ExportDocument(output, ExportKind::Pdf, json, m_work.path(), QStringLiteral("Default"), error));
+  QVERIFY2(error.startsWith(QStringLiteral("Export to PDF via XeLaTeX failed.\n\nXeLaTeX's PDF driver (xdvipdfmx) "
+                                           "failed, so the PDF is incomplete.\n")),
+           qPrintable(error));
+  QVERIFY2(error.contains(QStringLiteral("chart-not-there.png")), qPrintable(error));
+  QCOMPARE(ReadAll(output), earlier);
+  QFile::remove(output);
+}
+
+// The document writes TeX's stop lines into the log itself (a wrapped log line that begins with one is a
+// row of tst_export's verdict table): XeLaTeX ends well with a whole PDF, which is kept.
+void TestExportPdf::stopLinesOfTheDocumentKeepThePdf() {
+  const QByteArray markdown =
+      "Before.\n\n```{=latex}\n\\typeout{! Emergency stop.}\\typeout{!  ==> Fatal error occurred, no output PDF "
+      "file produced!}\n```\n\nThe last paragraph.\n";
+  QByteArray json;
+  QVERIFY(PandocToJson(markdown, QStringLiteral("markdown-smart"), json));
+  const QString output = m_work.path() + QStringLiteral("/stop-lines.pdf");
+  QVERIFY(WriteAll(output, "an earlier export"));
+  QString error;
+  QString warning;
+  QVERIFY2(ExportDocument(output, ExportKind::Pdf, json, m_work.path(), QStringLiteral("Default"), error, nullptr,
+                          &warning),
+           qPrintable(error));
+  QCOMPARE(warning, QString());
+  QVERIFY(IsPdfWhole(output));
+  QVERIFY(PdfText(output).contains(QStringLiteral("The last paragraph.")));
 }
 
 // A document's raw TeX asks for a file outside its folder (which the user can read) in the ways TeX
