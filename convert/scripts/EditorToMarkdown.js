@@ -970,9 +970,18 @@ function writeImage(block, options) {
   return [line(indent(block.level), "![" + caption + "](" + destination(first[1], true) + ")", false)];
 }
 
+// An image on the line of the list item or note that it opens, as one word.
+function imageText(image, options) {
+  return unbreakable(writeImage(image, options)[0][1]);
+}
+
 // The inline text of a list item, definition or paragraph; a term's on one line, its line breaks
-// written as HTML breaks, which read back as line breaks.
+// written as HTML breaks, which read back as line breaks. An item that an image opens holds the
+// image (imagesOnItemLines).
 function itemText(block, options) {
+  if (block.image) {
+    return imageText(block.image, options);
+  }
   var text = writeInline(block.spans, options);
   if (block.term !== true) {
     return text;
@@ -1018,7 +1027,8 @@ function writeBlock(block, counter, options) {
         label = spans[0][1];
         spans = spans.slice(1);
       }
-      return fill(writeInline(spans, options), indent(level), indent(level) + "[^" + label + "]: ", options);
+      var noteText = block.image ? imageText(block.image, options) : writeInline(spans, options);
+      return fill(noteText, indent(level), indent(level) + "[^" + label + "]: ", options);
     case "link":
       return writeLink(block, options);
     case "image":
@@ -1618,6 +1628,36 @@ function pairCaptions(blocks) {
   return result;
 }
 
+// A list item or note without text of its own, directly followed by an image one level deeper
+// (in it), holds the image on its own line: "-   ![caption](address)", as the item opened with it.
+var OPENED_BY_IMAGE = { "bulleted": true, "numbered": true, "definition": true, "note": true };
+
+function isEmptyItem(block) {
+  if (!OPENED_BY_IMAGE[block.kind]) {
+    return false;
+  }
+  for (var i = block.kind === "note" ? 1 : 0; i < block.spans.length; i++) {
+    if (block.spans[i][1] !== "") {
+      return false;
+    }
+  }
+  return block.kind !== "note" || (block.spans.length > 0 && block.spans[0][0] === "noteref");
+}
+
+function imagesOnItemLines(blocks) {
+  var result = [];
+  for (var i = 0; i < blocks.length; i++) {
+    var block = blocks[i];
+    var next = blocks[i + 1];
+    result.push(block);
+    if (next !== undefined && next.kind === "image" && next.level === block.level + 1 && isEmptyItem(block)) {
+      block.image = next;
+      i++;
+    }
+  }
+  return result;
+}
+
 function renderLines(lines, rtl) {
   if (lines.length === 1 && !(rtl && lines[0][2])) {
     return lines[0][1] === "" ? "" : lines[0][0] + restoreBlanks(lines[0][1]);
@@ -1706,7 +1746,7 @@ function writeBlocks(blocks, options) {
     blocks = reordered;
     limitLevels(blocks);
   }
-  blocks = markTerms(pairCaptions(blocks));
+  blocks = markTerms(imagesOnItemLines(pairCaptions(blocks)));
 
   var written = [];
   var counters = { deepest: 0 };
