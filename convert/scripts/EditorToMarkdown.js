@@ -1157,7 +1157,16 @@ function writeTable(blocks, options) {
     text2 = [rowLines[0], rule].concat(rowLines.slice(1)).join("\n") + (rows.length === 1 ? "\n" : "");
   } else {
     var gridRule = "+" + dashes.join("+") + "+";
-    text2 = gridRule + "\n" + rowLines.join("\n" + gridRule + "\n") + "\n" + gridRule;
+    // The first row is the header, as in a pipe table: the rule after it is of "=". Pandoc reads
+    // no table of a header alone, and an empty header as none, which would lose the row: a table
+    // of one row, or one whose first row is empty, has no header.
+    var emptyFirst = true;
+    for (var c6 = 0; c6 < rows[0].length; c6++) {
+      emptyFirst = emptyFirst && rows[0][c6] === NBSP;
+    }
+    var headerRule = emptyFirst ? gridRule : "+" + dashes.join("+").replace(/-/g, "=") + "+";
+    var body = rowLines.length > 1 ? "\n" + headerRule + "\n" + rowLines.slice(1).join("\n" + gridRule + "\n") : "";
+    text2 = gridRule + "\n" + rowLines[0] + body + "\n" + gridRule;
   }
   return restoreBlanks(text2);
 }

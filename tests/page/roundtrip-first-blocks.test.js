@@ -148,3 +148,20 @@ test("tables stay as many as they were", { skip: noPandoc }, () => {
     }
   }
 });
+
+// A grid table's first row is its header, as in a pipe table; a table of one row and one whose
+// first row is empty have none (Pandoc would read no table, or lose the row).
+test("grid tables are read back with their header", { skip: noPandoc }, () => {
+  const words = (cells) => cells.map((c) => c.map((b) => b.c.map((i) => (i.t === "Str" ? i.c : " ")).join("")).join(" "));
+  const cases = [
+    [[row(plain("Station")), col(plain("Km")), row(plain("Basel")), col(plain("0")), row(plain("Olten")), col(plain("39"))], ["Station", "Km"], [["Basel", "0"], ["Olten", "39"]]],
+    [[row(plain("one")), col(plain("row"))], ["", ""], [["one", "row"]]],
+    [[row(), col(), row(plain("a")), col(plain("b"))], ["", ""], [["", ""], ["a", "b"]]],
+  ];
+  for (const [blocks, header, body] of cases) {
+    const saved = save(["text", ...blocks], { pipetables: false });
+    const [, , , head, rows] = read(saved).blocks[0].c;
+    assert.deepEqual([words(head), rows.map(words)], [header, body], saved);
+    assert.deepEqual(page(open(saved)), page(["text", ...blocks]), saved);
+  }
+});
