@@ -537,6 +537,7 @@ Converter.prototype.block = function (element, n, out) {
       // Its notes and images stand where the heading stands (in a list item, one level deeper).
       this.inlineBlocks(c[2], n, heading);
       if (heading.length > 0) {
+        heading[0] = asParagraph(heading[0]);
         heading[0][0] = "heading";
         heading[0][1].level = Math.min(c[0] - 7, -1);
       }
@@ -583,11 +584,16 @@ Converter.prototype.quote = function (list, n, out) {
       // A heading's level is its heading level: inside the quote it takes a paragraph's level.
       block[0] = "quote";
       block[1].level = n;
-    } else if (kind === "image" || kind === "note") {
+    } else if (kind === "note") {
       block[1].level = Math.max(block[1].level - 1, n);
+    } else if (kind === "image") {
+      // An image leaves the quotation, at its level; its caption stays with it.
+      block[1].level = n;
     } else if (kind === "definition" && i > 0 && blocks[i - 1][0] === "image") {
-      // An image's caption stays with it.
-      block[1].level = blocks[i - 1][1].level;
+      block[1].level = n;
+    } else if (ITEM[kind] && block.length === 2 && i + 1 < blocks.length && STANDS_APART[blocks[i + 1][0]]) {
+      // The empty list item that an image or a table opened holds nothing in the quotation.
+      continue;
     } else if (kind !== "quote" && kind !== "row" && kind !== "col") {
       // A code block's classes do not stay with the quotation its lines become; a formula and raw
       // TeX become its math and raw TeX. A table stays whole, as a table.
@@ -653,9 +659,9 @@ function emptyCell() {
 var STANDS_APART = { "image": true, "row": true };
 
 // Display math and raw TeX where a paragraph must stand (the first block of a list item, a note or
-// a cell, a block of a quotation) stay math and raw TeX: the formula becomes the paragraph's "math"
-// span, its lines joined with blanks as for math beside text (a cell is one line), the raw TeX its
-// "rawtex" span with its lines. Any other block is returned as it is.
+// a cell, a block of a quotation, a heading) stay math and raw TeX: the formula becomes the
+// paragraph's "math" span, its lines joined with blanks as for math beside text (a cell is one
+// line), the raw TeX its "rawtex" span with its lines. Any other block is returned as it is.
 function asParagraph(block) {
   var kind = block[0];
   if (kind !== "formula" && kind !== "rawtex") {

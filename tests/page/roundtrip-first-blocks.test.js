@@ -53,6 +53,8 @@ const CASES = [
     [["quote", at(0), plain("a")], ["quote", at(0), center], ["quote", at(0), plain("b")]]],
   ["quotation: image", "> ![Cap](i.png)", image(0, "i.png", "Cap")],
   ["quotation: table", "> | a | b |\n> |---|---|\n> | c | d |", table],
+  ["quotation: list items opened by an image and a table", "> - ![Cap](i.png)\n> - | a | b |\n>   |---|---|\n>   | c | d |", [...image(0, "i.png", "Cap"), ...table]],
+  ["heading: display math", "# $$x^2$$", [["heading", at(-6), ["math", "x^2"]]]],
   ["cell: display math", "| $$x^2$$ | b |\n|---|---|\n| c | d |", [row(["math", "x^2"]), col(plain("b")), row(plain("c")), col(plain("d"))]],
   ["cell: raw TeX", grid("\\begin{x} y \\end{x}"), [row(), col(plain("b")), row(), col(plain("d")), ["rawtex", at(0), plain("\\begin{x} y \\end{x}")]]],
   ["cell: image", "| ![Logo](logo.png) | Orvel |\n|---|---|\n| a | b |",
