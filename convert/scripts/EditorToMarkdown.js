@@ -1638,7 +1638,8 @@ function pairCaptions(blocks) {
 }
 
 // A list item or note without text of its own, directly followed by an image one level deeper
-// (in it), holds the image on its own line: "-   ![caption](address)", as the item opened with it.
+// (in it), holds the image on its own line: "-   ![caption](address)", as the item opened with it
+// (and so a table that follows it, tableInItem).
 var OPENED_BY_IMAGE = { "bulleted": true, "numbered": true, "definition": true, "note": true };
 
 function isEmptyItem(block) {
@@ -1665,6 +1666,17 @@ function imagesOnItemLines(blocks) {
     }
   }
   return result;
+}
+
+// A list item or note without text of its own, directly followed by a table, holds the table, as
+// the item opened with it: its first line after the item's marker, the others at the item's indent.
+// A note's label is no indent wide: its table starts on the next line, all of it at the indent.
+function tableInItem(table, marker, kind, level) {
+  var lines = table.split("\n");
+  for (var i = 0; i < lines.length; i++) {
+    lines[i] = i === 0 && kind !== "note" ? marker + lines[i] : lines[i] === "" ? "" : indent(level + 1) + lines[i];
+  }
+  return (kind === "note" ? marker.replace(/ +$/, "") + "\n" : "") + lines.join("\n");
 }
 
 function renderLines(lines, rtl) {
@@ -1761,15 +1773,18 @@ function writeBlocks(blocks, options) {
   var counters = { deepest: 0 };
   for (var b = 0; b < blocks.length; b++) {
     var block = blocks[b];
-    if (block.kind === "row") {
-      var end = b + 1;
+    var opened = isEmptyItem(block) && blocks[b + 1] !== undefined && blocks[b + 1].kind === "row";
+    if (block.kind === "row" || opened) {
+      var start = opened ? b + 1 : b;
+      var end = start + 1;
       while (isTableBlock(blocks[end])) {
         end++;
       }
       for (var t = b; t < end; t++) {
         countBlock(counters, blocks[t]);
       }
-      written.push(writeTable(blocks.slice(b, end), options));
+      var table = writeTable(blocks.slice(start, end), options);
+      written.push(opened ? tableInItem(table, writeBlock(block, counters[block.level], options)[0][0], block.kind, block.level) : table);
       b = end - 1;
       continue;
     }

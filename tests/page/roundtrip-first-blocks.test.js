@@ -1,7 +1,7 @@
 // Display math, raw TeX, images and tables where a paragraph stands in the editor: as the first
 // block of a list item, a note or a table cell, or inside a quotation. Each opens as what the editor
 // can hold (math and raw TeX as the paragraph's span, an image or a table after an empty item or
-// note, a cell's image, raw TeX or table after its table), opening what a save wrote gives the same
+// note, which saving writes in it again, a cell's image, raw TeX or table after its table), opening what a save wrote gives the same
 // document under every setting, and Pandoc reads from the saved file the same math, raw TeX, images
 // and tables as from the original. Opening is the real Pandoc reader ("markdown-smart") and
 // PandocToEditor; saving is the Markdown writer, fed as the editor page feeds it.
@@ -43,11 +43,11 @@ const CASES = [
   ["numbered item: raw TeX", "1. \\begin{center}\n   y\n   \\end{center}", [["numbered", at(0), center]]],
   ["definition: display math", "Term\n\n:   $$x^2$$", [para(plain("Term")), ["definition", at(0), ["math", "x^2"]]]],
   ["list item: image", "- ![Logo](logo.png)\n- b", [["bulleted", at(0)], ...image(1, "logo.png", "Logo"), ["bulleted", at(0), plain("b")]]],
-  ["list item: table", "- | a | b |\n  |---|---|\n  | c | d |\n- e", [["bulleted", at(0)], ...table, ["bulleted", at(0), plain("e")]]],
+  ["list item: table", "- | a | b |\n  |---|---|\n  | c | d |\n\n  more\n- e", [["bulleted", at(0)], ...table, ["para", at(1), plain("more")], ["bulleted", at(0), plain("e")]]],
   ["note: display math", "x[^1]\n\n[^1]: $$E = mc^2$$", [ref, note(["math", "E = mc^2"])]],
   ["note: raw TeX", "x[^1]\n\n[^1]: \\begin{center}\n    y\n    \\end{center}", [ref, note(center)]],
   ["note: image", "x[^1]\n\n[^1]: ![A figure](figure.png)", [ref, note(), ...image(1, "figure.png", "A figure")]],
-  ["note: table", "x[^1]\n\n[^1]: | a | b |\n    |---|---|\n    | c | d |", [ref, note(), ...table]],
+  ["note: table", "x[^1]\n\n[^1]: | a | b |\n    |---|---|\n    | c | d |\n\n    more", [ref, note(), ...table, ["para", at(1), plain("more")]]],
   ["quotation: display math", "> $$e^{i\\pi} + 1 = 0$$", [["quote", at(0), ["math", "e^{i\\pi} + 1 = 0"]]]],
   ["quotation: raw TeX between paragraphs", "> a\n>\n> \\begin{center}\n> y\n> \\end{center}\n>\n> b",
     [["quote", at(0), plain("a")], ["quote", at(0), center], ["quote", at(0), plain("b")]]],
@@ -106,7 +106,8 @@ for (const [name, options] of SETTINGS) {
   });
 }
 
-// Saved as the user wrote them: no formula or raw TeX as escaped text, an image on its item's line.
+// Saved as the user wrote them: no formula or raw TeX as escaped text, an image or a table on its
+// item's line.
 test("what the faults looked like is what is now saved", { skip: noPandoc }, () => {
   const cases = [
     ["- $$a^2 + b^2$$", "-   $a^2 + b^2$\n"],
@@ -117,11 +118,14 @@ test("what the faults looked like is what is now saved", { skip: noPandoc }, () 
     ["x[^1]\n\n[^1]: ![A figure](figure.png)", "x[^1]\n\n[^1]: ![A figure](figure.png)\n"],
     ["> ![Cap](i.png)", "![Cap](i.png)\n"],
     ["1. ![One](1.png)\n2. ![Two](<a b.png>)", "1.  ![One](1.png)\n\n2.  ![Two](a b.png)\n"],
+    ["- | a | b |\n  |---|---|\n  | c | d |\n\n  more", "-   | a | b |\n    |---|---|\n    | c | d |\n\n    more\n"],
+    ["x[^1]\n\n[^1]: | a |\n    |---|\n    | c |", "x[^1]\n\n[^1]:\n    | a |\n    |---|\n    | c |\n"],
   ];
   for (const [markdown, saved] of cases) {
     assert.equal(save(page(open(markdown)), {}), saved, markdown);
   }
   // An empty item followed by an image at its own level keeps them apart: the image is not in it.
+  // (A table, which has no level, after an empty item is the table that opened it.)
   const apart = ["text", ["bulleted", at(0)], ["image", at(0), ["url", "p.png"]]];
   assert.equal(save(apart, {}), "-   \u00a0\n\n![](p.png)\n");
   assert.deepEqual(page(open(save(apart, {}))), apart);
