@@ -1375,9 +1375,15 @@ function makeReferenceLinks(blocks) {
   var pending = [];
   // The level of the note that the current block belongs to, or null outside notes.
   var noteLevel = null;
+  // The level of the blocks of the list item or note that holds the current table (tableInItem),
+  // or null.
+  var tableLevel = null;
   for (var b = 0; b < blocks.length; b++) {
     var block = blocks[b];
     var spans = block.spans;
+    if (block.kind === "row" && (b === 0 || !isTableBlock(blocks[b - 1]))) {
+      tableLevel = b > 0 && isEmptyItem(blocks[b - 1]) ? blocks[b - 1].level + 1 : null;
+    }
     if (block.kind === "note") {
       noteLevel = block.level;
     } else if (noteLevel !== null && !isNoteBlock(block, noteLevel)) {
@@ -1392,7 +1398,7 @@ function makeReferenceLinks(blocks) {
         var label = String(counter);
         var level = block.level;
         if (block.kind === "row" || block.kind === "col") {
-          level -= 1;
+          level = tableLevel !== null ? tableLevel : level - 1;
         } else if (block.kind === "definition" && b > 0 && blocks[b - 1].kind === "image") {
           // An image's caption is written inside the image's line: its definitions stand where a
           // paragraph after the image would (one level deeper they would read as code).

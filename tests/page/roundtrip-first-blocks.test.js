@@ -44,6 +44,8 @@ const CASES = [
   ["definition: display math", "Term\n\n:   $$x^2$$", [para(plain("Term")), ["definition", at(0), ["math", "x^2"]]]],
   ["list item: image", "- ![Logo](logo.png)\n- b", [["bulleted", at(0)], ...image(1, "logo.png", "Logo"), ["bulleted", at(0), plain("b")]]],
   ["list item: table", "- | a | b |\n  |---|---|\n  | c | d |\n\n  more\n- e", [["bulleted", at(0)], ...table, ["para", at(1), plain("more")], ["bulleted", at(0), plain("e")]]],
+  ["list item: table with a link (its definition stays in the item)", "1.  | [a](http://u.org) | b |\n    |---|---|\n\n    more",
+    [["numbered", at(0)], row(["linktext", "a"], ["url", "http://u.org"]), col(plain("b")), ["para", at(1), plain("more")]]],
   ["note: display math", "x[^1]\n\n[^1]: $$E = mc^2$$", [ref, note(["math", "E = mc^2"])]],
   ["note: raw TeX", "x[^1]\n\n[^1]: \\begin{center}\n    y\n    \\end{center}", [ref, note(center)]],
   ["note: image", "x[^1]\n\n[^1]: ![A figure](figure.png)", [ref, note(), ...image(1, "figure.png", "A figure")]],
