@@ -11,6 +11,7 @@ import { pandocToEditor } from "../../convert/scripts/PandocToEditor.js";
 import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
 import { getTextJsonImpl, setTextJsonImpl } from "../../page/src/document.js";
 import { hasPandoc, read } from "./pandoc-api.js";
+import { checkInvariants } from "./invariants.js";
 
 const noPandoc = !hasPandoc && "pandoc 2.11 to 2.19 is not installed";
 
@@ -93,6 +94,7 @@ function contents(tree) {
 test("first blocks of list items, notes, quotations and cells open as what the editor holds", { skip: noPandoc }, () => {
   for (const [what, markdown, blocks] of CASES) {
     assert.deepEqual(page(open(markdown)), ["text", ...blocks], what);
+    checkInvariants(setTextJsonImpl(JSON.stringify(open(markdown))));
   }
 });
 
