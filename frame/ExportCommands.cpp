@@ -114,10 +114,8 @@ bool CMainFrame::RunExport() {
   if (m_exportKind == ExportKind::None)
     return false;
   Operation operation(m_busy);
-  // Tables get the header row that the saved Markdown gives them: pipe tables have one, grid tables none.
-  const bool tableHeader = Settings::GetTablesStyle() == QStringLiteral("pipe");
-  const QByteArray pandocJson =
-      m_view->Execute("getPandocJson", tableHeader ? QByteArrayLiteral("{\"tableHeader\":true}") : QByteArrayLiteral("{}"));
+  // Tables get the header row that the saved Markdown gives them: the first row, in pipe and grid tables.
+  const QByteArray pandocJson = m_view->Execute("getPandocJson", QByteArrayLiteral("{\"tableHeader\":true}"));
   if (pandocJson.isEmpty() || !m_view->IsPageAlive()) {
     MessageBoxes::Instance().Show(this, QStringLiteral("The document could not be read from the editor."),
                                   QStringLiteral("Error"), QMessageBox::Warning, QMessageBox::Ok);

@@ -1076,9 +1076,18 @@ function writeImage(block, options) {
   return [line(indent(block.level), "![" + caption + "](" + destination(first[1], true) + ")", false)];
 }
 
+// An image on the line of the list item or note that it opens, as one word.
+function imageText(image, options) {
+  return unbreakable(writeImage(image, options)[0][1]);
+}
+
 // The inline text of a list item, definition or paragraph; a term's on one line, its line breaks
-// written as HTML breaks, which read back as line breaks.
+// written as HTML breaks, which read back as line breaks. An item that an image opens holds the
+// image (imagesOnItemLines).
 function itemText(block, options) {
+  if (block.image) {
+    return imageText(block.image, options);
+  }
   var text = writeInline(block.spans, options);
   if (block.term !== true) {
     return text;
@@ -1124,7 +1133,8 @@ function writeBlock(block, counter, options) {
         label = spans[0][1];
         spans = spans.slice(1);
       }
-      return fill(writeInline(spans, options), indent(level), indent(level) + "[^" + label + "]: ", options);
+      var noteText = block.image ? imageText(block.image, options) : writeInline(spans, options);
+      return fill(noteText, indent(level), indent(level) + "[^" + label + "]: ", options);
     case "link":
       return writeLink(block, options);
     case "image":
@@ -1253,7 +1263,16 @@ function writeTable(blocks, options) {
     text2 = [rowLines[0], rule].concat(rowLines.slice(1)).join("\n") + (rows.length === 1 ? "\n" : "");
   } else {
     var gridRule = "+" + dashes.join("+") + "+";
-    text2 = gridRule + "\n" + rowLines.join("\n" + gridRule + "\n") + "\n" + gridRule;
+    // The first row is the header, as in a pipe table: the rule after it is of "=". Pandoc reads
+    // no table of a header alone, and an empty header as none, which would lose the row: a table
+    // of one row, or one whose first row is empty, has no header.
+    var emptyFirst = true;
+    for (var c6 = 0; c6 < rows[0].length; c6++) {
+      emptyFirst = emptyFirst && rows[0][c6] === NBSP;
+    }
+    var headerRule = emptyFirst ? gridRule : "+" + dashes.join("+").replace(/-/g, "=") + "+";
+    var body = rowLines.length > 1 ? "\n" + headerRule + "\n" + rowLines.slice(1).join("\n" + gridRule + "\n") : "";
+    text2 = gridRule + "\n" + rowLines[0] + body + "\n" + gridRule;
   }
   return restoreBlanks(text2);
 }
@@ -1531,9 +1550,15 @@ function makeReferenceLinks(blocks) {
   var pending = [];
   // The level of the note that the current block belongs to, or null outside notes.
   var noteLevel = null;
+  // The level of the blocks of the list item or note that holds the current table (tableInItem),
+  // or null.
+  var tableLevel = null;
   for (var b = 0; b < blocks.length; b++) {
     var block = blocks[b];
     var spans = block.spans;
+    if (block.kind === "row" && (b === 0 || !isTableBlock(blocks[b - 1]))) {
+      tableLevel = b > 0 && isEmptyItem(blocks[b - 1]) ? blocks[b - 1].level + 1 : null;
+    }
     if (block.kind === "note") {
       noteLevel = block.level;
     } else if (noteLevel !== null && !isNoteBlock(block, noteLevel)) {
@@ -1548,7 +1573,7 @@ function makeReferenceLinks(blocks) {
         var label = String(counter);
         var level = block.level;
         if (block.kind === "row" || block.kind === "col") {
-          level -= 1;
+          level = tableLevel !== null ? tableLevel : level - 1;
         } else if (block.kind === "definition" && b > 0 && blocks[b - 1].kind === "image") {
           // An image's caption is written inside the image's line: its definitions stand where a
           // paragraph after the image would (one level deeper they would read as code).
@@ -1793,6 +1818,48 @@ function pairCaptions(blocks) {
   return result;
 }
 
+// A list item or note without text of its own, directly followed by an image one level deeper
+// (in it), holds the image on its own line: "-   ![caption](address)", as the item opened with it
+// (and so a table that follows it, tableInItem).
+var OPENED_BY_IMAGE = { "bulleted": true, "numbered": true, "definition": true, "note": true };
+
+function isEmptyItem(block) {
+  if (!OPENED_BY_IMAGE[block.kind]) {
+    return false;
+  }
+  for (var i = block.kind === "note" ? 1 : 0; i < block.spans.length; i++) {
+    if (block.spans[i][1] !== "") {
+      return false;
+    }
+  }
+  return block.kind !== "note" || (block.spans.length > 0 && block.spans[0][0] === "noteref");
+}
+
+function imagesOnItemLines(blocks) {
+  var result = [];
+  for (var i = 0; i < blocks.length; i++) {
+    var block = blocks[i];
+    var next = blocks[i + 1];
+    result.push(block);
+    if (next !== undefined && next.kind === "image" && next.level === block.level + 1 && isEmptyItem(block)) {
+      block.image = next;
+      i++;
+    }
+  }
+  return result;
+}
+
+// A list item or note without text of its own, directly followed by a table, holds the table, as
+// the item opened with it: its first line after the item's marker, the others at the item's indent.
+// A note's label is no indent wide: its table starts on the next line, all of it at the indent.
+function tableInItem(table, marker, kind, level) {
+  var lines = table.split("\n");
+  for (var i = 0; i < lines.length; i++) {
+    lines[i] = i === 0 && kind !== "note" ? marker + lines[i] : lines[i] === "" ? "" : indent(level + 1) + lines[i];
+  }
+  return (kind === "note" ? marker.replace(/ +$/, "") + "\n" : "") + lines.join("\n");
+}
+
 function renderLines(lines, rtl) {
   if (lines.length === 1 && !(rtl && lines[0][2])) {
     return lines[0][1] === "" ? "" : lines[0][0] + restoreBlanks(lines[0][1]);
@@ -1881,21 +1948,24 @@ function writeBlocks(blocks, options) {
     blocks = reordered;
     limitLevels(blocks);
   }
-  blocks = markTerms(pairCaptions(blocks));
+  blocks = markTerms(imagesOnItemLines(pairCaptions(blocks)));
 
   var written = [];
   var counters = { deepest: 0 };
   for (var b = 0; b < blocks.length; b++) {
     var block = blocks[b];
-    if (block.kind === "row") {
-      var end = b + 1;
+    var opened = isEmptyItem(block) && blocks[b + 1] !== undefined && blocks[b + 1].kind === "row";
+    if (block.kind === "row" || opened) {
+      var start = opened ? b + 1 : b;
+      var end = start + 1;
       while (isTableBlock(blocks[end])) {
         end++;
       }
       for (var t = b; t < end; t++) {
         countBlock(counters, blocks[t]);
       }
-      written.push(writeTable(blocks.slice(b, end), options));
+      var table = writeTable(blocks.slice(start, end), options);
+      written.push(opened ? tableInItem(table, writeBlock(block, counters[block.level], options)[0][0], block.kind, block.level) : table);
       b = end - 1;
       continue;
     }

@@ -480,10 +480,17 @@ Converter.prototype.note = function (c, n, spans, notes) {
     notes.push(["note", { level: n }, ["noteref", label]]);
     return;
   }
-  notes.push(["note", { level: n }, ["noteref", label]].concat(blocks[0].slice(2)));
+  // An image or a table that opens the note cannot be its paragraph: the note holds its label
+  // alone, and they follow as the note's further blocks.
+  var first = asParagraph(blocks[0]);
+  var i = 1;
+  if (STANDS_APART[first[0]]) {
+    first = ["para", { level: n }];
+    i = 0;
+  }
+  notes.push(["note", { level: n }, ["noteref", label]].concat(first.slice(2)));
   // A list item that became the note's first paragraph leaves the blocks of its item (deeper than
   // it) where they are: one level below the note already.
-  var i = 1;
   if (ITEM[blocks[0][0]]) {
     while (i < blocks.length && blocks[i][1].level > n) {
       notes.push(blocks[i]);
@@ -561,6 +568,7 @@ Converter.prototype.block = function (element, n, out) {
       // Its notes and images stand where the heading stands (in a list item, one level deeper).
       this.inlineBlocks(c[2], n, heading);
       if (heading.length > 0) {
+        heading[0] = asParagraph(heading[0]);
         heading[0][0] = "heading";
         heading[0][1].level = Math.min(c[0] - 7, -1);
         if (this.leftOut !== null) {
@@ -622,10 +630,20 @@ Converter.prototype.quote = function (list, n, out) {
       // A heading's level is its heading level: inside the quote it takes a paragraph's level.
       block[0] = "quote";
       block[1].level = n;
-    } else if (kind === "image" || kind === "note") {
+    } else if (kind === "note") {
       block[1].level = Math.max(block[1].level - 1, n);
-    } else if (kind !== "quote") {
-      // A code block's classes do not stay with the quotation its lines become.
+    } else if (kind === "image") {
+      // An image leaves the quotation, at its level; its caption stays with it.
+      block[1].level = n;
+    } else if (kind === "definition" && i > 0 && blocks[i - 1][0] === "image") {
+      block[1].level = n;
+    } else if (ITEM[kind] && block.length === 2 && i + 1 < blocks.length && STANDS_APART[blocks[i + 1][0]]) {
+      // The empty list item that an image or a table opened holds nothing in the quotation.
+      continue;
+    } else if (kind !== "quote" && kind !== "row" && kind !== "col") {
+      // A code block's classes do not stay with the quotation its lines become; a formula and raw
+      // TeX become its math and raw TeX. A table stays whole, as a table.
+      block = asParagraph(block);
       block[0] = "quote";
       block[1] = { level: Math.max(block[1].level - 1, n) };
     }
@@ -648,8 +666,9 @@ function raiseNestedItem(blocks, was) {
   }
 }
 
-// List items of kind K at level n: each item's blocks one level deeper, its first block then at
-// level n and, unless an image, of kind K.
+// List items of kind K at level n: each item's blocks one level deeper, its first block then of
+// kind K at level n. An item that opens with an image or a table is an empty item of kind K
+// followed by them (the image one level deeper, in the item).
 Converter.prototype.listItems = function (items, kind, n, out) {
   if (!(items instanceof Array)) {
     return;
@@ -662,10 +681,13 @@ Converter.prototype.listItems = function (items, kind, n, out) {
       if (ITEM[first[0]] && first[1].level > n) {
         raiseNestedItem(blocks, first[1].level);
       }
-      if (first[0] !== "image") {
+      if (STANDS_APART[first[0]]) {
+        blocks.unshift([kind, { level: n }]);
+      } else {
+        first = blocks[0] = asParagraph(first);
         first[0] = kind;
+        first[1].level = n;
       }
-      first[1].level = n;
     }
     pushAll(out, blocks);
   }
@@ -678,20 +700,36 @@ function emptyCell() {
   return ["col", { level: 2 }, ["plain", ""]];
 }
 
-// Display math alone in a cell stays math: a cell is one line of text, so it becomes the cell's
-// "math" span, its lines joined with blanks as for math beside text.
-function cellMath(formula) {
+// Blocks that cannot be a paragraph's content, where one must stand (the first block of a list
+// item, a note or a cell): they follow it.
+var STANDS_APART = { "image": true, "row": true };
+
+// Display math and raw TeX where a paragraph must stand (the first block of a list item, a note or
+// a cell, a block of a quotation, a heading) stay math and raw TeX: the formula becomes the
+// paragraph's "math" span, its lines joined with blanks as for math beside text (a cell is one
+// line), the raw TeX its "rawtex" span with its lines. Any other block is returned as it is.
+function asParagraph(block) {
+  var kind = block[0];
+  if (kind !== "formula" && kind !== "rawtex") {
+    return block;
+  }
   var parts = [];
-  for (var i = 2; i < formula.length; i++) {
-    parts.push(formula[i][0] === "break" ? " " : formula[i][1]);
+  for (var i = 2; i < block.length; i++) {
+    parts.push(block[i][0] !== "break" ? block[i][1] : kind === "formula" ? " " : "\n");
   }
   var text = parts.join("");
-  return text.trim() === "" ? emptyCell() : ["para", {}, ["math", text]];
+  var paragraph = ["para", { level: block[1].level }];
+  if (text.trim() !== "") {
+    paragraph.push([kind === "formula" ? "math" : "rawtex", text]);
+  }
+  return paragraph;
 }
 
-// One table row: a "row" block (its first cell) and a "col" block per further cell, each cell
-// followed by the blocks of the cell that are not its first; null when no cell holds a block.
-Converter.prototype.row = function (cells) {
+// One table row: a "row" block (its first cell) and a "col" block per further cell; null when no
+// cell holds a block. The blocks of a cell that are not its first go to moved. An image, a table
+// or raw TeX that opens a cell leaves it empty and goes to moved with what follows it: a cell holds
+// one line of text, and Pandoc reads a TeX environment in it as nothing.
+Converter.prototype.row = function (cells, moved) {
   var any = false;
   for (var i = 0; i < cells.length; i++) {
     if (cells[i] instanceof Array && cells[i].length > 0) {
@@ -710,10 +748,18 @@ Converter.prototype.row = function (cells) {
       continue;
     }
     var first = blocks[0];
-    if (first[0] === "formula") {
-      first = cellMath(first);
-    }
     var k = 1;
+    if (STANDS_APART[first[0]] || first[0] === "rawtex") {
+      out.push(emptyCell());
+      moveOut(blocks, 0, moved);
+      continue;
+    }
+    if (first[0] === "formula") {
+      first = asParagraph(first);
+      if (first.length === 2) {
+        first = emptyCell();
+      }
+    }
     if (k < blocks.length && blocks[k][0] === "para") {
       // Further paragraphs join the first: a cell holds one paragraph.
       first = ["para", {}].concat(first.slice(2));
@@ -725,54 +771,51 @@ Converter.prototype.row = function (cells) {
       first = normalise(first) || emptyCell();
     }
     out.push(["col", { level: 2 }].concat(first.slice(2)));
-    for (; k < blocks.length; k++) {
-      out.push(blocks[k]);
-    }
+    moveOut(blocks, k, moved);
   }
   out[0][0] = "row";
   out[0][1].level = 1;
   return out;
 };
 
+// The blocks of a cell from its k-th on, moved out after the table by the cell's three levels. A
+// definition moved out without the image or term it belonged to (a term that became the cell)
+// follows as a paragraph: after a table, a definition would read back as text with its mark.
+function moveOut(blocks, k, moved) {
+  var previous = null;
+  for (; k < blocks.length; k++) {
+    var block = blocks[k];
+    var kind = block[0];
+    if (block[1].level >= 3 && kind !== "row" && kind !== "col") {
+      block[1].level -= 3;
+    }
+    if (kind === "definition" && (previous === null || !HAS_DEFINITIONS[previous])) {
+      block[0] = "para";
+    }
+    previous = block[0];
+    moved.push(block);
+  }
+}
+
 // Tables: the header row (when it gives anything), then the body rows (an empty one kept as an
 // empty row), every row filled with empty cells to the table's width (its number of columns, or its
 // longest row when that is longer); the blocks that were in cells beside their first paragraph
-// follow the table, moved out by the cells' three levels. A definition moved out without the image
-// or term it belonged to (the caption of an image that became the cell) follows as a paragraph:
-// after a table, a definition would read back as text with its mark.
+// follow the table. The first row is marked as the start of a table (markTableStart).
 Converter.prototype.table = function (header, rows, columns, out) {
   var tableRows = [];
   var moved = [];
   var longest = columns;
-  function add(blocks) {
-    var row = [];
-    var previous = null;
-    for (var i = 0; i < blocks.length; i++) {
-      var block = blocks[i];
-      if (block[0] === "row" || block[0] === "col") {
-        row.push(block);
-        previous = null;
-      } else {
-        if (block[1].level >= 3) {
-          block[1].level -= 3;
-        }
-        if (block[0] === "definition" && (previous === null || !HAS_DEFINITIONS[previous])) {
-          block[0] = "para";
-        }
-        previous = block[0];
-        moved.push(block);
-      }
-    }
+  function add(row) {
     longest = Math.max(longest, row.length);
     tableRows.push(row);
   }
-  var head = header instanceof Array ? this.row(header) : null;
+  var head = header instanceof Array ? this.row(header, moved) : null;
   if (head !== null) {
     add(head);
   }
   if (rows instanceof Array) {
     for (var i = 0; i < rows.length; i++) {
-      add((rows[i] instanceof Array ? this.row(rows[i]) : null) || [["row", { level: 1 }, ["plain", ""]]]);
+      add((rows[i] instanceof Array ? this.row(rows[i], moved) : null) || [["row", { level: 1 }, ["plain", ""]]]);
     }
   }
   for (var r = 0; r < tableRows.length; r++) {
@@ -780,10 +823,37 @@ Converter.prototype.table = function (header, rows, columns, out) {
     while (row.length < longest) {
       row.push(emptyCell());
     }
+    if (r === 0) {
+      markTableStart(row[0]);
+    }
     pushAll(out, row);
   }
   pushAll(out, moved);
 };
+
+// A table is a run of rows: two tables side by side would read as one. The first row of each table
+// carries a mark that JSON text leaves out (a property that is not enumerable), and separateTables
+// puts an empty paragraph between a table and one that follows it directly.
+function markTableStart(block) {
+  Object.defineProperty(block, "tableStart", { value: true });
+}
+
+function separateTables(blocks) {
+  var result = null;
+  for (var i = 1; i < blocks.length; i++) {
+    var kind = blocks[i - 1][0];
+    if (blocks[i].tableStart === true && (kind === "row" || kind === "col")) {
+      if (result === null) {
+        result = blocks.slice(0, i);
+      }
+      result.push(["para", { level: 0 }]);
+    }
+    if (result !== null) {
+      result.push(blocks[i]);
+    }
+  }
+  return result === null ? blocks : result;
+}
 
 // The metadata entries that the editor shows for editing as text: the title and the authors (as
 // blocks), the bibliography and the citation style file (in the bibliography dialog).
@@ -1109,6 +1179,7 @@ function convert(doc, nul, consume, leftOut) {
       blocks[i] = null;
     }
   }
+  body = separateTables(body);
   markRightToLeft(body);
   if (converter.leftOut !== null) {
     countHeadingIdentifiers(converter.leftOut);

@@ -363,12 +363,12 @@ void TestExportFrame::htmlPageExportAndRepeat() {
   QVERIFY(m_frame->OnCommand(ID_FILE_REPEAT_EXPORT));
   QCOMPARE(m_dialogs.calls.size(), 1);
   QVERIFY(QString::fromUtf8(Read(output)).contains(QStringLiteral("<div class=\"container\">")));
-  // Documents saved with grid tables, which have no header row, export none.
+  // Documents saved with grid tables have the same header row.
   QVERIFY(Settings::WriteString(QStringLiteral("TablesStyle"), QStringLiteral("grid")));
   QVERIFY(m_frame->OnCommand(ID_FILE_REPEAT_EXPORT));
   QVERIFY(Settings::WriteString(QStringLiteral("TablesStyle"), QStringLiteral("pipe")));
   const QString grid = QString::fromUtf8(Read(output));
-  QVERIFY2(grid.contains(QStringLiteral("Station")) && !grid.contains(QStringLiteral("<thead>")), qPrintable(grid));
+  QVERIFY2(header.match(grid).hasMatch(), qPrintable(grid));
   QVERIFY(m_frame->Document().Save(Work(QStringLiteral("rich.md"))));
   QVERIFY(RepeatEnabled());
   QCOMPARE(m_boxes.shown, QStringList());

@@ -395,7 +395,7 @@ void TestLifecycle::saveFollowsTheSettings_data() {
                      "[link][1] and the formula $$x^2$$.\n\n[1]: https://example.org/page\n"};
   QTest::newRow("TablesStyle grid")
       << "TablesStyle" << "grid"
-      << QStringList{table, "+------+-------+\n| Left | Right |\n+------+-------+\n| 1    | 2     |\n+------+-------+\n"};
+      << QStringList{table, "+------+-------+\n| Left | Right |\n+======+=======+\n| 1    | 2     |\n+------+-------+\n"};
   QTest::newRow("CodeBlocksStyle backticks") << "CodeBlocksStyle" << "backticks" << QStringList{tildes, "```"};
   QTest::newRow("InlineMathStyle single-dollar") << "InlineMathStyle" << "single-dollar"
                                                  << QStringList{"$$x^2$$", "$x^2$"};

@@ -297,7 +297,7 @@ test("tables: pipe and grid", () => {
   const table = [B("row", 1, "a"), B("col", 2, "bb"), B("row", 1, "ccc"), B("col", 2)];
   check([
     ["pipe table of two rows", table, {}, "| a   | bb |\n|-----|----|\n| ccc |    |\n"],
-    ["grid table of two rows", table, { pipetables: false }, "+-----+----+\n| a   | bb |\n+-----+----+\n| ccc |    |\n+-----+----+\n"],
+    ["grid table of two rows: the first is its header", table, { pipetables: false }, "+-----+----+\n| a   | bb |\n+=====+====+\n| ccc |    |\n+-----+----+\n"],
     ["one row", [B("row", 1, "x")], {}, "| x |\n|---|\n\n"],
     ["short rows are filled", [B("row", 1, "a"), B("row", 1, "b"), B("col", 2, "c")], {}, "| a |   |\n|---|---|\n| b | c |\n"],
     ["a line break stays in its row", [B("row", 1, "a", BR, "b"), B("col", 2, "c")], {}, "| a<br>b | c |\n|--------|---|\n\n"],
@@ -307,7 +307,10 @@ test("tables: pipe and grid", () => {
     // An all-empty header would read as no header at all, and the table would lose its first row.
     ["an empty header holds non-breaking spaces", [B("row", 1), B("col", 2), B("row", 1), B("col", 2)], {}, "| \u00a0 | \u00a0 |\n|---|---|\n|   |   |\n"],
     ["a header with any text is written as it is", [B("row", 1), B("col", 2, "b"), B("row", 1), B("col", 2)], {}, "|   | b |\n|---|---|\n|   |   |\n"],
-    ["a grid table has no header to keep", [B("row", 1), B("col", 2)], { pipetables: false }, "+---+---+\n|   |   |\n+---+---+\n"],
+    // Pandoc reads no grid table of a header alone, and an empty header as none.
+    ["a grid table of one row has no header", [B("row", 1, "a"), B("col", 2)], { pipetables: false }, "+---+---+\n| a |   |\n+---+---+\n"],
+    ["a grid table's empty first row is no header", [B("row", 1), B("col", 2), B("row", 1, "b"), B("col", 2)], { pipetables: false },
+      "+---+---+\n|   |   |\n+---+---+\n| b |   |\n+---+---+\n"],
   ]);
   const long = Array(30).fill("word").join(" "); // 149 columns: 40 in a grid cell
   const rule = `+${"-".repeat(42)}+---+`;

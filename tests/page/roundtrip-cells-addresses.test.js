@@ -89,9 +89,9 @@ test("what the editor holds with blanks and without an address: the first save i
 test("what the faults looked like is what Pandoc now reads", { skip: noPandoc }, () => {
   const sum = "| Sum | $$\\sum_{i=1}^n i$$ |\n|---|---|\n| a | b |";
   for (const [, options] of SETTINGS) {
+    // The first row is the header, in a grid table as in a pipe table.
     const table = read(save(open(sum), options)).blocks[0];
-    const cell = options.pipetables === false ? table.c[4][0][1] : table.c[3][1];
-    assert.deepEqual(cell, [{ t: "Plain", c: [{ t: "Math", c: [{ t: "InlineMath" }, "\\sum_{i=1}^n i"] }] }]);
+    assert.deepEqual(table.c[3][1], [{ t: "Plain", c: [{ t: "Math", c: [{ t: "InlineMath" }, "\\sum_{i=1}^n i"] }] }]);
   }
   assert.equal(save(open(sum), {}), "| Sum | $\\sum_{i=1}^n i$ |\n|-----|------------------|\n| a   | b                |\n");
 
@@ -113,7 +113,8 @@ test("what the faults looked like is what Pandoc now reads", { skip: noPandoc },
   const grid = save(["text", ...rows], { pipetables: false });
   const expected = samples.map((c) => [`a${c}b`, "z"]);
   const plain = (cell) => cell[0].c.map((inline) => (inline.t === "Str" ? inline.c : "?")).join("");
-  assert.deepEqual(read(grid).blocks[0].c[4].map((row) => row.map(plain)), expected);
+  const gridRows = read(grid).blocks[0].c;
+  assert.deepEqual([gridRows[3], ...gridRows[4]].map((row) => row.map(plain)), expected);
   // Wide East Asian characters are written as they were.
-  assert.equal(save(open("| 漢字 | x |\n|---|---|\n| a | b |"), { pipetables: false }), "+------+---+\n| 漢字 | x |\n+------+---+\n| a    | b |\n+------+---+\n");
+  assert.equal(save(open("| 漢字 | x |\n|---|---|\n| a | b |"), { pipetables: false }), "+------+---+\n| 漢字 | x |\n+======+===+\n| a    | b |\n+------+---+\n");
 });

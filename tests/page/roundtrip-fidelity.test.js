@@ -44,7 +44,7 @@ const FIXTURES = [
   ["HTML tags around a word", "a <span>b</span> c and <kbd>Ctrl</kbd> d"],
   ["image between words", "text ![img](x.png) more"],
   ["comment before a citation's end", "see [@doe] <!-- x -->"],
-  // A caption that leaves a table cell stays text.
+  // An image leaves a table cell with its caption.
   ["image in a table cell", "| a | b |\n|---|---|\n| ![Chrome](c.png) | x |"],
   ["image beside text in a table cell", "| a | b |\n|---|---|\n| y ![Chrome](c.png) | x |"],
   // An inline formula alone in its block stays inline.
@@ -154,7 +154,7 @@ test("what the faults looked like is what now opens", { skip: noPandoc }, () => 
     ["[Funding: ![badge](b.svg)](https://e.example/)", /\["linktext","Funding:"\]/],
     ["Title <!-- note -->\n=====", /\["heading",\{"level":-6\},\["plain","Title"\]\]/],
     ["local <literal> in", /\["plain","local in"\]/],
-    ["| a | b |\n|---|---|\n| ![Chrome](c.png) | x |", /\["para",\{"level":0\},\["plain","Chrome"\]\]\]$/],
+    ["| a | b |\n|---|---|\n| ![Chrome](c.png) | x |", /\["image",\{"level":0\},\["url","c.png"\]\],\["definition",\{"level":0\},\["plain","Chrome"\]\]\]$/],
     ["$Id$", /^\[\["para",\{"level":0\},\["math","Id"\]\]\]$/],
     ["<http://a.org> <http://b.org>", /\["url","http:\/\/a.org"\],\["plain"," "\],\["url","http:\/\/b.org"\]/],
     [`- ${x72} (@doe) [l](http://u.org)`, /^\[\["bulleted",\{"level":0\},\["plain","x+ \("\],\["citation","doe",.*\["url","http:\/\/u.org"\]\]\]$/],
