@@ -38,6 +38,7 @@ export function installListeners(win, editor) {
         event.preventDefault();
         return;
       }
+      editor.doc.correctSelection();
       if (event.keyCode >= FIRST_MOVE_KEY && event.keyCode <= LAST_MOVE_KEY) {
         editor.leaveTyping();
       }

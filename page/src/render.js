@@ -932,6 +932,13 @@ export var Document = React.createClass({
     return isCitationText(selection.focusNode) && selection.focusOffset !== 1;
   },
 
+  // Corrects the browser's selection at once, as its report of a change (selectionchange) does later.
+  // Keys that come one right after another while the page is busy (as the window appears) are handled
+  // before that report: each then starts from a valid place, as it would have later.
+  correctSelection: function () {
+    this.selectionDidChange();
+  },
+
   selectionDidChange: function () {
     var selection = window.getSelection();
     if (this.updating || selection.rangeCount === 0) {
