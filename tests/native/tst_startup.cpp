@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
@@ -77,6 +78,7 @@ private slots:
   void missingPandocShowsTheDialogAndExitGivesOne();
   void checkAgainGoesOnOncePandocIsThere();
   void earlyStartOpensTheCommandLineDocument();
+  void keysTypedAsTheWindowAppearsReachThePage();
   void fileNewOpensASecondInstance();
 
 private:
@@ -275,6 +277,44 @@ void TestStartup::earlyStartOpensTheCommandLineDocument() {
     QCOMPARE(sawDialog, missingAtFirst);
     QCOMPARE(title, m_folder.filePath(QStringLiteral("early.md - Orvel")));
     QVERIFY2(text.contains("Read *early*."), text.constData());
+  }
+}
+
+// Keys from the window system sent the moment the window shows, while the page is still busy with its
+// first rendering, reach the page in order: End, Left, Z puts Z before the last letter.
+void TestStartup::keysTypedAsTheWindowAppearsReachThePage() {
+  if (!IsPandocVersionSupported() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    QSKIP("no supported Pandoc on PATH, or xdotool is not installed");
+  const QString path = m_folder.filePath(QStringLiteral("keys.md"));
+  for (int round = 0; round < 3; ++round) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("abcdefghij klmnop\n");
+    file.close();
+    QProcess xdotool;
+    QByteArray text;
+    Poller poll([&] {
+      CMainFrame* frame = ShownFrame();
+      if (!frame)
+        return false;
+      if (xdotool.state() == QProcess::NotRunning && text.isEmpty() && !frame->property("typed").toBool()) {
+        frame->setProperty("typed", true);
+        frame->activateWindow();  // there is no window manager under Xvfb to do it
+        xdotool.start(QStringLiteral("xdotool"), {"key", "--delay", "30", "End", "Left", "Z"});
+        return false;
+      }
+      text = frame->View()->Execute("getText");
+      if (!text.contains('Z'))
+        return false;
+      frame->View()->SetModified(false);
+      frame->close();
+      return true;
+    });
+    QCOMPARE(Run(QStringLiteral("keys.md")), int(kExitNormal));
+    if (xdotool.state() != QProcess::NotRunning)
+      QVERIFY(xdotool.waitForFinished());
+    QCOMPARE(xdotool.exitCode(), 0);
+    QVERIFY2(text.startsWith("abcdefghij klmnoZp"), text.constData());
   }
 }
 
