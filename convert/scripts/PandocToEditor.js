@@ -352,7 +352,8 @@ Converter.prototype.inlines = function (list, kind, n, spans, notes) {
           spans.text("rawtex", text);
         } else if (c[0] === "html" && (text === "<br>" || text === "<br/>" || text === "<br />")) {
           spans.item(["break", "\n"]);
-        } else {
+        } else if (!(c[0] === "html" && /^<!--\s*-->$/.test(text))) {
+          // An empty comment holds nothing: saving writes one itself where a span must end.
           this.leaveOut(rawKind(c[0], text, "htmlTag"));
         }
         break;
@@ -568,7 +569,7 @@ Converter.prototype.block = function (element, n, out) {
       // Its notes and images stand where the heading stands (in a list item, one level deeper).
       this.inlineBlocks(c[2], n, heading);
       if (heading.length > 0) {
-        heading[0] = asParagraph(heading[0]);
+        heading[0] = asParagraph(heading[0], true);
         heading[0][0] = "heading";
         heading[0][1].level = Math.min(c[0] - 7, -1);
         if (this.leftOut !== null) {
@@ -706,16 +707,17 @@ var STANDS_APART = { "image": true, "row": true };
 
 // Display math and raw TeX where a paragraph must stand (the first block of a list item, a note or
 // a cell, a block of a quotation, a heading) stay math and raw TeX: the formula becomes the
-// paragraph's "math" span, its lines joined with blanks as for math beside text (a cell is one
-// line), the raw TeX its "rawtex" span with its lines. Any other block is returned as it is.
-function asParagraph(block) {
+// paragraph's "math" span, the raw TeX its "rawtex" span, each with its lines; in a place of one
+// line (oneLine: a cell, a heading) the formula's lines are joined with blanks. Any other block is
+// returned as it is.
+function asParagraph(block, oneLine) {
   var kind = block[0];
   if (kind !== "formula" && kind !== "rawtex") {
     return block;
   }
   var parts = [];
   for (var i = 2; i < block.length; i++) {
-    parts.push(block[i][0] !== "break" ? block[i][1] : kind === "formula" ? " " : "\n");
+    parts.push(block[i][0] !== "break" ? block[i][1] : kind === "formula" && oneLine ? " " : "\n");
   }
   var text = parts.join("");
   var paragraph = ["para", { level: block[1].level }];
@@ -755,7 +757,7 @@ Converter.prototype.row = function (cells, moved) {
       continue;
     }
     if (first[0] === "formula") {
-      first = asParagraph(first);
+      first = asParagraph(first, true);
       if (first.length === 2) {
         first = emptyCell();
       }

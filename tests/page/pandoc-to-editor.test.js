@@ -265,6 +265,9 @@ test("opening counts what the editor leaves out, per kind", { skip: noPandoc }, 
     // Nothing left out: a <br> is kept as a line break, identifiers made from the text come back.
     ["# Title\n\nText *emph*<br>more, a [link](https://e.org), $x^2$ and a note.^[Note.]\n\n- item\n\n> quote\n\n" +
       "| a | b |\n|---|---|\n| 1 | 2 |\n\n```{=latex}\n\\newpage\n```", {}],
+    // Empty comments hold nothing: saving writes them itself after a formula alone in its paragraph
+    // and where a link's text must end.
+    ["- $$a % c\n  + b$$<!-- -->\n\n[x]<!-- -->[y]", {}],
   ];
   for (const [markdown, expected] of cases) {
     assert.deepEqual(leftOutOf(markdown), expected, markdown);

@@ -40,7 +40,7 @@ const grid = (first) => `+${"-".repeat(first.length + 2)}+---+\n| ${first} | b |
 
 // [container and first block, Markdown, the blocks it opens as (the page's form)]
 const CASES = [
-  ["list item: display math", "- $$a^2 + b^2$$\n- $$\\frac{1}{2}\n  + x$$", [["bulleted", at(0), ["math", "a^2 + b^2"]], ["bulleted", at(0), ["math", "\\frac{1}{2} + x"]]]],
+  ["list item: display math", "- $$a^2 + b^2$$\n- $$\\frac{1}{2} % half\n  + x$$", [["bulleted", at(0), ["math", "a^2 + b^2"]], ["bulleted", at(0), ["math", "\\frac{1}{2} % half\n+ x"]]]],
   ["numbered item: raw TeX", "1. \\begin{center}\n   y\n   \\end{center}", [["numbered", at(0), center]]],
   ["definition: display math", "Term\n\n:   $$x^2$$", [para(plain("Term")), ["definition", at(0), ["math", "x^2"]]]],
   ["list item: image", "- ![Logo](logo.png)\n- b", [["bulleted", at(0)], ...image(1, "logo.png", "Logo"), ["bulleted", at(0), plain("b")]]],
