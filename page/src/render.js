@@ -936,7 +936,10 @@ export var Document = React.createClass({
   // Keys that come one right after another while the page is busy (as the window appears) are handled
   // before that report: each then starts from a valid place, as it would have later.
   correctSelection: function () {
-    this.selectionDidChange();
+    var selection = window.getSelection();
+    if (!this.updating && selection.rangeCount > 0 && this.needsCorrection(selection)) {
+      this.selectionDidChange();
+    }
   },
 
   selectionDidChange: function () {
