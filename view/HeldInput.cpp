@@ -1,0 +1,180 @@
+#include "view/HeldInput.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+constexpr int kModalRetryMs = 100;
+
+bool IsKeyInput(QEvent::Type type) {
+  return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride ||
+         type == QEvent::InputMethod;
+}
+
+bool IsClick(QEvent::Type type) {
+  return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+         type == QEvent::MouseButtonDblClick || type == QEvent::Wheel;
+}
+
+bool IsInside(const QWidget* widget, const QWidget* container) {
+  return container && widget && (widget == container || container->isAncestorOf(widget));
+}
+
+bool IsEscape(const QEvent* event) {
+  const QEvent::Type type = event->type();
+  return (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) &&
+         static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape;
+}
+
+}  // namespace
+
+HeldInput& HeldInput::Instance() {
+  static HeldInput* instance = [] {
+    auto* held = new HeldInput;
+    held->m_retry.setSingleShot(true);
+    held->m_retry.setInterval(kModalRetryMs);
+    connect(&held->m_retry, &QTimer::timeout, held, &HeldInput::DeliverNext);
+    return held;
+  }();
+  return *instance;
+}
+
+HeldInput::Hold::Hold() {
+  ++Instance().m_holds;
+}
+
+HeldInput::Hold::~Hold() {
+  HeldInput& held = Instance();
+  if (--held.m_holds == 0)
+    held.ScheduleDelivery();
+}
+
+HeldInput::Wait::Wait() : m_outer(Instance().m_allowed) {
+  HeldInput& held = Instance();
+  ++held.m_waits;
+  held.m_allowed = nullptr;
+  held.UpdateFilter(true);
+}
+
+HeldInput::Wait::~Wait() {
+  HeldInput& held = Instance();
+  held.m_allowed = m_outer;
+  --held.m_waits;
+  held.UpdateFilter();
+  held.ScheduleDelivery();
+}
+
+void HeldInput::Wait::Allow(QWidget* window) {
+  Instance().m_allowed = window;
+}
+
+void HeldInput::SetAsideQueued() {
+  HeldInput& held = Instance();
+  if (held.m_holds == 0 || held.m_draining)
+    return;
+  held.m_draining = true;
+  held.UpdateFilter(true);
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+  held.m_draining = false;
+  held.UpdateFilter();
+}
+
+bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  const bool key = IsKeyInput(type);
+  if ((!key && !IsClick(type)) || watched->isWindowType())
+    return false;  // the window system's input reaches a window first, which hands it to its widgets
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget)
+    return false;
+  if (key && m_delivering) {
+    // The delivered key itself, and the accelerator check that its press goes through first.
+    if (event == m_delivering)
+      return false;
+    if (type == QEvent::ShortcutOverride && m_deliveringOverride) {
+      m_deliveringOverride = false;
+      return false;
+    }
+  }
+  if (m_draining) {
+    if (!key)
+      return true;
+    return SetAside(widget, event);
+  }
+  if (!key)
+    return false;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (m_waits > 0) {
+    if (IsInside(widget, modal) || (IsInside(widget, m_allowed) && IsEscape(event)))
+      return false;
+    return SetAside(widget, event);
+  }
+  if (!m_events.empty() && !IsInside(widget, modal))
+    return SetAside(widget, event);
+  return false;
+}
+
+bool HeldInput::SetAside(QWidget* receiver, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    event->accept();  // no accelerator fires now: the press is set aside and delivered later
+    return true;
+  }
+  m_events.push_back({std::unique_ptr<QEvent>(event->clone()), receiver});
+  UpdateFilter();
+  ScheduleDelivery();
+  return true;
+}
+
+void HeldInput::UpdateFilter(bool moveToFront) {
+  const bool wanted = m_waits > 0 || m_draining || !m_events.empty();
+  if (m_filtering && (!wanted || moveToFront)) {
+    qApp->removeEventFilter(this);
+    m_filtering = false;
+  }
+  if (wanted && !m_filtering) {
+    qApp->installEventFilter(this);  // the filter installed last runs first
+    m_filtering = true;
+  }
+}
+
+bool HeldInput::MayDeliver() const {
+  return m_holds == 0 && m_waits == 0 && !m_draining && !QApplication::activeModalWidget();
+}
+
+void HeldInput::ScheduleDelivery() {
+  if (m_events.empty() || m_deliveryPosted || !MayDeliver())
+    return;
+  m_deliveryPosted = true;
+  QMetaObject::invokeMethod(this, &HeldInput::DeliverNext, Qt::QueuedConnection);
+}
+
+void HeldInput::DeliverNext() {
+  m_deliveryPosted = false;
+  if (m_events.empty() || m_delivering)
+    return;
+  if (!MayDeliver()) {
+    // A hold or a wait schedules delivery when it ends; a modal window is looked at again later.
+    if (m_holds == 0 && m_waits == 0 && !m_retry.isActive())
+      m_retry.start();
+    return;
+  }
+  Entry entry = std::move(m_events.front());
+  m_events.pop_front();
+  // Where a key typed now would go: the keyboard focus, else the focus of the window it was typed in.
+  QWidget* target = QApplication::focusWidget();
+  if (!target && entry.receiver)
+    target = entry.receiver->window()->focusWidget() ? entry.receiver->window()->focusWidget() : entry.receiver.data();
+  if (target) {
+    m_delivering = entry.event.get();
+    m_deliveringOverride = entry.event->type() == QEvent::KeyPress;
+    entry.event->setAccepted(false);
+    QCoreApplication::sendEvent(target, entry.event.get());
+    m_delivering = nullptr;
+    m_deliveringOverride = false;
+  }
+  UpdateFilter();
+  ScheduleDelivery();
+}
