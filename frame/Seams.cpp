@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <utility>
 
+#include "view/HeldInput.h"
+
 namespace {
 Shell* g_shell = nullptr;
 MessageBoxes* g_boxes = nullptr;
@@ -36,6 +38,8 @@ void Shell::SetInstance(Shell* shell) {
 QMessageBox::StandardButton MessageBoxes::Show(QWidget* parent, const QString& text, const QString& caption,
                                                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
   const Options options = std::exchange(m_options, Options());
+  // Keys held while a command runs were typed before the box appeared: they go where they were typed.
+  HeldInput::SetAsideQueued();
   QMessageBox box(icon, caption.isEmpty() ? QStringLiteral("Orvel") : caption, text, buttons, parent);
   box.setTextFormat(Qt::PlainText);  // paths and program messages are never markup
   if (options.defaultButton != QMessageBox::NoButton && buttons.testFlag(options.defaultButton))
