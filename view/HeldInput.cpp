@@ -5,6 +5,12 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+// Qt's accelerator check for a key press that did not come from the window system (its test library
+// uses it too): sends ShortcutOverride to `o`, then offers the key to the shortcut map. True when an
+// accelerator took the key.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
 namespace {
 
 constexpr int kModalRetryMs = 100;
@@ -168,12 +174,22 @@ void HeldInput::DeliverNext() {
   if (!target && entry.receiver)
     target = entry.receiver->window()->focusWidget() ? entry.receiver->window()->focusWidget() : entry.receiver.data();
   if (target) {
+    const QPointer<QWidget> guard(target);
     m_delivering = entry.event.get();
-    m_deliveringOverride = entry.event->type() == QEvent::KeyPress;
-    entry.event->setAccepted(false);
-    QCoreApplication::sendEvent(target, entry.event.get());
+    bool taken = false;
+    if (entry.event->type() == QEvent::KeyPress) {
+      // As the window system's keys do: an accelerator first, then the widget.
+      const auto* key = static_cast<const QKeyEvent*>(entry.event.get());
+      m_deliveringOverride = true;
+      taken = qt_sendShortcutOverrideEvent(target, key->timestamp(), key->key(), key->modifiers(), key->text(),
+                                           key->isAutoRepeat(), ushort(key->count()));
+      m_deliveringOverride = false;
+    }
+    if (!taken && guard) {
+      entry.event->setAccepted(false);
+      QCoreApplication::sendEvent(target, entry.event.get());
+    }
     m_delivering = nullptr;
-    m_deliveringOverride = false;
   }
   UpdateFilter();
   ScheduleDelivery();
