@@ -83,11 +83,15 @@ public:
     m_progress->show();
   }
 
-  // Closes the dialog and enables the window again.
+  // Closes the dialog and enables the window again. The dialog took the keyboard when it appeared: the
+  // window takes it back, unless the user had gone to another program meanwhile.
   void Close() {
+    const bool dialogActive = m_progress && m_progress->isActiveWindow();
     if (m_disabled && m_owner)
       m_owner->setEnabled(true);
     m_progress.reset();
+    if (dialogActive && m_owner)
+      m_owner->window()->activateWindow();
   }
 
   // Gives the focus back to the widget that had it, when the dialog was shown.

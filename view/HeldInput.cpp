@@ -91,18 +91,35 @@ void HeldInput::SetAsideQueued() {
 bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   const bool key = IsKeyInput(type);
-  if ((!key && !IsClick(type)) || watched->isWindowType())
-    return false;  // the window system's input reaches a window first, which hands it to its widgets
+  if (!key && !IsClick(type))
+    return false;
+  // Only keys typed are set aside. A key that the program sends itself passes: one delivered from here,
+  // the key mark that follows the typed keys to the page, and a key that the page did not use and the web
+  // view hands back to its parents.
+  if (type != QEvent::ShortcutOverride && key && !event->spontaneous())
+    return false;
   auto* widget = qobject_cast<QWidget*>(watched);
+  if (watched->isWindowType()) {
+    // The window system's input reaches a window first, which hands it to its widgets: decided there.
+    // Except a key press's accelerator check, which the window's filters may settle before its widgets
+    // see it (view/KeyRouter.h): decided here for the widget that has the keyboard.
+    if (type != QEvent::ShortcutOverride)
+      return false;
+    widget = QApplication::focusWidget();
+  }
   if (!widget)
     return false;
   if (key && m_delivering) {
     // The delivered key itself, and the accelerator check that its press goes through first.
     if (event == m_delivering)
       return false;
-    if (type == QEvent::ShortcutOverride && m_deliveringOverride) {
-      m_deliveringOverride = false;
-      return false;
+    // The check's ShortcutOverride goes from the focus widget up to its window while no one accepts it
+    // (view/KeyRouter.h leaves it unaccepted for an accelerator): one event, seen once per widget.
+    if (type == QEvent::ShortcutOverride && m_checking) {
+      if (!m_deliveringOverride)
+        m_deliveringOverride = event;
+      if (event == m_deliveringOverride)
+        return false;
     }
   }
   if (m_draining) {
@@ -147,7 +164,10 @@ void HeldInput::UpdateFilter(bool moveToFront) {
 }
 
 bool HeldInput::MayDeliver() const {
-  return m_holds == 0 && m_waits == 0 && !m_draining && !QApplication::activeModalWidget();
+  // A key goes where the keyboard is: while none of the program's windows has it (a dialog that had it
+  // has just closed, the user is in another program), the keys wait for it to come back.
+  return m_holds == 0 && m_waits == 0 && !m_draining && !QApplication::activeModalWidget() &&
+         QApplication::activeWindow();
 }
 
 void HeldInput::ScheduleDelivery() {
@@ -162,17 +182,18 @@ void HeldInput::DeliverNext() {
   if (m_events.empty() || m_delivering)
     return;
   if (!MayDeliver()) {
-    // A hold or a wait schedules delivery when it ends; a modal window is looked at again later.
+    // A hold or a wait schedules delivery when it ends; a modal window, or the keyboard away from the
+    // program, is looked at again later.
     if (m_holds == 0 && m_waits == 0 && !m_retry.isActive())
       m_retry.start();
     return;
   }
   Entry entry = std::move(m_events.front());
   m_events.pop_front();
-  // Where a key typed now would go: the keyboard focus, else the focus of the window it was typed in.
+  // Where a key typed now would go: the keyboard focus, else the active window.
   QWidget* target = QApplication::focusWidget();
-  if (!target && entry.receiver)
-    target = entry.receiver->window()->focusWidget() ? entry.receiver->window()->focusWidget() : entry.receiver.data();
+  if (!target)
+    target = QApplication::activeWindow();
   if (target) {
     const QPointer<QWidget> guard(target);
     m_delivering = entry.event.get();
@@ -180,10 +201,11 @@ void HeldInput::DeliverNext() {
     if (entry.event->type() == QEvent::KeyPress) {
       // As the window system's keys do: an accelerator first, then the widget.
       const auto* key = static_cast<const QKeyEvent*>(entry.event.get());
-      m_deliveringOverride = true;
+      m_checking = true;
       taken = qt_sendShortcutOverrideEvent(target, key->timestamp(), key->key(), key->modifiers(), key->text(),
                                            key->isAutoRepeat(), ushort(key->count()));
-      m_deliveringOverride = false;
+      m_checking = false;
+      m_deliveringOverride = nullptr;
     }
     if (!taken && guard) {
       entry.event->setAccepted(false);

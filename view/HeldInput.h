@@ -11,7 +11,8 @@
 //   (SetAsideQueued), so a key typed before the box appeared never answers it;
 // - while keys are set aside, later keys for the window they were typed in join them, behind.
 // Set-aside keys go to the keyboard focus one at a time, from the event loop, once no hold and no wait is
-// left and no modal window is up, each as a key typed then would go (accelerators run their commands).
+// left, no modal window is up and one of the program's windows has the keyboard, each as a key typed then
+// would go (accelerators run their commands).
 // Mouse input is not set aside: a wait's own rules decide about it.
 #include <QObject>
 #include <QPointer>
@@ -82,8 +83,10 @@ private:
   bool m_deliveryPosted = false;
   QPointer<QWidget> m_allowed;
   std::deque<Entry> m_events;
-  // The key being delivered, and whether the accelerator check of its press has still to pass.
+  // The key being delivered; while its press goes through the accelerator check, the check's own
+  // ShortcutOverride event (it passes from widget to widget up to the window).
   QEvent* m_delivering = nullptr;
-  bool m_deliveringOverride = false;
-  QTimer m_retry;  // delivery waits for a modal window to go
+  bool m_checking = false;
+  QEvent* m_deliveringOverride = nullptr;
+  QTimer m_retry;  // delivery waits for a modal window to go, or for the keyboard to come back
 };

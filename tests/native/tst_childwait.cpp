@@ -277,7 +277,7 @@ void TestChildWait::keysTypedDuringAPasteFollowIt_data() {
 
 // HTML on the clipboard is converted by a Pandoc that takes a while (its progress dialog appears); keys
 // typed meanwhile, Space and Return among them, cancel nothing and reach the page after the paste, in
-// the order typed.
+// the order typed; Ctrl+S typed behind them saves the document with every one of them.
 void TestChildWait::keysTypedDuringAPasteFollowIt() {
   QFETCH(bool, fromTheServer);
   if (fromTheServer && QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -287,7 +287,9 @@ void TestChildWait::keysTypedDuringAPasteFollowIt() {
                                 "'\nsleep 1.6\nexec pandoc \"$@\"\n",
                     true));
   Settings::WriteString(QStringLiteral("PandocPath"), pandoc);
-  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("other.md"))));
+  const QString document = Work(QStringLiteral("typed.md"));
+  QVERIFY(WriteFile(document, "Another document.\n"));
+  QVERIFY(m_frame->Document().Open(document));
   auto* data = new QMimeData;
   data->setHtml(QStringLiteral("<p>Pasted <b>bold</b> words.</p>"));
   QGuiApplication::clipboard()->setMimeData(data);
@@ -314,15 +316,18 @@ void TestChildWait::keysTypedDuringAPasteFollowIt() {
     }
     if (next < typed.size())
       QTest::keyClick(QApplication::focusWidget(), typed.at(next).toLatin1());
-    else
+    else if (next == typed.size())
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    if (++next > typed.size())
+    else
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    if (++next > typed.size() + 1)
       typist.stop();
   });
   // Return on its own: `xdotool type` does not type a line feed as Return.
   QProcess returnKey;
   QObject::connect(&xdotool, &QProcess::finished, [&] {
-    returnKey.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    returnKey.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return"),
+                                                QStringLiteral("ctrl+s")});
   });
   typist.start();
   QVERIFY(m_frame->OnCommand(ID_EDIT_PASTE));
@@ -331,9 +336,11 @@ void TestChildWait::keysTypedDuringAPasteFollowIt() {
     QTRY_VERIFY(xdotool.state() == QProcess::NotRunning && returnKey.state() == QProcess::NotRunning);
     QCOMPARE(xdotool.exitCode(), 0);
   }
-  // Every key after the pasted text, in the order typed; Return made a new (empty) paragraph.
-  QTRY_VERIFY2(Saved().contains("Pasted **bold** words.TYPED one two\n\n"), Saved().constData());
-  const QByteArray saved = Saved();
+  // Every key after the pasted text, in the order typed; Return made a new (empty) paragraph; Ctrl+S
+  // wrote them all.
+  QTRY_VERIFY2(Read(document).contains("Pasted **bold** words.TYPED one two\n\n"), Read(document).constData());
+  QVERIFY(!m_frame->View()->IsModified());
+  const QByteArray saved = Read(document);
   QVERIFY2(saved.startsWith("Another document.") && saved.count("TYPED") == 1, saved.constData());
   QCOMPARE(m_boxes.shown, QStringList());
 }
