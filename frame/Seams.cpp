@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QApplication>
 #include <QTimer>
 #include <utility>
 
@@ -98,6 +99,10 @@ QMessageBox::StandardButton MessageBoxes::Show(QWidget* parent, const QString& t
   if (options.unasked)
     HoldInputAfterShowing(box, kUnaskedInputDelayMs);
   const int answer = box.exec();
+  // The box had the keyboard: the window it stood over takes it back (where a window manager does so, a
+  // moment later), and keys held meanwhile go there.
+  if (parent && parent->isVisible() && !QApplication::activeWindow())
+    parent->window()->activateWindow();
   // A box closed by its window's close button answers its escape button.
   if (escapeButton != QMessageBox::NoButton && !buttons.testFlag(QMessageBox::StandardButton(answer)))
     return escapeButton;

@@ -171,8 +171,15 @@ bool HeldInput::MayDeliver() const {
 }
 
 void HeldInput::ScheduleDelivery() {
-  if (m_events.empty() || m_deliveryPosted || !MayDeliver())
+  if (m_events.empty() || m_deliveryPosted)
     return;
+  if (!MayDeliver()) {
+    // A hold or a wait schedules delivery when it ends; a modal window, or the keyboard away from the
+    // program, is looked at again later.
+    if (m_holds == 0 && m_waits == 0 && !m_draining && !m_retry.isActive())
+      m_retry.start();
+    return;
+  }
   m_deliveryPosted = true;
   QMetaObject::invokeMethod(this, &HeldInput::DeliverNext, Qt::QueuedConnection);
 }
@@ -182,10 +189,7 @@ void HeldInput::DeliverNext() {
   if (m_events.empty() || m_delivering)
     return;
   if (!MayDeliver()) {
-    // A hold or a wait schedules delivery when it ends; a modal window, or the keyboard away from the
-    // program, is looked at again later.
-    if (m_holds == 0 && m_waits == 0 && !m_retry.isActive())
-      m_retry.start();
+    ScheduleDelivery();
     return;
   }
   Entry entry = std::move(m_events.front());
