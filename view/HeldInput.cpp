@@ -1,0 +1,222 @@
+#include "view/HeldInput.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QWidget>
+
+// Qt's accelerator check for a key press that did not come from the window system (its test library
+// uses it too): sends ShortcutOverride to `o`, then offers the key to the shortcut map. True when an
+// accelerator took the key.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
+namespace {
+
+constexpr int kModalRetryMs = 100;
+
+bool IsKeyInput(QEvent::Type type) {
+  return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride ||
+         type == QEvent::InputMethod;
+}
+
+bool IsClick(QEvent::Type type) {
+  return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+         type == QEvent::MouseButtonDblClick || type == QEvent::Wheel;
+}
+
+bool IsInside(const QWidget* widget, const QWidget* container) {
+  return container && widget && (widget == container || container->isAncestorOf(widget));
+}
+
+bool IsEscape(const QEvent* event) {
+  const QEvent::Type type = event->type();
+  return (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) &&
+         static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape;
+}
+
+}  // namespace
+
+HeldInput& HeldInput::Instance() {
+  static HeldInput* instance = [] {
+    auto* held = new HeldInput;
+    held->m_retry.setSingleShot(true);
+    held->m_retry.setInterval(kModalRetryMs);
+    connect(&held->m_retry, &QTimer::timeout, held, &HeldInput::DeliverNext);
+    return held;
+  }();
+  return *instance;
+}
+
+HeldInput::Hold::Hold() {
+  ++Instance().m_holds;
+}
+
+HeldInput::Hold::~Hold() {
+  HeldInput& held = Instance();
+  if (--held.m_holds == 0)
+    held.ScheduleDelivery();
+}
+
+HeldInput::Wait::Wait() : m_outer(Instance().m_allowed) {
+  HeldInput& held = Instance();
+  ++held.m_waits;
+  held.m_allowed = nullptr;
+  held.UpdateFilter(true);
+}
+
+HeldInput::Wait::~Wait() {
+  HeldInput& held = Instance();
+  held.m_allowed = m_outer;
+  --held.m_waits;
+  held.UpdateFilter();
+  held.ScheduleDelivery();
+}
+
+void HeldInput::Wait::Allow(QWidget* window) {
+  Instance().m_allowed = window;
+}
+
+void HeldInput::SetAsideQueued() {
+  HeldInput& held = Instance();
+  if (held.m_holds == 0 || held.m_draining)
+    return;
+  held.m_draining = true;
+  held.UpdateFilter(true);
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+  held.m_draining = false;
+  held.UpdateFilter();
+}
+
+bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  const bool key = IsKeyInput(type);
+  if (!key && !IsClick(type))
+    return false;
+  // Only keys typed are set aside. A key that the program sends itself passes: one delivered from here,
+  // the key mark that follows the typed keys to the page, and a key that the page did not use and the web
+  // view hands back to its parents.
+  if (type != QEvent::ShortcutOverride && key && !event->spontaneous())
+    return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (watched->isWindowType()) {
+    // The window system's input reaches a window first, which hands it to its widgets: decided there.
+    // Except a key press's accelerator check, which the window's filters may settle before its widgets
+    // see it (view/KeyRouter.h): decided here for the widget that has the keyboard.
+    if (type != QEvent::ShortcutOverride)
+      return false;
+    widget = QApplication::focusWidget();
+  }
+  if (!widget)
+    return false;
+  if (key && m_delivering) {
+    // The delivered key itself, and the accelerator check that its press goes through first.
+    if (event == m_delivering)
+      return false;
+    // The check's ShortcutOverride goes from the focus widget up to its window while no one accepts it
+    // (view/KeyRouter.h leaves it unaccepted for an accelerator): one event, seen once per widget.
+    if (type == QEvent::ShortcutOverride && m_checking) {
+      if (!m_deliveringOverride)
+        m_deliveringOverride = event;
+      if (event == m_deliveringOverride)
+        return false;
+    }
+  }
+  if (m_draining) {
+    if (!key)
+      return true;
+    return SetAside(widget, event);
+  }
+  if (!key)
+    return false;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (m_waits > 0) {
+    if (IsInside(widget, modal) || (IsInside(widget, m_allowed) && IsEscape(event)))
+      return false;
+    return SetAside(widget, event);
+  }
+  if (!m_events.empty() && !IsInside(widget, modal))
+    return SetAside(widget, event);
+  return false;
+}
+
+bool HeldInput::SetAside(QWidget* receiver, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    event->accept();  // no accelerator fires now: the press is set aside and delivered later
+    return true;
+  }
+  m_events.push_back({std::unique_ptr<QEvent>(event->clone()), receiver});
+  UpdateFilter();
+  ScheduleDelivery();
+  return true;
+}
+
+void HeldInput::UpdateFilter(bool moveToFront) {
+  const bool wanted = m_waits > 0 || m_draining || !m_events.empty();
+  if (m_filtering && (!wanted || moveToFront)) {
+    qApp->removeEventFilter(this);
+    m_filtering = false;
+  }
+  if (wanted && !m_filtering) {
+    qApp->installEventFilter(this);  // the filter installed last runs first
+    m_filtering = true;
+  }
+}
+
+bool HeldInput::MayDeliver() const {
+  // A key goes where the keyboard is: while none of the program's windows has it (a dialog that had it
+  // has just closed, the user is in another program), the keys wait for it to come back.
+  return m_holds == 0 && m_waits == 0 && !m_draining && !QApplication::activeModalWidget() &&
+         QApplication::activeWindow();
+}
+
+void HeldInput::ScheduleDelivery() {
+  if (m_events.empty() || m_deliveryPosted)
+    return;
+  if (!MayDeliver()) {
+    // A hold or a wait schedules delivery when it ends; a modal window, or the keyboard away from the
+    // program, is looked at again later.
+    if (m_holds == 0 && m_waits == 0 && !m_draining && !m_retry.isActive())
+      m_retry.start();
+    return;
+  }
+  m_deliveryPosted = true;
+  QMetaObject::invokeMethod(this, &HeldInput::DeliverNext, Qt::QueuedConnection);
+}
+
+void HeldInput::DeliverNext() {
+  m_deliveryPosted = false;
+  if (m_events.empty() || m_delivering)
+    return;
+  if (!MayDeliver()) {
+    ScheduleDelivery();
+    return;
+  }
+  Entry entry = std::move(m_events.front());
+  m_events.pop_front();
+  // Where a key typed now would go: the keyboard focus, else the active window.
+  QWidget* target = QApplication::focusWidget();
+  if (!target)
+    target = QApplication::activeWindow();
+  if (target) {
+    const QPointer<QWidget> guard(target);
+    m_delivering = entry.event.get();
+    bool taken = false;
+    if (entry.event->type() == QEvent::KeyPress) {
+      // As the window system's keys do: an accelerator first, then the widget.
+      const auto* key = static_cast<const QKeyEvent*>(entry.event.get());
+      m_checking = true;
+      taken = qt_sendShortcutOverrideEvent(target, key->timestamp(), key->key(), key->modifiers(), key->text(),
+                                           key->isAutoRepeat(), ushort(key->count()));
+      m_checking = false;
+      m_deliveringOverride = nullptr;
+    }
+    if (!taken && guard) {
+      entry.event->setAccepted(false);
+      QCoreApplication::sendEvent(target, entry.event.get());
+    }
+    m_delivering = nullptr;
+  }
+  UpdateFilter();
+  ScheduleDelivery();
+}

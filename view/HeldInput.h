@@ -1,0 +1,92 @@
+#pragma once
+// HeldInput: the keys that a hold keeps from the page while a command runs, delivered in the order
+// they were typed once the command is over; none is dropped.
+//
+// A hold (ClientHandler::UserInputHold) leaves the user's input in the window system's queue while the
+// view waits for the page: it is handled, in order, when the command returns to the event loop. Some
+// waits must take input meanwhile, and the keys that they do not take are set aside here instead:
+// - a wait for work that shows a window of its own (Wait: the progress dialog of a child process) sets
+//   aside every key that comes while it runs, except Escape for that window (its Cancel);
+// - a message box that appears during a hold first sets aside what the window system queued until then
+//   (SetAsideQueued), so a key typed before the box appeared never answers it;
+// - while keys are set aside, later keys for the window they were typed in join them, behind.
+// Set-aside keys go to the keyboard focus one at a time, from the event loop, once no hold and no wait is
+// left, no modal window is up and one of the program's windows has the keyboard, each as a key typed then
+// would go (accelerators run their commands).
+// Mouse input is not set aside: a wait's own rules decide about it.
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+#include <memory>
+
+class QEvent;
+class QWidget;
+
+class HeldInput : public QObject {
+  Q_OBJECT
+public:
+  static HeldInput& Instance();
+
+  // Counts a hold for its lifetime; set-aside keys wait until no hold is left.
+  class Hold {
+  public:
+    Hold();
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+  };
+
+  // For its lifetime, every key that comes is set aside, except Escape for the window given to Allow.
+  class Wait {
+  public:
+    Wait();
+    ~Wait();
+    Wait(const Wait&) = delete;
+    Wait& operator=(const Wait&) = delete;
+    // The window that takes Escape (null: none).
+    void Allow(QWidget* window);
+
+  private:
+    QPointer<QWidget> m_outer;  // the window allowed by the wait around this one
+  };
+
+  // During a hold, sets aside the keys that the window system has queued so far (clicks queued with them
+  // are dropped). Call it before a window appears that takes keys during the hold. Outside a hold it does
+  // nothing: the queue then holds nothing that was typed long before.
+  static void SetAsideQueued();
+
+  bool IsHolding() const { return m_holds > 0; }
+  // How many keys (presses and releases) are set aside.
+  int SetAsideCount() const { return int(m_events.size()); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  HeldInput() = default;
+  struct Entry {
+    std::unique_ptr<QEvent> event;
+    QPointer<QWidget> receiver;  // where it was going
+  };
+  bool SetAside(QWidget* receiver, QEvent* event);
+  // Installs the filter ahead of every other application filter while it has work, removes it when not.
+  void UpdateFilter(bool moveToFront = false);
+  void ScheduleDelivery();
+  void DeliverNext();
+  bool MayDeliver() const;
+
+  int m_holds = 0;
+  int m_waits = 0;
+  bool m_draining = false;
+  bool m_filtering = false;
+  bool m_deliveryPosted = false;
+  QPointer<QWidget> m_allowed;
+  std::deque<Entry> m_events;
+  // The key being delivered; while its press goes through the accelerator check, the check's own
+  // ShortcutOverride event (it passes from widget to widget up to the window).
+  QEvent* m_delivering = nullptr;
+  bool m_checking = false;
+  QEvent* m_deliveringOverride = nullptr;
+  QTimer m_retry;  // delivery waits for a modal window to go, or for the keyboard to come back
+};
