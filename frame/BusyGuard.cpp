@@ -13,16 +13,21 @@
 #include "frame/ExportDialogs.h"
 #include "frame/WaitCursor.h"
 #include "view/EditorView.h"
+#include "view/HeldInput.h"
 
 namespace {
 
 // Keeps the user's input from every widget but those of one dialog for its lifetime, as a modal dialog
-// would: the wait's work must not see the document change under it.
+// would: the wait's work must not see the document change under it. Keys are set aside meanwhile and
+// reach the page afterwards, in the order typed (view/HeldInput.h); the dialog takes Escape.
 class InputHold : public QObject {
 public:
   InputHold() { qApp->installEventFilter(this); }
   ~InputHold() override { qApp->removeEventFilter(this); }
-  void Allow(QWidget* dialog) { m_allowed = dialog; }
+  void Allow(QWidget* dialog) {
+    m_allowed = dialog;
+    m_keys.Allow(dialog);
+  }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -30,13 +35,14 @@ protected:
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
+      case QEvent::InputMethod:
+        return false;  // set aside by m_keys
       case QEvent::Shortcut:
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::Wheel:
       case QEvent::ContextMenu:
-      case QEvent::InputMethod:
       case QEvent::TouchBegin:
       case QEvent::TouchUpdate:
       case QEvent::TouchEnd:
@@ -53,6 +59,7 @@ protected:
   }
 
 private:
+  HeldInput::Wait m_keys;  // its filter runs after this one, which leaves keys to it
   QPointer<QWidget> m_allowed;
 };
 
@@ -76,11 +83,15 @@ public:
     m_progress->show();
   }
 
-  // Closes the dialog and enables the window again.
+  // Closes the dialog and enables the window again. The dialog took the keyboard when it appeared: the
+  // window takes it back, unless the user had gone to another program meanwhile.
   void Close() {
+    const bool dialogActive = m_progress && m_progress->isActiveWindow();
     if (m_disabled && m_owner)
       m_owner->setEnabled(true);
     m_progress.reset();
+    if (dialogActive && m_owner)
+      m_owner->window()->activateWindow();
   }
 
   // Gives the focus back to the widget that had it, when the dialog was shown.

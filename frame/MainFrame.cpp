@@ -40,6 +40,32 @@ void ShowWarning(QWidget* parent, const QString& text, const QString& caption) {
   MessageBoxes::Instance().Show(parent, text, caption, QMessageBox::Warning, QMessageBox::Ok);
 }
 
+// The commands that take the document as it stands: saving, exporting and printing it, and those that
+// replace it, whose question whether to save the changes depends on the keys typed before.
+bool TakesTheDocument(int id) {
+  switch (id) {
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS:
+    case ID_FILE_EXPORT_PDF:
+    case ID_FILE_EXPORT_HTML:
+    case ID_FILE_EXPORT_LATEX:
+    case ID_FILE_EXPORT_DOCX:
+    case ID_FILE_EXPORT_RTF:
+    case ID_FILE_EXPORT_EPUB:
+    case ID_FILE_EXPORT_SLIDES:
+    case ID_FILE_REPEAT_EXPORT:
+    case ID_FILE_PRINT:
+    case ID_FILE_OPEN:
+    case ID_FILE_RELOAD:
+    case ID_FILE_IMPORT_HTML:
+    case ID_FILE_IMPORT_LATEX:
+    case ID_FILE_IMPORT_DOCX:
+      return true;
+    default:
+      return id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST;
+  }
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(const QUrl& pageUrl, const CDpiScale& dpi) : m_dpi(dpi) {
@@ -310,6 +336,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   {
     Operation operation(m_busy);
     const QScopedValueRollback<bool> closing(m_closing, true);
+    // Whether there are changes to save counts the keys typed before the request.
+    m_view->TakeKeysTypedBefore();
     drop = m_document->QuerySaveChanges();
   }
   // A save that waited for the page when the user chose to close without it has failed.
@@ -553,6 +581,9 @@ bool CMainFrame::OnCommand(int id) {
     ScheduleDeferredWork();
     return true;
   }
+  // A command that takes the document finds every key typed before it in the page.
+  if (TakesTheDocument(id))
+    m_view->TakeKeysTypedBefore();
   const bool handled = RunCommandHandler(id, this, m_view) || m_search->OnCommand(id);
   if (m_countMode != 0)
     m_countTimer.start();

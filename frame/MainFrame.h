@@ -67,7 +67,9 @@ public:
   // page function, a clipboard command), else the search bar's. True when one of them took it. Every
   // menu item, accelerator, toolbar button and context-menu item comes here. One
   // command at a time: during a document operation or a modal dialog a command is dropped (true),
-  // and one that arrives while a page call is answered runs once the page is free (true).
+  // and one that arrives while a page call is answered runs once the page is free (true). A command
+  // that takes the document as it stands (save, export, print, and those that replace the document)
+  // first waits for the keys typed before it to reach the page (CEditorView::TakeKeysTypedBefore).
   virtual bool OnCommand(int id);
 
   // The title for the given document state. `countMode` 0 shows no count; 1 words and 2 characters,

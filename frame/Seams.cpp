@@ -8,8 +8,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QApplication>
 #include <QTimer>
 #include <utility>
+
+#include "view/HeldInput.h"
 
 namespace {
 Shell* g_shell = nullptr;
@@ -36,6 +39,8 @@ void Shell::SetInstance(Shell* shell) {
 QMessageBox::StandardButton MessageBoxes::Show(QWidget* parent, const QString& text, const QString& caption,
                                                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
   const Options options = std::exchange(m_options, Options());
+  // Keys held while a command runs were typed before the box appeared: they go where they were typed.
+  HeldInput::SetAsideQueued();
   QMessageBox box(icon, caption.isEmpty() ? QStringLiteral("Orvel") : caption, text, buttons, parent);
   box.setTextFormat(Qt::PlainText);  // paths and program messages are never markup
   if (options.defaultButton != QMessageBox::NoButton && buttons.testFlag(options.defaultButton))
@@ -94,6 +99,10 @@ QMessageBox::StandardButton MessageBoxes::Show(QWidget* parent, const QString& t
   if (options.unasked)
     HoldInputAfterShowing(box, kUnaskedInputDelayMs);
   const int answer = box.exec();
+  // The box had the keyboard: the window it stood over takes it back (where a window manager does so, a
+  // moment later), and keys held meanwhile go there.
+  if (parent && parent->isVisible() && !QApplication::activeWindow())
+    parent->window()->activateWindow();
   // A box closed by its window's close button answers its escape button.
   if (escapeButton != QMessageBox::NoButton && !buttons.testFlag(QMessageBox::StandardButton(answer)))
     return escapeButton;

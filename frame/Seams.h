@@ -89,7 +89,8 @@ public:
   // returns the button chosen (QMessageBox::Escape's button or NoButton when the box was closed).
   // A warning or error that offers OK and Cancel (OK goes on to a web page) has Cancel as its default
   // button, so that Enter never opens a page. An empty `caption` shows as the program's name.
-  // CurrentOptions() tells what ShowWithDefault and ShowUnasked asked for.
+  // CurrentOptions() tells what ShowWithDefault and ShowUnasked asked for. Keys held while a command
+  // runs never reach the box: they were typed before it appeared (HeldInput::SetAsideQueued).
   virtual QMessageBox::StandardButton Show(QWidget* parent, const QString& text, const QString& caption,
                                            QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
 

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "view/HeldInput.h"
+
 class QWebChannel;
 class QWebEngineProfile;
 
@@ -106,8 +108,9 @@ public:
   bool WaitWhile(Condition condition, int timeoutMs = -1);
 
   // For its lifetime, the waits of `handler` leave the user's input in the window system's queue:
-  // it is handled, in the order it came, once the code that holds it returns to the event loop.
-  // Holds nest.
+  // it is handled, in the order it came, once the code that holds it returns to the event loop. Keys
+  // that another wait takes from that queue meanwhile are set aside and delivered in order after the
+  // hold (view/HeldInput.h). Holds nest.
   class UserInputHold {
   public:
     explicit UserInputHold(ClientHandler* handler) : m_handler(handler) { ++m_handler->m_inputHolds; }
@@ -117,6 +120,7 @@ public:
 
   private:
     ClientHandler* m_handler;
+    HeldInput::Hold m_keys;
   };
 
   // True while calls can be sent: the page has reported "initialized" and its renderer is running.

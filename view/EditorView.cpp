@@ -527,9 +527,16 @@ void CEditorView::OnMiddleClickPaste() {
   ClipboardPasteAsPlainText(page, QClipboard::Selection);
 }
 
+void CEditorView::TakeKeysTypedBefore() {
+  if (!m_handler)
+    return;
+  ClientHandler::UserInputHold hold(m_handler);
+  WaitForKeysToReachPage();
+}
+
 void CEditorView::WaitForKeysToReachPage() {
   QWidget* keyTarget = m_web ? m_web->focusProxy() : nullptr;
-  if (!keyTarget || !IsPageAlive())
+  if (!keyTarget || !IsPageAlive() || m_notResponding)
     return;
   bool counted = false;
   const int before = Execute("getKeyMarks").toInt(&counted);

@@ -269,9 +269,14 @@ public:
   // page apart from page calls, so a call may overtake keys typed before it. A key mark (Ctrl+Alt+Shift
   // +F24, a key no keyboard sends; the page counts it and does nothing else) goes the keys' way behind
   // them, and the wait lasts until the page has counted it: at most kKeyMarkLimitMs, and not at all
-  // when the page does not count marks.
+  // when the page does not count marks or is reported as not responding.
   void WaitForKeysToReachPage();
   static constexpr int kKeyMarkLimitMs = 2000;
+  // For a command that takes the document as it stands (a save, an export, the question whether to save
+  // changes): waits until the keys typed before it have been handled by the page (WaitForKeysToReachPage),
+  // while the keys typed since wait in the window system's queue. Only the wait holds them: the command
+  // runs afterwards as any other.
+  void TakeKeysTypedBefore();
 
   // Fills `menu` with the view's context menu: the spell-check suggestions for `misspelledWord` (or
   // a disabled "No spelling suggestions" item), "Add to Dictionary" (AddToDictionary) and a separator when

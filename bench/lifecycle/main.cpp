@@ -21,6 +21,28 @@
 #include "view/ClientApp.h"
 #include "view/CommandIds.h"
 
+namespace {
+
+// Answers every box at once and prints it, once: opening the generated document tells what the editor
+// leaves out of it (raw HTML and the like), which is no failure; any other box shows up in the figures'
+// output.
+class PrintedBoxes : public MessageBoxes {
+public:
+  QMessageBox::StandardButton Show(QWidget*, const QString& text, const QString& caption, QMessageBox::Icon,
+                                   QMessageBox::StandardButtons buttons) override {
+    if (!m_printed.contains(text)) {
+      m_printed << text;
+      std::printf("(box) %s: %s\n", qPrintable(caption), qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    }
+    return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::NoButton;
+  }
+
+private:
+  QStringList m_printed;
+};
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   ClientApp::PrepareProcess();
   QApplication app(argc, argv);
@@ -32,7 +54,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "no supported pandoc\n");
     return 1;
   }
-  MessageBoxes boxes;  // the real ones; a box would show up as a failure below
+  PrintedBoxes boxes;
+  MessageBoxes::SetInstance(&boxes);
   CMainFrame frame;
   frame.resize(700, 480);
   if (!frame.Create())

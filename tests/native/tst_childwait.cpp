@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -126,6 +128,8 @@ private slots:
   void exportCancelled();
   void conversionCancelled_data();
   void conversionCancelled();
+  void keysTypedDuringAPasteFollowIt_data();
+  void keysTypedDuringAPasteFollowIt();
 
 private:
   QString Work(const QString& name) const { return m_work.filePath(name); }
@@ -263,6 +267,82 @@ void TestChildWait::conversionCancelled() {
   QCOMPARE(m_frame->Document().Path(), Work(QStringLiteral("rich.md")));
   QVERIFY(!m_frame->View()->IsModified());
   QCOMPARE(Saved(), m_original);
+}
+
+void TestChildWait::keysTypedDuringAPasteFollowIt_data() {
+  QTest::addColumn<bool>("fromTheServer");
+  QTest::newRow("QTest keys") << false;
+  QTest::newRow("keys of the window system") << true;
+}
+
+// HTML on the clipboard is converted by a Pandoc that takes a while (its progress dialog appears); keys
+// typed meanwhile, Space and Return among them, cancel nothing and reach the page after the paste, in
+// the order typed; Ctrl+S typed behind them saves the document with every one of them.
+void TestChildWait::keysTypedDuringAPasteFollowIt() {
+  QFETCH(bool, fromTheServer);
+  if (fromTheServer && QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    QSKIP("xdotool is not installed");
+  const QString pandoc = Work(QStringLiteral("slow-pandoc"));
+  QVERIFY(WriteFile(pandoc, "#!/bin/sh\n: > '" + QFile::encodeName(Work(QStringLiteral("started"))) +
+                                "'\nsleep 1.6\nexec pandoc \"$@\"\n",
+                    true));
+  Settings::WriteString(QStringLiteral("PandocPath"), pandoc);
+  const QString document = Work(QStringLiteral("typed.md"));
+  QVERIFY(WriteFile(document, "Another document.\n"));
+  QVERIFY(m_frame->Document().Open(document));
+  auto* data = new QMimeData;
+  data->setHtml(QStringLiteral("<p>Pasted <b>bold</b> words.</p>"));
+  QGuiApplication::clipboard()->setMimeData(data);
+  QWidget* page = m_frame->View()->WebView()->focusProxy();
+  QVERIFY(ActivateWindow(m_frame.get()));
+  m_frame->View()->setFocus();
+  QTRY_VERIFY(page->hasFocus());
+  QTest::keyClick(page, Qt::Key_End, Qt::ControlModifier);
+
+  // The keys come while Pandoc runs: before its dialog appears and after.
+  const QString typed = QStringLiteral("TYPED one two");
+  QProcess xdotool;
+  QTimer typist;
+  int next = 0;
+  typist.setInterval(100);
+  QObject::connect(&typist, &QTimer::timeout, [&] {
+    if (!QFileInfo::exists(Work(QStringLiteral("started"))))
+      return;
+    if (fromTheServer) {
+      typist.stop();
+      xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                QStringLiteral("100"), typed});
+      return;
+    }
+    if (next < typed.size())
+      QTest::keyClick(QApplication::focusWidget(), typed.at(next).toLatin1());
+    else if (next == typed.size())
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    else
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    if (++next > typed.size() + 1)
+      typist.stop();
+  });
+  // Return on its own: `xdotool type` does not type a line feed as Return.
+  QProcess returnKey;
+  QObject::connect(&xdotool, &QProcess::finished, [&] {
+    returnKey.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return"),
+                                                QStringLiteral("ctrl+s")});
+  });
+  typist.start();
+  QVERIFY(m_frame->OnCommand(ID_EDIT_PASTE));
+  if (fromTheServer) {
+    // xdotool may be done before the paste is.
+    QTRY_VERIFY(xdotool.state() == QProcess::NotRunning && returnKey.state() == QProcess::NotRunning);
+    QCOMPARE(xdotool.exitCode(), 0);
+  }
+  // Every key after the pasted text, in the order typed; Return made a new (empty) paragraph; Ctrl+S
+  // wrote them all.
+  QTRY_VERIFY2(Read(document).contains("Pasted **bold** words.TYPED one two\n\n"), Read(document).constData());
+  QVERIFY(!m_frame->View()->IsModified());
+  const QByteArray saved = Read(document);
+  QVERIFY2(saved.startsWith("Another document.") && saved.count("TYPED") == 1, saved.constData());
+  QCOMPARE(m_boxes.shown, QStringList());
 }
 
 ORVEL_FRAME_TEST_MAIN(TestChildWait)

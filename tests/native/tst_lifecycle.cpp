@@ -36,6 +36,7 @@
 #include "frame/MainFrame.h"
 #include "frame/RecentDocuments.h"
 #include "view/CommandIds.h"
+#include "view/HeldInput.h"
 
 Q_DECLARE_METATYPE(WriterOptions)
 
@@ -1891,6 +1892,7 @@ void TestLifecycle::closeWhileACallWaitsOffersToGiveUp() {
 
 // Keys typed while a long document is installed never cancel it: Space, Return and letters sent to the
 // Opening progress once it offers Cancel leave it waiting, and the document opens in the same editor.
+// The keys are not lost either: they reach the opened document afterwards.
 void TestLifecycle::openingProgressTakesNoTypedCancel() {
   const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("typed.md"));
   const qint64 pid = View()->Page()->renderProcessPid();
@@ -1912,6 +1914,9 @@ void TestLifecycle::openingProgressTakesNoTypedCancel() {
   QVERIFY(Document().contains("Sample"));
   QCOMPARE(View()->Page()->renderProcessPid(), pid);
   QCOMPARE(m_boxes.shown, QStringList());
+  QTRY_COMPARE(HeldInput::Instance().SetAsideCount(), 0);
+  QTRY_VERIFY(View()->IsModified());
+  QVERIFY(Document().contains("Sample"));
 }
 
 // Cancelling the wait for the page while it installs a document (Escape or a click) is no failure: no

@@ -89,6 +89,10 @@ private slots:
   void newAndWelcomeStartInstances();
   void helpPagesOpenInTheBrowser();
   void autosaveTickNeverSavesUntitled();
+  void saveTakesTheKeysTypedBefore_data();
+  void saveTakesTheKeysTypedBefore();
+  void closingCountsTheKeysTypedBefore_data();
+  void closingCountsTheKeysTypedBefore();
   void closingAsksWhenModified();
 
 private:
@@ -749,6 +753,107 @@ void TestMainFrame::autosaveTickNeverSavesUntitled() {
   QCOMPARE(m_boxes.shown, QStringList{});
   m_frame->Document().Adopt(QString(), 0);
   m_frame->View()->SetModified(false);
+}
+
+void TestMainFrame::saveTakesTheKeysTypedBefore_data() {
+  QTest::addColumn<bool>("fromTheServer");
+  QTest::newRow("QTest keys") << false;
+  QTest::newRow("keys queued in the window system") << true;
+}
+
+// Keys and Ctrl+S typed in one burst, faster than the page handles them: the file written holds every
+// key typed before Ctrl+S. The page goes on working afterwards: the file opened again and a new
+// document take further keys.
+void TestMainFrame::saveTakesTheKeysTypedBefore() {
+  QFETCH(bool, fromTheServer);
+  if (fromTheServer && QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    QSKIP("xdotool is not installed");
+  QTest::failOnWarning(QRegularExpression(QStringLiteral("key mark|no answer")));
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("burst.md"));
+  const auto read = [&path] {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+  const QStringList recent = m_frame->Document().RecentDocuments().Paths();
+  QString saved;
+  for (int round = 0; round < 4; ++round) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("Start.\n");
+    file.close();
+    QVERIFY(m_frame->Document().Open(path));
+    FocusEditor();
+    QTest::keyClick(PageWidget(), Qt::Key_End);
+    const QString typed = QStringLiteral(" quick brown fox %1").arg(round);
+    if (fromTheServer) {
+      QProcess xdotool;
+      StartXdotool(xdotool, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), typed});
+      // While xdotool types, this thread is blocked: every key waits in the queue, Ctrl+S behind them.
+      QVERIFY(xdotool.waitForFinished());
+      StartXdotool(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+s")});
+      QVERIFY(xdotool.waitForFinished());
+    } else {
+      QTest::keyClicks(PageWidget(), typed);
+      QTest::keyClick(PageWidget(), Qt::Key_S, Qt::ControlModifier);
+    }
+    saved = QStringLiteral("Start.") + typed;
+    QTRY_VERIFY(read() != QStringLiteral("Start.\n"));
+    QCOMPARE(read(), saved + QStringLiteral("\n"));
+    QVERIFY(!m_frame->View()->IsModified());
+  }
+  QVERIFY(m_frame->Document().Open(path));
+  FocusEditor();
+  QTest::keyClick(PageWidget(), Qt::Key_End);
+  QTest::keyClicks(PageWidget(), QStringLiteral(" again"));
+  QTRY_COMPARE(DocumentText(), saved + QStringLiteral(" again"));
+  m_frame->CMainFrame::OnCommand(ID_FILE_SAVE);
+  QCOMPARE(read(), saved + QStringLiteral(" again\n"));
+  m_frame->Document().New();
+  FocusEditor();
+  QTest::keyClicks(PageWidget(), QStringLiteral("new"));
+  QTRY_COMPARE(DocumentText(), QStringLiteral("new"));
+  m_frame->View()->SetModified(false);
+  m_frame->Document().New();
+  // The recent list (and with it the menu) as before.
+  while (m_frame->Document().RecentDocuments().Paths() != recent && !m_frame->Document().RecentDocuments().Paths().isEmpty())
+    m_frame->Document().RecentDocuments().RemoveAt(0);
+  emit m_frame->Document().recentChanged();
+}
+
+void TestMainFrame::closingCountsTheKeysTypedBefore_data() {
+  QTest::addColumn<bool>("fromTheServer");
+  QTest::newRow("QTest keys, close request") << false;
+  QTest::newRow("keys and Alt+F4 queued in the window system") << true;
+}
+
+// A letter typed right before the window is closed is a change: the close asks whether to save it.
+void TestMainFrame::closingCountsTheKeysTypedBefore() {
+  QFETCH(bool, fromTheServer);
+  if (fromTheServer && QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    QSKIP("xdotool is not installed");
+  QTest::failOnWarning(QRegularExpression(QStringLiteral("key mark|no answer")));
+  QSignalSpy closed(m_frame.get(), &CMainFrame::closed);
+  m_frame->Document().New();
+  FocusEditor();
+  QVERIFY(!m_frame->View()->IsModified());
+  m_boxes.shown.clear();
+  m_boxes.answer = QMessageBox::Cancel;
+  if (fromTheServer) {
+    QProcess xdotool;
+    StartXdotool(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                           QStringLiteral("30"), QStringLiteral("z"), QStringLiteral("alt+F4")});
+    QVERIFY(xdotool.waitForFinished());
+  } else {
+    QTest::keyClick(PageWidget(), Qt::Key_Z);
+    m_frame->close();
+  }
+  QTRY_COMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: Save changes?")});
+  QVERIFY(m_frame->isVisible());
+  QCOMPARE(closed.count(), 0);
+  QCOMPARE(DocumentText(), QStringLiteral("z"));
+  m_frame->View()->SetModified(false);
+  m_frame->Document().New();
 }
 
 void TestMainFrame::closingAsksWhenModified() {
