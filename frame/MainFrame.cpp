@@ -510,11 +510,14 @@ void CMainFrame::RecoverPage() {
   ApplyTheme();
   m_view->SetAutoformatting(Settings::GetAutoformatting());
   m_view->SetSmartQuotes(Settings::GetSmartQuotes());
-  // The window stays on its document: when reopening it is cancelled, which gives the new page up too,
-  // pageLost follows, and the editor restarts and reopens it again.
+  // The window stays on its document: when reopening it is cancelled while the page installs it, which
+  // gives the new page up too, pageLost follows, and the editor restarts and reopens it again. When its
+  // conversion is cancelled, it is reopened again at once, unless the user asked to close the window.
   bool reopened = false;
   if (!path.isEmpty() && answer == QMessageBox::Yes) {
-    reopened = m_document->Open(path);
+    do {
+      reopened = m_document->Open(path);
+    } while (!reopened && m_document->OpenCancelled() && !m_closePending && !m_view->IsPageGivenUp());
     if (!reopened && m_view->IsPageGivenUp())
       return;
   }

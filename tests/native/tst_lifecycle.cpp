@@ -1921,21 +1921,29 @@ void TestLifecycle::openingProgressTakesNoTypedCancel() {
 
 // Cancelling the wait for the page while it installs a document (Escape or a click) is no failure: no
 // message tells of one, and the window stays on its document as it is on disk, the editor restarted.
-// Cancelling the reopening after a cancelled Reload as well changes nothing of that.
+// Cancelling the reopening after a cancelled Reload as well changes nothing of that, whether the page
+// was installing the document again or Pandoc was still converting it.
 void TestLifecycle::cancelledInstallKeepsTheWindowOnItsDocument_data() {
   QTest::addColumn<QString>("action");
   QTest::addColumn<int>("cancels");
   QTest::addColumn<bool>("click");
-  QTest::newRow("import, Cancel clicked") << "import" << 1 << true;
-  QTest::newRow("reload, Escape") << "reload" << 1 << false;
-  QTest::newRow("reload, Escape, and the reopening too") << "reload" << 2 << false;
+  QTest::addColumn<bool>("slowReconversion");
+  QTest::newRow("import, Cancel clicked") << "import" << 1 << true << false;
+  QTest::newRow("reload, Escape") << "reload" << 1 << false << false;
+  QTest::newRow("reload, Escape, and the reopening too") << "reload" << 2 << false << false;
+  QTest::newRow("reload, Escape, and the reopening's conversion") << "reload" << 2 << false << true;
 }
 
 void TestLifecycle::cancelledInstallKeepsTheWindowOnItsDocument() {
   QFETCH(QString, action);
   QFETCH(int, cancels);
   QFETCH(bool, click);
+  QFETCH(bool, slowReconversion);
   const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("kept.md"));
+  // A stand-in Pandoc that converts after a while, for the reopening.
+  const QString slowPandoc = m_dir.filePath(QStringLiteral("slow-pandoc"));
+  QVERIFY(Write(slowPandoc, "#!/bin/sh\ncase \"$1\" in --version) exec pandoc \"$@\";; esac\nsleep 4\nexec pandoc \"$@\"\n"));
+  QVERIFY(QFile::setPermissions(slowPandoc, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   const QString page = m_dir.filePath(QStringLiteral("page.html"));
   QVERIFY(Write(page, "<h1>Imported</h1><p>An imported page.</p>"));
   QVERIFY(Frame()->Document().Open(path));
@@ -1948,6 +1956,13 @@ void TestLifecycle::cancelledInstallKeepsTheWindowOnItsDocument() {
   ProgressWatcher watcher([&](CExportProgressDialog* dialog) {
     if (watcher.seen > cancels)
       return;
+    if (slowReconversion && watcher.seen == 1)
+      Settings::WriteString(QStringLiteral("PandocPath"), slowPandoc);  // the reopening converts slowly
+    if (slowReconversion && watcher.seen == 2) {
+      QCOMPARE(dialog->windowTitle(), QStringLiteral("Opening"));
+      Settings::WriteString(QStringLiteral("PandocPath"), QString());
+      RunJs(View()->Page(), QStringLiteral("window.slowInstallMs = 0; true"));  // the restarted page is slow too
+    }
     if (watcher.seen == cancels)
       slow->Stop();  // the next reopening goes through
     if (click) {
@@ -1963,7 +1978,9 @@ void TestLifecycle::cancelledInstallKeepsTheWindowOnItsDocument() {
   } else {
     Frame()->OnCommand(ID_FILE_RELOAD);
   }
-  QTRY_VERIFY_WITH_TIMEOUT(watcher.seen >= cancels && lost.count() == cancels && View()->IsPageAlive() &&
+  // A cancelled conversion leaves the page as it was: only a cancelled install gives it up.
+  const int given = slowReconversion ? cancels - 1 : cancels;
+  QTRY_VERIFY_WITH_TIMEOUT(watcher.seen >= cancels && lost.count() == given && View()->IsPageAlive() &&
                                !Frame()->IsBusy(),
                            90000);
   QTRY_VERIFY_WITH_TIMEOUT(Document() == fromDisk, 30000);
