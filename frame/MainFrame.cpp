@@ -295,8 +295,17 @@ void CMainFrame::OnDestroy() {
   if (m_destroyed)
     return;
   m_destroyed = true;
-  if (&ChildWait::Instance() == &m_busy)
-    ChildWait::SetInstance(nullptr);
+  // Opening, importing and pasting in another window of the program that is still open wait through
+  // that window's guard, with its progress and Cancel, not through the plain wait.
+  if (&ChildWait::Instance() == &m_busy) {
+    ChildWait* next = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* frame = qobject_cast<CMainFrame*>(widget);
+      if (frame && frame != this && frame->m_created && !frame->m_destroyed)
+        next = &frame->m_busy;
+    }
+    ChildWait::SetInstance(next);
+  }
   if (m_created)
     m_document->RecentDocuments().Write();
   m_autosaveTimer.stop();

@@ -298,6 +298,7 @@ private slots:
   void openAndSaveAsDialogs();
   void recentListAcrossWindows();
   void recentListMergedFromTwoWindows();
+  void closedWindowLeavesTheOtherItsProgress();
   void recentListReading_data();
   void recentListReading();
   void recentListPathsAreExact();
@@ -925,6 +926,24 @@ void TestLifecycle::recentListAcrossWindows() {
   frame.Document().OpenMostRecent();
   QVERIFY(frame.Document().Path().isEmpty());
   QCOMPARE(m_boxes.shown, QStringList{});
+}
+
+// A window that closes leaves another window of the program its own wait: opening a document there
+// still converts while the window's events run, its progress (with Cancel) shown over that window.
+void TestLifecycle::closedWindowLeavesTheOtherItsProgress() {
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("after-close.md"));
+  {
+    CMainFrame other;
+    QVERIFY(other.Create());
+  }
+  Settings::WriteString(QStringLiteral("PandocPath"), SlowPandoc(m_dir.path(), 2));
+  QWidget* over = nullptr;
+  ProgressWatcher watcher([&] { return !View()->IsWaitingLong(); },
+                          [&](CExportProgressDialog* dialog) { over = dialog->parentWidget(); });
+  QVERIFY(Frame()->Document().Open(path));
+  QCOMPARE(watcher.seen, 1);
+  QCOMPARE(over, static_cast<QWidget*>(Frame()));
+  QVERIFY(Document().contains("Sample"));
 }
 
 // Each window used to write its whole list when it closed, so the last one to close dropped what the
