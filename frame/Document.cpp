@@ -111,6 +111,7 @@ bool CDocument::InstallPandocJson(const QByteArray& pandocJson) {
 
 bool CDocument::Open(const QString& path) {
   Operation operation(m_busy);
+  m_openCancelled = false;
   // Until the new document is in place the old one must not look ready for editing.
   WaitCursor wait;
   const QString file = AbsolutePath(path);
@@ -124,8 +125,10 @@ bool CDocument::Open(const QString& path) {
   QByteArray pandocJson;
   // A conversion that the user cancels leaves everything as it was, without a message.
   if (!ChildWait::Instance().Run(QStringLiteral("Opening"),
-                                 [&] { pandocJson = ConvertWithPandoc(read.text.utf8, kMarkdownReader, error); }))
+                                 [&] { pandocJson = ConvertWithPandoc(read.text.utf8, kMarkdownReader, error); })) {
+    m_openCancelled = true;
     return false;
+  }
   QString problem;
   QByteArray leftOut;
   const QString baseUrl = MakeDocumentUrl(file).toString(QUrl::FullyEncoded);

@@ -59,6 +59,8 @@ public:
   // nothing changes. Needs no save prompt: callers ask first. Virtual, as are the next two, so that the
   // start-up's choice can be observed.
   virtual bool Open(const QString& path);
+  // True when the last Open ended because the user cancelled its conversion.
+  bool OpenCancelled() const { return m_openCancelled; }
   // Shows the welcome document (resource 206) untitled, unmodified, under the title "Welcome - Orvel";
   // the base URL stays. Always true.
   virtual bool OpenWelcome();
@@ -144,6 +146,7 @@ private:
   QString m_baseUrl;
   QString m_saveError;
   bool m_autosaveFailureReported = false;
+  bool m_openCancelled = false;
   bool m_overwriteDeclined = false;  // the last save wrote nothing: the user kept a file changed elsewhere
   // The file last read or written here, and what it held then.
   QString m_stampPath;

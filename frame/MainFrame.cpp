@@ -295,8 +295,17 @@ void CMainFrame::OnDestroy() {
   if (m_destroyed)
     return;
   m_destroyed = true;
-  if (&ChildWait::Instance() == &m_busy)
-    ChildWait::SetInstance(nullptr);
+  // Opening, importing and pasting in another window of the program that is still open wait through
+  // that window's guard, with its progress and Cancel, not through the plain wait.
+  if (&ChildWait::Instance() == &m_busy) {
+    ChildWait* next = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* frame = qobject_cast<CMainFrame*>(widget);
+      if (frame && frame != this && frame->m_created && !frame->m_destroyed)
+        next = &frame->m_busy;
+    }
+    ChildWait::SetInstance(next);
+  }
   if (m_created)
     m_document->RecentDocuments().Write();
   m_autosaveTimer.stop();
@@ -510,11 +519,14 @@ void CMainFrame::RecoverPage() {
   ApplyTheme();
   m_view->SetAutoformatting(Settings::GetAutoformatting());
   m_view->SetSmartQuotes(Settings::GetSmartQuotes());
-  // The window stays on its document: when reopening it is cancelled, which gives the new page up too,
-  // pageLost follows, and the editor restarts and reopens it again.
+  // The window stays on its document: when reopening it is cancelled while the page installs it, which
+  // gives the new page up too, pageLost follows, and the editor restarts and reopens it again. When its
+  // conversion is cancelled, it is reopened again at once, unless the user asked to close the window.
   bool reopened = false;
   if (!path.isEmpty() && answer == QMessageBox::Yes) {
-    reopened = m_document->Open(path);
+    do {
+      reopened = m_document->Open(path);
+    } while (!reopened && m_document->OpenCancelled() && !m_closePending && !m_view->IsPageGivenUp());
     if (!reopened && m_view->IsPageGivenUp())
       return;
   }

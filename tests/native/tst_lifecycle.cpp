@@ -162,6 +162,15 @@ QString FakePandoc(const QString& folder, const QByteArray& output, const QByteA
   return path;
 }
 
+// A program standing in for pandoc that converts as pandoc does, `seconds` after it was started.
+QString SlowPandoc(const QString& folder, int seconds) {
+  const QString path = folder + QStringLiteral("/slow-pandoc");
+  Write(path, "#!/bin/sh\ncase \"$1\" in --version) exec pandoc \"$@\";; esac\nsleep " + QByteArray::number(seconds) +
+                  "\nexec pandoc \"$@\"\n");
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return path;
+}
+
 // The Markdown the writer makes of sample.md with "Edited " typed before its title, default settings.
 const char kEditedSample[] =
     "Edited Sample\n"
@@ -183,16 +192,19 @@ const char kEditedSample[] =
 const QString kSupport = QString::fromLatin1(WebPages::kSupport);
 
 // For its lifetime the page takes `ms` longer to install every document it is given (loadPandocJson),
-// also after it is loaded anew: long enough for the Opening progress to offer Cancel.
+// also after it is loaded anew: long enough for the Opening progress to offer Cancel. Like the program's
+// bridge script, the script may reach a new renderer after the document was created: a load that
+// finishes without it gets it then.
 class SlowDocumentInstall {
 public:
   SlowDocumentInstall(QWebEnginePage* page, int ms) : m_page(page) {
     const QString source = QStringLiteral(
-        "window.slowInstallMs = %1; (function () { var real = window.loadPandocJson;"
+        "window.slowInstallMs = %1; if (!window.slowInstallWrapped) { window.slowInstallWrapped = true;"
+        " (function () { var real = window.loadPandocJson;"
         " Object.defineProperty(window, 'loadPandocJson', { configurable: true,"
         "  set: function (f) { real = f; },"
         "  get: function () { return function () { var end = Date.now() + window.slowInstallMs;"
-        "   while (Date.now() < end) {} return real.apply(this, arguments); }; } }); })(); true").arg(ms);
+        "   while (Date.now() < end) {} return real.apply(this, arguments); }; } }); })(); } true").arg(ms);
     m_script.setName(QStringLiteral("slow-install"));
     m_script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     m_script.setWorldId(QWebEngineScript::MainWorld);
@@ -200,6 +212,12 @@ public:
     m_script.setSourceCode(source);
     m_page->scripts().insert(m_script);
     RunJs(m_page, source);
+    // Sent without waiting for its answer: loadFinished comes from inside Qt WebEngine, where a wait
+    // for the page never ends.
+    QObject::connect(m_page, &QWebEnginePage::loadFinished, &m_context, [this, source](bool ok) {
+      if (ok && m_page->scripts().contains(m_script))
+        m_page->runJavaScript(source);
+    });
   }
   ~SlowDocumentInstall() {
     if (m_page && m_page->scripts().contains(m_script))
@@ -215,17 +233,21 @@ public:
 private:
   QWebEnginePage* m_page;
   QWebEngineScript m_script;
+  QObject m_context;  // ends the connection with the object
 };
 
-// Acts on every progress dialog that comes up, once it offers Cancel: `act` gets the dialog.
+// Acts on the progress dialogs that come up, once they offer Cancel: `act` gets the dialog. Only those
+// for which `wanted` holds then are acted on and counted: a loaded machine may show the progress of a
+// step that usually ends before it would appear.
 class ProgressWatcher : public QObject {
 public:
-  explicit ProgressWatcher(std::function<void(CExportProgressDialog*)> act) : m_act(std::move(act)) {
+  ProgressWatcher(std::function<bool()> wanted, std::function<void(CExportProgressDialog*)> act)
+      : m_wanted(std::move(wanted)), m_act(std::move(act)) {
     m_timer.setInterval(20);
     connect(&m_timer, &QTimer::timeout, this, [this] {
       for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<CExportProgressDialog*>(widget);
-        if (!dialog || !dialog->isVisible() || !dialog->CanCancel() || m_done.contains(dialog))
+        if (!dialog || !dialog->isVisible() || !dialog->CanCancel() || m_done.contains(dialog) || !m_wanted())
           continue;
         m_done << dialog;
         ++seen;
@@ -237,6 +259,7 @@ public:
   int seen = 0;
 
 private:
+  std::function<bool()> m_wanted;
   std::function<void(CExportProgressDialog*)> m_act;
   QList<QPointer<CExportProgressDialog>> m_done;
   QTimer m_timer;
@@ -275,6 +298,7 @@ private slots:
   void openAndSaveAsDialogs();
   void recentListAcrossWindows();
   void recentListMergedFromTwoWindows();
+  void closedWindowLeavesTheOtherItsProgress();
   void recentListReading_data();
   void recentListReading();
   void recentListPathsAreExact();
@@ -902,6 +926,24 @@ void TestLifecycle::recentListAcrossWindows() {
   frame.Document().OpenMostRecent();
   QVERIFY(frame.Document().Path().isEmpty());
   QCOMPARE(m_boxes.shown, QStringList{});
+}
+
+// A window that closes leaves another window of the program its own wait: opening a document there
+// still converts while the window's events run, its progress (with Cancel) shown over that window.
+void TestLifecycle::closedWindowLeavesTheOtherItsProgress() {
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("after-close.md"));
+  {
+    CMainFrame other;
+    QVERIFY(other.Create());
+  }
+  Settings::WriteString(QStringLiteral("PandocPath"), SlowPandoc(m_dir.path(), 2));
+  QWidget* over = nullptr;
+  ProgressWatcher watcher([&] { return !View()->IsWaitingLong(); },
+                          [&](CExportProgressDialog* dialog) { over = dialog->parentWidget(); });
+  QVERIFY(Frame()->Document().Open(path));
+  QCOMPARE(watcher.seen, 1);
+  QCOMPARE(over, static_cast<QWidget*>(Frame()));
+  QVERIFY(Document().contains("Sample"));
 }
 
 // Each window used to write its whole list when it closed, so the last one to close dropped what the
@@ -1899,7 +1941,8 @@ void TestLifecycle::openingProgressTakesNoTypedCancel() {
   SlowDocumentInstall slow(View()->Page(), 5000);
   QString title;
   QString afterKeys;
-  ProgressWatcher watcher([&](CExportProgressDialog* dialog) {
+  // The progress of the install, not that of the conversion before it.
+  ProgressWatcher watcher([&] { return View()->IsWaitingLong(); }, [&](CExportProgressDialog* dialog) {
     title = dialog->windowTitle();
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_A, Qt::Key_Space, Qt::Key_Tab,
                         Qt::Key_Space, Qt::Key_Return})
@@ -1921,21 +1964,26 @@ void TestLifecycle::openingProgressTakesNoTypedCancel() {
 
 // Cancelling the wait for the page while it installs a document (Escape or a click) is no failure: no
 // message tells of one, and the window stays on its document as it is on disk, the editor restarted.
-// Cancelling the reopening after a cancelled Reload as well changes nothing of that.
+// Cancelling the reopening after a cancelled Reload as well changes nothing of that, whether the page
+// was installing the document again or Pandoc was still converting it.
 void TestLifecycle::cancelledInstallKeepsTheWindowOnItsDocument_data() {
   QTest::addColumn<QString>("action");
   QTest::addColumn<int>("cancels");
   QTest::addColumn<bool>("click");
-  QTest::newRow("import, Cancel clicked") << "import" << 1 << true;
-  QTest::newRow("reload, Escape") << "reload" << 1 << false;
-  QTest::newRow("reload, Escape, and the reopening too") << "reload" << 2 << false;
+  QTest::addColumn<bool>("slowReconversion");
+  QTest::newRow("import, Cancel clicked") << "import" << 1 << true << false;
+  QTest::newRow("reload, Escape") << "reload" << 1 << false << false;
+  QTest::newRow("reload, Escape, and the reopening too") << "reload" << 2 << false << false;
+  QTest::newRow("reload, Escape, and the reopening's conversion") << "reload" << 2 << false << true;
 }
 
 void TestLifecycle::cancelledInstallKeepsTheWindowOnItsDocument() {
   QFETCH(QString, action);
   QFETCH(int, cancels);
   QFETCH(bool, click);
+  QFETCH(bool, slowReconversion);
   const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("kept.md"));
+  const QString slowPandoc = SlowPandoc(m_dir.path(), 4);  // for the reopening
   const QString page = m_dir.filePath(QStringLiteral("page.html"));
   QVERIFY(Write(page, "<h1>Imported</h1><p>An imported page.</p>"));
   QVERIFY(Frame()->Document().Open(path));
@@ -1945,27 +1993,48 @@ void TestLifecycle::cancelledInstallKeepsTheWindowOnItsDocument() {
   m_boxes.answers = {QMessageBox::Yes};  // Reload: drop the edit
   QSignalSpy lost(View(), &CEditorView::pageLost);
   auto slow = std::make_unique<SlowDocumentInstall>(View()->Page(), 60000);
-  ProgressWatcher watcher([&](CExportProgressDialog* dialog) {
-    if (watcher.seen > cancels)
-      return;
-    if (watcher.seen == cancels)
-      slow->Stop();  // the next reopening goes through
-    if (click) {
-      QPushButton* button = dialog->CancelButton();
-      QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                        button->mapTo(dialog, button->rect().center()));
-    } else {
-      QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
-    }
-  });
+  // The dialogs cancelled are the install's (the page's wait), but for the reopening's conversion when
+  // that is slow; others, such as a conversion that shows its progress on a loaded machine, take their
+  // course.
+  ProgressWatcher watcher(
+      [&] { return View()->IsWaitingLong() != (slowReconversion && watcher.seen == 1); },
+      [&](CExportProgressDialog* dialog) {
+        if (watcher.seen > cancels)
+          return;
+        if (slowReconversion && watcher.seen == 1)
+          Settings::WriteString(QStringLiteral("PandocPath"), slowPandoc);  // the reopening converts slowly
+        if (slowReconversion && watcher.seen == 2) {
+          Settings::WriteString(QStringLiteral("PandocPath"), QString());
+          // The restarted page installs slowly too, until now.
+          RunJs(View()->Page(), QStringLiteral("window.slowInstallMs = 0; true"));
+        }
+        if (watcher.seen == cancels)
+          slow->Stop();  // the next reopening goes through
+        if (click) {
+          QPushButton* button = dialog->CancelButton();
+          QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                            button->mapTo(dialog, button->rect().center()));
+        } else {
+          QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+        }
+      });
   if (action == QLatin1String("import")) {
     QVERIFY(!Frame()->Document().Import(page, QStringLiteral("html")));
   } else {
     Frame()->OnCommand(ID_FILE_RELOAD);
   }
-  QTRY_VERIFY_WITH_TIMEOUT(watcher.seen >= cancels && lost.count() == cancels && View()->IsPageAlive() &&
-                               !Frame()->IsBusy(),
-                           90000);
+  // A cancelled conversion leaves the page as it was: only a cancelled install gives it up.
+  const int given = slowReconversion ? cancels - 1 : cancels;
+  const auto state = [&] {
+    return QStringLiteral("dialogs cancelled %1, pages given up %2, page alive %3, busy %4")
+        .arg(watcher.seen)
+        .arg(lost.count())
+        .arg(View()->IsPageAlive())
+        .arg(Frame()->IsBusy());
+  };
+  QTRY_VERIFY2_WITH_TIMEOUT(watcher.seen >= cancels && lost.count() == given && View()->IsPageAlive() &&
+                                !Frame()->IsBusy(),
+                            qPrintable(state()), 60000);
   QTRY_VERIFY_WITH_TIMEOUT(Document() == fromDisk, 30000);
   QCOMPARE(Frame()->Document().Path(), path);
   QCOMPARE(Frame()->Title(), path + QStringLiteral(" - Orvel"));
