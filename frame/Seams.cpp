@@ -1,6 +1,7 @@
 #include "frame/Seams.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -8,7 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QApplication>
 #include <QTimer>
 #include <utility>
 

@@ -125,7 +125,7 @@ bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
   if (m_draining) {
     if (!key)
       return true;
-    return SetAside(widget, event);
+    return SetAside(event);
   }
   if (!key)
     return false;
@@ -133,19 +133,19 @@ bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
   if (m_waits > 0) {
     if (IsInside(widget, modal) || (IsInside(widget, m_allowed) && IsEscape(event)))
       return false;
-    return SetAside(widget, event);
+    return SetAside(event);
   }
   if (!m_events.empty() && !IsInside(widget, modal))
-    return SetAside(widget, event);
+    return SetAside(event);
   return false;
 }
 
-bool HeldInput::SetAside(QWidget* receiver, QEvent* event) {
+bool HeldInput::SetAside(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     event->accept();  // no accelerator fires now: the press is set aside and delivered later
     return true;
   }
-  m_events.push_back({std::unique_ptr<QEvent>(event->clone()), receiver});
+  m_events.push_back({std::unique_ptr<QEvent>(event->clone())});
   UpdateFilter();
   ScheduleDelivery();
   return true;

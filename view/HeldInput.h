@@ -67,9 +67,8 @@ private:
   HeldInput() = default;
   struct Entry {
     std::unique_ptr<QEvent> event;
-    QPointer<QWidget> receiver;  // where it was going
   };
-  bool SetAside(QWidget* receiver, QEvent* event);
+  bool SetAside(QEvent* event);
   // Installs the filter ahead of every other application filter while it has work, removes it when not.
   void UpdateFilter(bool moveToFront = false);
   void ScheduleDelivery();
