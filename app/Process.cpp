@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -134,6 +135,28 @@ void KillChildAndGroup(QProcess& process) {
 }
 
 // True when no process `pid` exists (one of another user's counts as existing).
+// Why `executable` could not be started in `workingFolder`, naming it: what is wrong with the file or the
+// folder when that can be told, else the system's reason (`systemReason`, "execve: ..." and the like).
+QString StartFailure(const QString& executable, const QString& workingFolder, const QString& systemReason) {
+  if (executable.isEmpty())
+    return QStringLiteral("No program was named to start.");
+  const QFileInfo file(executable);
+  QString why;
+  if (!file.exists())
+    why = QStringLiteral("it does not exist");
+  else if (file.isDir())
+    why = QStringLiteral("it is a folder, not a program");
+  else if (!(file.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther)))
+    why = QStringLiteral("it is not an executable file");
+  else if (!workingFolder.isEmpty() && !QFileInfo(workingFolder).isDir())
+    why = QStringLiteral("its working folder \u201C%1\u201D does not exist").arg(workingFolder);
+  else if (systemReason.contains(QLatin1String("Exec format error")))
+    why = QStringLiteral("it is not a program that this system can run");
+  else
+    why = systemReason;
+  return QStringLiteral("The program \u201C%1\u201D could not be started: %2.").arg(executable, why);
+}
+
 bool ProcessIsGone(qint64 pid) {
   if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
     return false;
@@ -244,7 +267,7 @@ bool ChildProcess::Start(const QString& program, const QStringList& arguments, c
     const QStringList folders = path.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     executable = QStandardPaths::findExecutable(program, folders);
     if (executable.isEmpty()) {
-      output.startError = QStringLiteral("The program %1 was not found.").arg(program);
+      output.startError = QStringLiteral("The program \u201C%1\u201D was not found in any folder of PATH.").arg(program);
       return false;
     }
   }
@@ -277,7 +300,7 @@ bool ChildProcess::Start(const QString& program, const QStringList& arguments, c
 
   process->start(QIODevice::ReadWrite);
   if (!process->waitForStarted(-1)) {
-    output.startError = process->errorString();
+    output.startError = StartFailure(executable, workingFolder, process->errorString());
     process.reset();
     ReleaseGroupSlot(slot);
     return false;

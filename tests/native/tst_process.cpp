@@ -243,16 +243,42 @@ void TestProcess::results() {
 void TestProcess::startFailures_data() {
   QTest::addColumn<QString>("program");
   QTest::addColumn<QString>("workingFolder");
-  QTest::newRow("not on PATH") << "orvel-no-such-program" << QString();
-  QTest::newRow("missing absolute path") << "/nonexistent/orvel-no-such-program" << QString();
-  QTest::newRow("not executable") << "/etc/hostname" << QString();
-  QTest::newRow("empty program") << "" << QString();
-  QTest::newRow("missing working folder") << "true" << "/nonexistent/orvel-folder";
+  QTest::addColumn<QString>("message");  // names the program and says what is wrong, in words
+  QTest::newRow("not on PATH") << "orvel-no-such-program" << QString()
+                               << "The program \u201Corvel-no-such-program\u201D was not found in any folder of PATH.";
+  QTest::newRow("missing absolute path") << "/nonexistent/orvel-no-such-program" << QString()
+                                         << "The program \u201C/nonexistent/orvel-no-such-program\u201D could not be "
+                                            "started: it does not exist.";
+  QTest::newRow("not executable") << "@/text" << QString()
+                                  << "The program \u201C@/text\u201D could not be started: it is not an executable "
+                                     "file.";
+  QTest::newRow("executable, not a program") << "@/marked" << QString()
+                                             << "The program \u201C@/marked\u201D could not be started: it is not a "
+                                                "program that this system can run.";
+  QTest::newRow("folder") << "/etc" << QString()
+                          << "The program \u201C/etc\u201D could not be started: it is a folder, not a program.";
+  QTest::newRow("empty program") << "" << QString() << "No program was named to start.";
+  QTest::newRow("missing working folder") << "/bin/true" << "/nonexistent/orvel-folder"
+                                          << "The program \u201C/bin/true\u201D could not be started: its working "
+                                             "folder \u201C/nonexistent/orvel-folder\u201D does not exist.";
 }
 
 void TestProcess::startFailures() {
   QFETCH(QString, program);
   QFETCH(QString, workingFolder);
+  QFETCH(QString, message);
+  // "@" is a folder with a text file, and the same text marked executable.
+  QTemporaryDir folder;
+  program.replace(QLatin1Char('@'), folder.path());
+  message.replace(QLatin1Char('@'), folder.path());
+  for (const QString& name : {QStringLiteral("text"), QStringLiteral("marked")}) {
+    QFile file(folder.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("plain text\n");
+    file.close();
+    QVERIFY(file.setPermissions(name == QLatin1String("text") ? QFile::ReadOwner | QFile::WriteOwner
+                                                               : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  }
   ProcessOutput output;
   output.standardOutput = "stale";
   QCOMPARE(RunProcess(program, {}, workingFolder, QString(), QByteArray("input"), output), false);
@@ -260,7 +286,7 @@ void TestProcess::startFailures() {
   QCOMPARE(output.crashed, false);
   QCOMPARE(output.exitCode, -1);
   QVERIFY(output.standardOutput.isEmpty());
-  QVERIFY(!output.startError.isEmpty());
+  QCOMPARE(output.startError, message);
   QCOMPARE(output.FailureText(), output.startError.toUtf8());
 }
 
