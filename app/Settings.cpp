@@ -15,6 +15,14 @@ QSettings OpenStore() {
   return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvel"), QStringLiteral("Orvel"));
 }
 
+}  // namespace
+
+QString FileName() {
+  return OpenStore().fileName();
+}
+
+namespace {
+
 // The stored text of `name`, or false when the value is missing or not plain text: an INI value that
 // Qt reads as a list (an unquoted comma written by hand) or as a serialised variant is not a value of
 // this program's kinds.

@@ -22,6 +22,9 @@ namespace Settings {
 bool ReadBool(const QString& name, bool defaultValue);
 QString ReadString(const QString& name, const QString& defaultValue);
 
+// The settings file's path, for messages that tell the user which setting to change.
+QString FileName();
+
 // Writers of one kind each: true when the value is on disk. A null QString is written as the empty
 // text.
 bool WriteDword(const QString& name, std::uint32_t value);

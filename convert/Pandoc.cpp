@@ -17,10 +17,17 @@
 
 namespace {
 
-// Runs Pandoc with `arguments` and `input`; a failure's message goes to `message`.
+constexpr char kPandocStartFailurePrefix[] = "Pandoc could not be run.";
+
+// Runs Pandoc with `arguments` and `input`. When Pandoc could not be started, the reason (which names
+// the program) goes on with what the user can do about it.
 bool RunPandoc(const QStringList& arguments, const QByteArray& input, const QString& workingFolder,
                ProcessOutput& result, const QStringList& environment = {}) {
-  return RunProcess(GetPandocPath(), arguments, workingFolder, QString(), input, result, environment);
+  if (RunProcess(GetPandocPath(), arguments, workingFolder, QString(), input, result, environment))
+    return true;
+  if (!result.started && !result.cancelled)
+    result.startError = PandocStartFailureMessage(result.startError);
+  return false;
 }
 
 // Readers whose input may come from outside the user's own files run without file or network access.
@@ -60,6 +67,23 @@ QString GetPandocPath() {
     return setting;
   const QString found = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
   return found.isEmpty() ? QStringLiteral("pandoc") : found;
+}
+
+QString PandocStartFailureMessage(const QString& reason) {
+  const QString setting = Settings::GetPandocPath();
+  const QString advice =
+      setting.isEmpty()
+          ? QStringLiteral("Install Pandoc (on Debian, the package \u201Cpandoc\u201D), or name the program in the "
+                           "PandocPath setting of %1, then try again.")
+                .arg(Settings::FileName())
+          : QStringLiteral("The PandocPath setting of %1 names \u201C%2\u201D: correct it, or remove it to use "
+                           "the Pandoc found on PATH, then try again.")
+                .arg(Settings::FileName(), setting);
+  return QLatin1String(kPandocStartFailurePrefix) + QStringLiteral(" %1\n%2").arg(reason, advice);
+}
+
+bool IsPandocStartFailure(const QByteArray& failureText) {
+  return failureText.startsWith(kPandocStartFailurePrefix);
 }
 
 QByteArray PandocVersionFromOutput(const QByteArray& output) {

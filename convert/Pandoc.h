@@ -35,6 +35,13 @@ QString GetPandocPath();
 // "--version" wrote.
 QByteArray GetPandocVersion();
 
+// What to tell the user when Pandoc could not be started for the reason `reason` (which names the
+// program): the reason, then what to do: install Pandoc, or correct the PandocPath setting that names it
+// (the settings file and the configured path are named).
+QString PandocStartFailureMessage(const QString& reason);
+// True when `failureText` (the message of a failed conversion) is PandocStartFailureMessage's.
+bool IsPandocStartFailure(const QByteArray& failureText);
+
 // The version in the answer of "pandoc --version": the text after the first blank and before the end
 // of the first line (LF or CR LF); "" when the line ends before the first blank; "0" when there is no
 // blank or no line end.

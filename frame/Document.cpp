@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <limits>
@@ -33,6 +34,16 @@ QString MessageText(const QByteArray& message) {
   while (!text.isEmpty() && text.back().isSpace())
     text.chop(1);
   return text;
+}
+
+// False when the file at `path`, which Pandoc's Word reader failed to read with `error`, is no Word
+// document at all: no ZIP package (a Word document is one), or a package that the reader could not
+// unpack or find a document in.
+bool LooksLikeWordDocument(const QString& path, const QByteArray& error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.read(4) != QByteArray("PK\x03\x04", 4))
+    return false;
+  return !error.startsWith("couldn't unpack docx container") && !error.startsWith("couldn't parse docx file");
 }
 
 // `path` as an absolute path without "." and ".." parts.
@@ -148,6 +159,11 @@ bool CDocument::Open(const QString& path) {
     }
   }
   wait.Done();
+  // A Pandoc that could not be started is the user's to install or name: its message says how.
+  if (pandocJson.isEmpty() && IsPandocStartFailure(error)) {
+    ShowMessage(problem, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
+    return false;
+  }
   if (!problem.isEmpty()) {
     if (ShowMessage(QStringLiteral("%1.\nPlease report error to Orvel support.").arg(problem), QStringLiteral("Orvel"),
                     QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
@@ -254,8 +270,12 @@ bool CDocument::Import(const QString& path, const QString& reader) {
   }
   if (!converted) {
     wait.Done();
-    ShowMessage(QStringLiteral("Pandoc Error\n%1").arg(MessageText(output)), QStringLiteral("Import failed"),
-                QMessageBox::Critical, QMessageBox::Ok);
+    const QString message = docx && !IsPandocStartFailure(output) && !LooksLikeWordDocument(path, output)
+                                ? QStringLiteral("\u2018%1\u2019 is not a Word document (DOCX), so it cannot be "
+                                                 "imported as one.")
+                                      .arg(QFileInfo(path).fileName())
+                                : QStringLiteral("Pandoc Error\n%1").arg(MessageText(output));
+    ShowMessage(message, QStringLiteral("Import failed"), QMessageBox::Critical, QMessageBox::Ok);
     return false;
   }
   const bool installed = InstallPandocJson(output);

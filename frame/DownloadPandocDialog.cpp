@@ -1,10 +1,12 @@
 #include "frame/DownloadPandocDialog.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/Settings.h"
 #include "convert/Pandoc.h"
 #include "frame/Seams.h"
 
@@ -14,6 +16,7 @@ CDownloadPandocDialog::CDownloadPandocDialog(QWidget* parent)
   setWindowTitle(QStringLiteral("Orvel"));
 
   auto* text = new QLabel(Message(), this);
+  text->setObjectName(QStringLiteral("text"));
   text->setTextFormat(Qt::PlainText);
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(false);
@@ -45,10 +48,28 @@ CDownloadPandocDialog::CDownloadPandocDialog(QWidget* parent)
 }
 
 QString CDownloadPandocDialog::Message() {
-  return QStringLiteral(
-             "Orvel requires Pandoc, version %1 or later and earlier than %2.\n"
-             "On Debian it comes with the package \u201Cpandoc\u201D. Download now?")
-      .arg(QLatin1String(kFirstSupportedPandocVersion), QLatin1String(kFirstUnsupportedPandocVersion));
+  const QString required =
+      QStringLiteral("Orvel requires Pandoc, version %1 or later and earlier than %2.\n")
+          .arg(QLatin1String(kFirstSupportedPandocVersion), QLatin1String(kFirstUnsupportedPandocVersion));
+  const QString configured = Settings::GetPandocPath();
+  if (configured.isEmpty())
+    return required + QStringLiteral("On Debian it comes with the package \u201Cpandoc\u201D. Download now?");
+  // The program the setting names is used as it is: the user must know to correct the setting.
+  const QFileInfo file(configured);
+  QString what;
+  if (!file.exists())
+    what = QStringLiteral("which does not exist");
+  else if (file.isDir() || !file.isExecutable())
+    what = QStringLiteral("which is not a program");
+  else if (const QByteArray version = GetPandocVersion(); version.isEmpty())
+    what = QStringLiteral("which could not be run");
+  else
+    what = QStringLiteral("which is version %1").arg(QString::fromUtf8(version));
+  return required +
+         QStringLiteral("The PandocPath setting in %1 names \u201C%2\u201D, %3.\n"
+                        "Correct that setting, or remove it to use the Pandoc found on PATH, then choose Check "
+                        "Again.\nOn Debian Pandoc comes with the package \u201Cpandoc\u201D. Download now?")
+             .arg(Settings::FileName(), configured, what);
 }
 
 bool CDownloadPandocDialog::EnsurePandoc() {
@@ -67,6 +88,11 @@ void CDownloadPandocDialog::OnDownload() {
 }
 
 void CDownloadPandocDialog::OnCheckAgain() {
-  if (IsPandocVersionSupported())
+  if (IsPandocVersionSupported()) {
     accept();
+    return;
+  }
+  // The setting may have changed meanwhile: the text tells what is found now.
+  if (auto* text = findChild<QLabel*>(QStringLiteral("text")))
+    text->setText(Message());
 }

@@ -20,7 +20,8 @@ public:
   // As EnsurePandoc, with `version` the answer of GetPandocVersion already at hand.
   static bool EnsurePandoc(const QByteArray& version);
 
-  // The dialog's text, naming the supported versions and the Debian package.
+  // The dialog's text, naming the supported versions and the Debian package; when the PandocPath
+  // setting names a program, also the settings file, that program and what is wrong with it.
   static QString Message();
 
 private:

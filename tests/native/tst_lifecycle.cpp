@@ -1363,13 +1363,26 @@ void TestLifecycle::importFailureKeepsTheDocument() {
   m_dialogs.openAnswers = QStringList{broken};
   Frame()->OnCommand(ID_FILE_IMPORT_DOCX);
   QCOMPARE(m_boxes.shown.size(), 2);
-  QVERIFY2(m_boxes.shown[1].startsWith(QStringLiteral("Import failed: Pandoc Error\n")) &&
-               m_boxes.shown[1].size() > QStringLiteral("Import failed: Pandoc Error\n").size(),
-           qPrintable(m_boxes.shown[1]));
+  QCOMPARE(m_boxes.shown[1],
+           QStringLiteral("Import failed: \u2018broken.docx\u2019 is not a Word document (DOCX), so it cannot be "
+                          "imported as one."));
   QCOMPARE(m_boxes.icons[1], QMessageBox::Critical);
   QCOMPARE(Document(), document);
   QCOMPARE(Frame()->Document().Path(), titled);
   QCOMPARE(int(View()->IsModified()), 1);
+
+  // An HTML page chosen as a Word document: told so, not in the Word reader's own words.
+  m_boxes.Reset();
+  const QString page = m_dir.filePath(QStringLiteral("page.html"));
+  QVERIFY(Write(page, "<html><body><p>Not Word.</p></body></html>"));
+  m_boxes.answers = {QMessageBox::No};
+  m_dialogs.openAnswers = QStringList{page};
+  Frame()->OnCommand(ID_FILE_IMPORT_DOCX);
+  QCOMPARE(m_boxes.shown.size(), 2);
+  QCOMPARE(m_boxes.shown[1],
+           QStringLiteral("Import failed: \u2018page.html\u2019 is not a Word document (DOCX), so it cannot be "
+                          "imported as one."));
+  QCOMPARE(Document(), document);
 
   // An HTML file that cannot be read is reported under the same caption.
   m_boxes.Reset();

@@ -217,6 +217,11 @@ void TestStartup::missingPandocShowsTheDialogAndExitGivesOne() {
   QVERIFY2(text.contains(QStringLiteral("2.15")) && text.contains(QStringLiteral("3.0")) &&
                text.contains(QStringLiteral("package \u201Cpandoc\u201D")),
            qPrintable(text));
+  // The user is told that the setting names a program that is not there, and where the setting is.
+  QVERIFY2(text.contains(QStringLiteral("PandocPath setting in ") + Settings::FileName()) &&
+               text.contains(QStringLiteral("\u201C%1\u201D, which does not exist")
+                                 .arg(m_folder.filePath(QStringLiteral("no-pandoc")))),
+           qPrintable(text));
   QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), QString()));
 }
 
