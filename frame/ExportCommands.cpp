@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "app/Settings.h"
+#include "convert/ExportMetadata.h"
 #include "convert/XeLaTeX.h"
 #include "frame/ExportDialogs.h"
 #include "frame/MainFrame.h"
@@ -115,7 +116,7 @@ bool CMainFrame::RunExport() {
     return false;
   Operation operation(m_busy);
   // Tables get the header row that the saved Markdown gives them: the first row, in pipe and grid tables.
-  const QByteArray pandocJson = m_view->Execute("getPandocJson", QByteArrayLiteral("{\"tableHeader\":true}"));
+  QByteArray pandocJson = m_view->Execute("getPandocJson", QByteArrayLiteral("{\"tableHeader\":true}"));
   if (pandocJson.isEmpty() || !m_view->IsPageAlive()) {
     MessageBoxes::Instance().Show(this, QStringLiteral("The document could not be read from the editor."),
                                   QStringLiteral("Error"), QMessageBox::Warning, QMessageBox::Ok);
@@ -126,6 +127,9 @@ bool CMainFrame::RunExport() {
   const QString path = m_exportPath;
   const QString templateName = m_exportTemplate;
   const QString workingFolder = m_document->WorkingFolder();
+  // A document without a title is named by its file (a new one by the exported file).
+  const QString name = QFileInfo(m_document->Path().isEmpty() ? path : m_document->Path()).completeBaseName();
+  pandocJson = WithExportMetadata(pandocJson, kind, name);
 
   // Pandoc and XeLaTeX run on a worker thread while the progress dialog shows over the disabled window;
   // the operation keeps commands, autosave and closing away until they end or the user cancels them.

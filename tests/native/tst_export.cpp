@@ -24,6 +24,7 @@
 #include "app/Process.h"
 #include "app/Settings.h"
 #include "convert/Export.h"
+#include "convert/ExportMetadata.h"
 #include "convert/ImageContent.h"
 #include "convert/Pandoc.h"
 #include "convert/WebFiles.h"
@@ -75,6 +76,9 @@ private slots:
   void initTestCase();
   void init();
   void cleanup();
+
+  void exportMetadata_data();
+  void exportMetadata();
 
   void listTemplates_data();
   void listTemplates();
@@ -990,6 +994,52 @@ void TestExport::pdfDestinationThatCannotBeWritten() {
   QString error;
   QVERIFY(!ExportPdfViaXeLaTeX("\\relax", m_work + QStringLiteral("/no such folder/x.pdf"), m_work, error));
   QVERIFY2(error.contains(QStringLiteral("no such folder")), qPrintable(error));
+}
+
+// The title and language that a kind needs: added when the document lacks them, its own kept. `meta` is
+// the document's metadata, `expected` the metadata exported (the same when nothing is added).
+void TestExport::exportMetadata_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("locale");
+  QTest::addColumn<QByteArray>("meta");
+  QTest::addColumn<QByteArray>("expected");
+  const QByteArray none = "{}";
+  const QByteArray titled = R"({"title":{"t":"MetaInlines","c":[{"t":"Str","c":"Own"}]}})";
+  const QByteArray pageTitle = R"({"pagetitle":{"t":"MetaString","c":"name"}})";
+  const QByteArray emptyTitle = R"({"title":{"t":"MetaInlines","c":[]}})";
+  QTest::newRow("page without title") << int(ExportKind::HtmlPage) << "C" << none << pageTitle;
+  QTest::newRow("slides without title") << int(ExportKind::HtmlSlides) << "C" << none << pageTitle;
+  QTest::newRow("page with an empty title")
+      << int(ExportKind::HtmlPage) << "C" << emptyTitle
+      << QByteArray(R"({"pagetitle":{"t":"MetaString","c":"name"},"title":{"t":"MetaInlines","c":[]}})");
+  QTest::newRow("page with title") << int(ExportKind::HtmlPage) << "C" << titled << titled;
+  QTest::newRow("page with page title") << int(ExportKind::HtmlPage) << "C" << pageTitle << pageTitle;
+  QTest::newRow("book under C") << int(ExportKind::Epub) << "C" << none
+                                << QByteArray(R"({"lang":{"t":"MetaString","c":"en"},"title":{"t":"MetaString","c":"name"}})");
+  QTest::newRow("book under German")
+      << int(ExportKind::Epub) << "de_DE" << titled
+      << QByteArray(R"({"lang":{"t":"MetaString","c":"de"},"title":{"t":"MetaInlines","c":[{"t":"Str","c":"Own"}]}})");
+  QTest::newRow("book under Swiss German")
+      << int(ExportKind::Epub) << "de_CH" << titled
+      << QByteArray(R"({"lang":{"t":"MetaString","c":"de-CH"},"title":{"t":"MetaInlines","c":[{"t":"Str","c":"Own"}]}})");
+  QTest::newRow("book with its language")
+      << int(ExportKind::Epub) << "de_DE" << QByteArray(R"({"lang":{"t":"MetaString","c":"pt-BR"}})")
+      << QByteArray(R"({"lang":{"t":"MetaString","c":"pt-BR"},"title":{"t":"MetaString","c":"name"}})");
+  QTest::newRow("Word") << int(ExportKind::Docx) << "C" << none << none;
+  QTest::newRow("PDF") << int(ExportKind::Pdf) << "C" << none << none;
+}
+
+void TestExport::exportMetadata() {
+  QFETCH(int, kind);
+  QFETCH(QString, locale);
+  QFETCH(QByteArray, meta);
+  QFETCH(QByteArray, expected);
+  const QByteArray document = R"({"blocks":[],"meta":)" + meta + R"(,"pandoc-api-version":[1,17,5,4]})";
+  const QByteArray exported = WithExportMetadata(document, ExportKind(kind), QStringLiteral("name"), QLocale(locale));
+  const QJsonObject got = QJsonDocument::fromJson(exported).object().value(QStringLiteral("meta")).toObject();
+  QCOMPARE(got, QJsonDocument::fromJson(expected).object());
+  if (meta == expected)
+    QCOMPARE(exported, document);  // nothing to add: the document as it was, byte for byte
 }
 
 ORVEL_EXPORT_TEST_MAIN(QCoreApplication, TestExport)
