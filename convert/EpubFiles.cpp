@@ -147,8 +147,9 @@ QJsonObject MetaString(const QString& text) {
 // Writes a JsonTree back as JSON, with the file fields of the document's metadata checked.
 class MetaFilter {
 public:
-  MetaFilter(const JsonTree::Tree& tree, const QString& workingFolder, QStringList& leftOut)
-      : m_tree(tree), m_workingFolder(workingFolder), m_leftOut(leftOut) {}
+  MetaFilter(const JsonTree::Tree& tree, const QString& workingFolder, QStringList& leftOut,
+             QStringList& leftOutStyleSheets)
+      : m_tree(tree), m_workingFolder(workingFolder), m_leftOut(leftOut), m_leftOutStyleSheets(leftOutStyleSheets) {}
 
   // The document: {"blocks": [...], "meta": {...}, "pandoc-api-version": [...]}.
   void WriteDocument() {
@@ -222,8 +223,9 @@ private:
   bool Keep(const QString& text, Field field) {
     if (CheckNamedFile(text, m_workingFolder, field) != Named::Unfit)
       return true;
-    if (!m_leftOut.contains(text))
-      m_leftOut << text;
+    QStringList& leftOut = field == Field::StyleSheet ? m_leftOutStyleSheets : m_leftOut;
+    if (!leftOut.contains(text))
+      leftOut << text;
     return false;
   }
 
@@ -243,18 +245,20 @@ private:
   const JsonTree::Tree& m_tree;
   QString m_workingFolder;
   QStringList& m_leftOut;
+  QStringList& m_leftOutStyleSheets;
   std::string m_out;
 };
 
 }  // namespace
 
-QByteArray LeaveOutUnfitEpubFiles(const QByteArray& pandocJson, const QString& workingFolder, QStringList& leftOut) {
+QByteArray LeaveOutUnfitEpubFiles(const QByteArray& pandocJson, const QString& workingFolder, QStringList& leftOut,
+                                  QStringList* leftOutStyleSheets) {
   if (!pandocJson.contains("\"cover-image\"") && !pandocJson.contains("\"css\"") &&
       !pandocJson.contains("\"stylesheet\""))
     return pandocJson;
   try {
     const JsonTree::Tree tree(pandocJson.constData(), std::size_t(pandocJson.size()));
-    MetaFilter filter(tree, workingFolder, leftOut);
+    MetaFilter filter(tree, workingFolder, leftOut, leftOutStyleSheets ? *leftOutStyleSheets : leftOut);
     filter.WriteDocument();
     return QByteArray::fromStdString(filter.Out());
   } catch (const JsonTree::ParseError&) {

@@ -22,5 +22,7 @@
 // a field left with no path is removed. Each field present is written back as Pandoc would read it:
 // its text (as Pandoc's stringify makes it of formatted text) as a plain string, or a list of those,
 // so that Pandoc reads exactly the paths that were checked. Returns `pandocJson` itself when no such
-// field is present, and an empty array when it is no JSON.
-QByteArray LeaveOutUnfitEpubFiles(const QByteArray& pandocJson, const QString& workingFolder, QStringList& leftOut);
+// field is present, and an empty array when it is no JSON. When `leftOutStyleSheets` is given, the style
+// sheets left out go there instead of to `leftOut`, which then gets the cover images only.
+QByteArray LeaveOutUnfitEpubFiles(const QByteArray& pandocJson, const QString& workingFolder, QStringList& leftOut,
+                                  QStringList* leftOutStyleSheets = nullptr);

@@ -256,6 +256,8 @@ QString LeftOutFilesMessage(const LeftOutFiles& files) {
       {LeftOutReason::NotFetched, "These web images could not be fetched and were left out of the export:"},
       {LeftOutReason::NotTypeset, "These images are of a format that XeLaTeX cannot put into a PDF (it takes PNG, "
                                   "JPEG, BMP and PDF) and were left out of the export:"},
+      {LeftOutReason::NotStyleSheet, "These style sheets are not text files named \u201C.css\u201D and were left out "
+                                     "of the export:"},
   };
   QStringList parts;
   for (const auto& sentence : kSentences) {
@@ -265,7 +267,7 @@ QString LeftOutFilesMessage(const LeftOutFiles& files) {
         addresses << file.address;
     }
     if (!addresses.isEmpty())
-      parts << QString::fromLatin1(sentence.sentence) + QLatin1Char('\n') + addresses.join(QLatin1Char('\n'));
+      parts << QString::fromUtf8(sentence.sentence) + QLatin1Char('\n') + addresses.join(QLatin1Char('\n'));
   }
   return parts.join(QStringLiteral("\n\n"));
 }
@@ -437,8 +439,10 @@ bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray
   const bool exported = ExportDocument(outputPath, kind, pandocJson, workingFolder, templateName, error, files, warning);
   if (leftOut) {
     leftOut->clear();
-    for (const LeftOutFile& file : files)
-      *leftOut << file.address;
+    for (const LeftOutFile& file : files) {
+      if (!leftOut->contains(file.address))
+        *leftOut << file.address;
+    }
   }
   return exported;
 }
@@ -448,13 +452,16 @@ bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray
                     LeftOutFiles& leftOut, QString* warning) {
   // Only images are embedded: any other file an image names stays out of the exported file.
   QStringList leftOutFiles;
+  QStringList leftOutStyleSheets;
   QByteArray pandocJson =
       EmbedsImageFiles(kind) ? LeaveOutNonImageFiles(document, workingFolder, leftOutFiles) : document;
   if (kind == ExportKind::Epub)
-    pandocJson = LeaveOutUnfitEpubFiles(pandocJson, workingFolder, leftOutFiles);
+    pandocJson = LeaveOutUnfitEpubFiles(pandocJson, workingFolder, leftOutFiles, &leftOutStyleSheets);
   leftOut.clear();
   for (const QString& address : leftOutFiles)
     leftOut.append({address, LeftOutReason::NotImage});
+  for (const QString& address : leftOutStyleSheets)
+    leftOut.append({address, LeftOutReason::NotStyleSheet});
   if (warning)
     warning->clear();
   const QString writer = GetExportWriter(kind);

@@ -100,6 +100,7 @@ enum class LeftOutReason {
   Missing,     // a local file that does not exist (PDF only; the other kinds leave it to Pandoc)
   NotFetched,  // a web image that could not be fetched (PDF only)
   NotTypeset,  // an image of a format that XeLaTeX cannot put into a PDF: GIF, SVG, TIFF, ... (PDF only)
+  NotStyleSheet,  // a style sheet that the front matter names which is no text file named ".css" (EPUB only)
 };
 
 struct LeftOutFile {
@@ -155,7 +156,7 @@ bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray
                     const QString& workingFolder, const QString& templateName, QString& error,
                     LeftOutFiles& leftOut, QString* warning = nullptr);
 
-// ExportDocument with only the addresses of the files left out, when given.
+// ExportDocument with only the addresses of the files left out, when given, each once.
 bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& pandocJson,
                     const QString& workingFolder, const QString& templateName, QString& error,
                     QStringList* leftOut = nullptr, QString* warning = nullptr);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -24,6 +25,7 @@
 #include "app/Files.h"
 #include "app/Settings.h"
 #include "convert/Export.h"
+#include "convert/ExportMetadata.h"
 #include "frame/ExportDialogs.h"
 #include "frame/MainFrame.h"
 #include "view/CommandIds.h"
@@ -134,6 +136,8 @@ private slots:
   void filesThatAreNoImagesAreLeftOutWithAWarning();
   void bookFilesNamedByFrontMatterAreCheckedToo();
   void pdfMadeDespiteErrorsIsKeptWithAWarning();
+  void untitledDocumentIsNamedByItsFile();
+  void pandocThatCannotStartIsNamed();
 
 private:
   bool RepeatEnabled() const;
@@ -470,14 +474,19 @@ void TestExportFrame::bookFilesNamedByFrontMatterAreCheckedToo() {
   const QString document = Work(QStringLiteral("book.md"));
   QFile file(document);
   QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write("---\ntitle: A book\ncover-image: /etc/passwd\ncss: /etc/passwd\n---\nText with ![a picture](picture.png).\n");
+  // The style sheets: the password file, and a link named like a style sheet that leads to a text file.
+  QVERIFY(QFile::link(QStringLiteral("/etc/hostname"), Work(QStringLiteral("style.css"))));
+  file.write("---\ntitle: A book\ncover-image: /etc/passwd\ncss: [/etc/passwd, style.css]\n---\n"
+             "Text with ![a picture](picture.png).\n");
   file.close();
   QVERIFY(m_frame->Document().Open(document));
   const QString output = Work(QStringLiteral("book.epub"));
   m_dialogs.answers << qMakePair(output, QStringLiteral("Default"));
   QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_EPUB));
   QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: These files are not images and were left out of the "
-                                                     "export:\n/etc/passwd")});
+                                                     "export:\n/etc/passwd\n\n"
+                                                     "These style sheets are not text files named \u201C.css\u201D "
+                                                     "and were left out of the export:\n/etc/passwd\nstyle.css")});
   QCOMPARE(m_boxes.icons.last(), QMessageBox::Warning);
   QFile book(output);
   QVERIFY(book.open(QIODevice::ReadOnly));
@@ -539,4 +548,70 @@ void TestExportFrame::pdfWithoutXeLaTeXAsksToDownload() {
 }
 
 ORVEL_FRAME_TEST_MAIN(TestExportFrame)
+// Without a title, the pages and the book are named by the document's file, and the book's language is
+// a real language tag, not the locale's name "C".
+void TestExportFrame::untitledDocumentIsNamedByItsFile() {
+  const QString document = Work(QStringLiteral("field notes.v2.md"));
+  QFile file(document);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("Plain text without a title.\n");
+  file.close();
+  QVERIFY(m_frame->Document().Open(document));
+  for (const int command : {ID_FILE_EXPORT_HTML, ID_FILE_EXPORT_SLIDES}) {
+    const QString output = Work(QStringLiteral("untitled.html"));
+    m_dialogs.answers << qMakePair(output, QStringLiteral("Default"));
+    QVERIFY(m_frame->OnCommand(command));
+    const QString page = QString::fromUtf8(Read(output));
+    QVERIFY2(page.contains(QStringLiteral("<title>field notes.v2</title>")), qPrintable(page));
+  }
+  const QString book = Work(QStringLiteral("untitled.epub"));
+  m_dialogs.answers << qMakePair(book, QStringLiteral("Default"));
+  QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_EPUB));
+  QProcess unzip;
+  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), book, QStringLiteral("EPUB/content.opf")});
+  QVERIFY(unzip.waitForFinished());
+  const QString package = QString::fromUtf8(unzip.readAllStandardOutput());
+  QVERIFY2(package.contains(QStringLiteral(">field notes.v2</dc:title>")), qPrintable(package));
+  QVERIFY2(package.contains(QStringLiteral("<dc:language>%1</dc:language>").arg(LanguageTag(QLocale::system()))),
+           qPrintable(package));
+  QCOMPARE(m_boxes.shown, QStringList());
+
+  // A title of the document's own, and its language, are kept.
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("---\ntitle: Own title\nlang: fr-CA\n---\nTexte.\n");
+  file.close();
+  QVERIFY(m_frame->Document().Open(document));
+  m_dialogs.answers << qMakePair(book, QStringLiteral("Default"));
+  QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_EPUB));
+  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), book, QStringLiteral("EPUB/content.opf")});
+  QVERIFY(unzip.waitForFinished());
+  const QString own = QString::fromUtf8(unzip.readAllStandardOutput());
+  QVERIFY2(own.contains(QStringLiteral(">Own title</dc:title>")) &&
+               own.contains(QStringLiteral("<dc:language>fr-CA</dc:language>")),
+           qPrintable(own));
+}
+
+// Pandoc gone after start-up, or a PandocPath that names nothing: the user is told which program could
+// not be started and what to do, not the system call's words; opening adds no plea to report an error.
+void TestExportFrame::pandocThatCannotStartIsNamed() {
+  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
+  const QString gone = Work(QStringLiteral("gone/pandoc"));
+  Settings::WriteString(QStringLiteral("PandocPath"), gone);
+  const QString expected =
+      QStringLiteral("Pandoc could not be run. The program \u201C%1\u201D could not be started: it does not exist.\n"
+                     "The PandocPath setting of %2 names \u201C%1\u201D: correct it, or remove it to use the Pandoc "
+                     "found on PATH, then try again.")
+          .arg(gone, Settings::FileName());
+  const QString output = Work(QStringLiteral("never.html"));
+  m_dialogs.answers << qMakePair(output, QStringLiteral("Default"));
+  QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_HTML));
+  QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Error: ") + expected});
+  QVERIFY(!QFile::exists(output));
+
+  m_boxes.shown.clear();
+  QVERIFY(!m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
+  QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Orvel: ") + expected});
+  QCOMPARE(m_shell.urls, QStringList());
+}
+
 #include "tst_export_frame.moc"
