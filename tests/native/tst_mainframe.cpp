@@ -143,7 +143,7 @@ void TestMainFrame::acceleratorsReachTheirCommands_data() {
   QTest::addColumn<int>("key");
   QTest::addColumn<int>("modifiers");
   QTest::addColumn<int>("command");
-  const int C = Qt::ControlModifier, S = Qt::ShiftModifier, A = Qt::AltModifier;
+  const int C = Qt::ControlModifier, S = Qt::ShiftModifier, A = Qt::AltModifier, K = Qt::KeypadModifier;
   const struct {
     const char* name;
     int key;
@@ -193,8 +193,14 @@ void TestMainFrame::acceleratorsReachTheirCommands_data() {
       {"Ctrl+Shift+I", Qt::Key_I, C | S, ID_INSERT_IMAGE},
       {"Ctrl+Shift+R", Qt::Key_R, C | S, ID_INSERT_CITATION},
       {"Ctrl+=", Qt::Key_Equal, C, ID_VIEW_ZOOM_IN},
+      // Shift+= arrives as Shift++; "+" may also be a key of its own, or the keypad's.
+      {"Ctrl+Shift+=", Qt::Key_Plus, C | S, ID_VIEW_ZOOM_IN},
+      {"Ctrl++", Qt::Key_Plus, C, ID_VIEW_ZOOM_IN},
+      {"Ctrl+keypad +", Qt::Key_Plus, C | K, ID_VIEW_ZOOM_IN},
       {"Ctrl+-", Qt::Key_Minus, C, ID_VIEW_ZOOM_OUT},
+      {"Ctrl+keypad -", Qt::Key_Minus, C | K, ID_VIEW_ZOOM_OUT},
       {"Ctrl+0", Qt::Key_0, C, ID_VIEW_DEFAULT_ZOOM},
+      {"Ctrl+keypad 0", Qt::Key_0, C | K, ID_VIEW_DEFAULT_ZOOM},
       {"Ctrl+Shift+Space", Qt::Key_Space, C | S, ID_INSERT_NONBREAKING_SPACE},
       {"Alt+Enter", Qt::Key_Return, A, ID_EDIT_SELECTED},
       {"Ctrl+Alt+Shift+E", Qt::Key_E, C | A | S, ID_FILE_REPEAT_EXPORT},
@@ -251,7 +257,12 @@ void TestMainFrame::punctuationKeysFromTheKeyboard_data() {
   QTest::newRow("Ctrl+]") << "ctrl+bracketright" << ID_MOVE_PARAGRAPH_INDENT;
   QTest::newRow("Ctrl+[") << "ctrl+bracketleft" << ID_MOVE_PARAGRAPH_UNINDENT;
   QTest::newRow("Ctrl+=") << "ctrl+equal" << ID_VIEW_ZOOM_IN;
+  QTest::newRow("Ctrl++ (Shift+=)") << "ctrl+plus" << ID_VIEW_ZOOM_IN;
+  QTest::newRow("Ctrl+Shift+=") << "ctrl+shift+equal" << ID_VIEW_ZOOM_IN;
+  QTest::newRow("Ctrl+keypad +") << "ctrl+KP_Add" << ID_VIEW_ZOOM_IN;
   QTest::newRow("Ctrl+-") << "ctrl+minus" << ID_VIEW_ZOOM_OUT;
+  QTest::newRow("Ctrl+keypad -") << "ctrl+KP_Subtract" << ID_VIEW_ZOOM_OUT;
+  QTest::newRow("Ctrl+0") << "ctrl+0" << ID_VIEW_DEFAULT_ZOOM;
   QTest::newRow("Ctrl+Shift+Z") << "ctrl+shift+z" << ID_EDIT_REDO;
   QTest::newRow("Ctrl+Enter") << "ctrl+Return" << ID_EDIT_FOLLOW_LINK;
 }
