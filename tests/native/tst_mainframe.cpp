@@ -3,6 +3,7 @@
 // full screen, the toolbar switch, new windows and closing.
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QMenu>
 #include <QMenuBar>
@@ -74,6 +75,8 @@ private slots:
   void punctuationKeysFromTheKeyboard();
   void altAndSuperKeysTypeNothing();
   void clipboardCommandsKeepTheKeyOrder();
+  void pasteThatPandocCannotReadIsReported_data();
+  void pasteThatPandocCannotReadIsReported();
   void searchBarTakesNoAccelerator();
   void commandsRouteFrameThenViewThenSearchBar();
   void menuBarIsTheCommandTable();
@@ -646,6 +649,56 @@ void TestMainFrame::selectingStartsTheHtmlWriterForACopy() {
   QCOMPARE(runs().count(QLatin1Char('\n')), 1);
 
   QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), QString()));
+  m_frame->View()->SetModified(false);
+  m_frame->Document().New();
+}
+
+void TestMainFrame::pasteThatPandocCannotReadIsReported_data() {
+  QTest::addColumn<int>("command");
+  QTest::addColumn<QString>("html");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("pasted");  // the document afterwards; empty: nothing pasted, the user told why
+  QTest::newRow("Paste of HTML alone") << ID_EDIT_PASTE << "<p><b>bold</b></p>" << "" << "";
+  QTest::newRow("Paste of HTML with text beside it") << ID_EDIT_PASTE << "<p><b>bold</b></p>" << "bold" << "bold";
+  QTest::newRow("Paste as Markdown") << ID_EDIT_PASTE_AS_MARKDOWN << "" << "# Title" << "";
+}
+
+// A Pandoc that cannot read what is pasted (it exits with code 3): the paste tells the user that it
+// failed, with Pandoc's message, unless the text beside the HTML could be pasted instead.
+void TestMainFrame::pasteThatPandocCannotReadIsReported() {
+  QFETCH(int, command);
+  QFETCH(QString, html);
+  QFETCH(QString, text);
+  QFETCH(QString, pasted);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString pandoc = folder.filePath(QStringLiteral("pandoc"));
+  QFile script(pandoc);
+  QVERIFY(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\ncat > /dev/null\necho 'pandoc: cannot read this input' >&2\nexit 3\n");
+  script.close();
+  QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), pandoc));
+  auto* data = new QMimeData;
+  if (!html.isEmpty())
+    data->setHtml(html);
+  if (!text.isEmpty())
+    data->setText(text);
+  QGuiApplication::clipboard()->setMimeData(data);
+
+  m_frame->Document().New();
+  m_boxes.shown.clear();
+  m_boxes.icons.clear();
+  m_frame->OnCommand(command);
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), QString()));
+  QCOMPARE(DocumentText(), pasted);
+  if (pasted.isEmpty()) {
+    QCOMPARE(m_boxes.shown,
+             QStringList{QStringLiteral("Error: Paste failed.\n\nPandoc Error\npandoc: cannot read this input")});
+    QCOMPARE(m_boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+  } else {
+    QCOMPARE(m_boxes.shown, QStringList{});
+  }
   m_frame->View()->SetModified(false);
   m_frame->Document().New();
 }
