@@ -3,7 +3,6 @@
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -83,17 +82,16 @@ CAcknowledgmentsDialog::CAcknowledgmentsDialog(QWidget* parent)
   // Read-only text keeps the look of an ordinary text box, not the dialog's colour.
   text->setBackgroundRole(QPalette::Base);
 
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  QPushButton* close = buttons->button(QDialogButtonBox::Close);
+  close->setObjectName(QStringLiteral("2"));
+  close->setDefault(true);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(11, 11, 11, 11);
   layout->addWidget(text);
+  layout->addWidget(buttons);
   resize(text->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 102 + 40, 420);
   text->setFocus();
-}
-
-void CAcknowledgmentsDialog::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }

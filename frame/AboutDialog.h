@@ -6,8 +6,8 @@
 //
 // CAcknowledgmentsDialog ("Acknowledgments"): the acknowledgments resource (":/res/225", the notices of
 // every component the program ships) in a read-only, fixed-pitch text box with the caret at its start
-// and nothing selected. It has no buttons and only its close box (or the window menu's Close) closes
-// it: Escape does nothing.
+// and nothing selected, and a Close button that is the default: Close, Enter, Escape, the close box
+// and the window menu's Close all close it.
 #include <QDialog>
 #include <QIcon>
 #include <QString>
@@ -40,7 +40,4 @@ public:
   static constexpr int kResource = 225;
 
   explicit CAcknowledgmentsDialog(QWidget* parent = nullptr);
-
-protected:
-  void keyPressEvent(QKeyEvent* event) override;
 };

@@ -156,7 +156,9 @@ std::vector<CommandRow> BuildTable() {
       Item(ID_VIEW_WORD_COUNT, "Display Word Count").FrameWithId(&F::OnViewCount),
       Item(ID_VIEW_CHARACTER_COUNT, "Display Character Count").FrameWithId(&F::OnViewCount),
       Separator(),
-      Item(ID_VIEW_ZOOM_IN, "Zoom In", "Ctrl +", "Ctrl+=").ViewWithId(&V::OnViewZoom),
+      // "+" is Shift+= on US keyboards, a key of its own on others and on the keypad; Qt reports Shift+=
+      // as Shift++ ("Ctrl+Shift++"), and the keypad's + as + (the keypad modifier is ignored).
+      Item(ID_VIEW_ZOOM_IN, "Zoom In", "Ctrl +", "Ctrl+=; Ctrl++; Ctrl+Shift++").ViewWithId(&V::OnViewZoom),
       Item(ID_VIEW_ZOOM_OUT, "Zoom Out", "Ctrl -", "Ctrl+-").ViewWithId(&V::OnViewZoom),
       Item(ID_VIEW_DEFAULT_ZOOM, "Default Zoom", "Ctrl 0", "Ctrl+0").ViewWithId(&V::OnViewZoom),
       Separator(),

@@ -439,6 +439,12 @@ bool CDocument::SaveAs() {
   }
   m_path = path;
   m_welcome = 0;
+  // Relative image and link paths now resolve from the document's new folder.
+  const QString baseUrl = MakeDocumentUrl(path).toString(QUrl::FullyEncoded);
+  if (baseUrl != m_baseUrl) {
+    m_view->SetBaseUrl(baseUrl);
+    m_baseUrl = baseUrl;
+  }
   emit changed();
   AddToRecentList(path);
   return true;

@@ -101,8 +101,9 @@ public:
   bool Save(const QString& path);
   // File > Save: saves to the path, or Save As for an untitled document; a failure is reported.
   void SaveCommand();
-  // Asks for a file name and saves there; on success the document takes that path (the stored export
-  // stays). False when the user cancelled or the save failed (which the user is told).
+  // Asks for a file name and saves there; on success the document takes that path and the page's base
+  // URL becomes the file's URL, so that relative images and links resolve from the new folder (the
+  // stored export stays). False when the user cancelled or the save failed (which the user is told).
   bool SaveAs();
   // The autosave tick: saves a modified document that has a path when Autosave is set, unless the
   // window is busy or the editor page is lost. A failing autosave is reported once until a save

@@ -60,8 +60,10 @@ QByteArray InlineIfOneParagraph(const QByteArray& editorJson) {
 
 // Pandoc JSON of `input` read with `reader`, converted to editor JSON; empty on any failure. A
 // single paragraph is an inline fragment. Pandoc's run waits through ChildWait; when the user cancels
-// it, `cancelled` (when given) is set and the result is empty.
-QByteArray EditorJsonFromPandoc(const QByteArray& input, const char* reader, bool* cancelled = nullptr) {
+// it, `cancelled` (when given) is set and the result is empty. When Pandoc fails, `pandocError` (when
+// given) receives its message, never empty.
+QByteArray EditorJsonFromPandoc(const QByteArray& input, const char* reader, bool* cancelled = nullptr,
+                                QByteArray* pandocError = nullptr) {
   QByteArray pandocJson;
   bool converted = false;
   if (!ChildWait::Instance().Run(QStringLiteral("Pasting"), [&] {
@@ -71,8 +73,11 @@ QByteArray EditorJsonFromPandoc(const QByteArray& input, const char* reader, boo
       *cancelled = true;
     return QByteArray();
   }
-  if (!converted)
+  if (!converted) {
+    if (pandocError)
+      *pandocError = pandocJson.trimmed().isEmpty() ? QByteArrayLiteral("Pandoc failed.") : pandocJson;
     return QByteArray();
+  }
   return InlineIfOneParagraph(ConvertPandocToEditor(pandocJson));
 }
 
@@ -96,6 +101,14 @@ void CopyWith(const QByteArray& answer, QMimeData* (*make)(const QByteArray&)) {
 void PasteIfAny(ClipboardPage& page, const QByteArray& editorJson) {
   if (!editorJson.isEmpty())
     page.Paste(editorJson);
+}
+
+// Pastes `editorJson` when there is some; otherwise tells of Pandoc's failure, when there was one.
+void PasteOrReport(ClipboardPage& page, const QByteArray& editorJson, const QByteArray& pandocError) {
+  if (!editorJson.isEmpty())
+    page.Paste(editorJson);
+  else if (!pandocError.isEmpty())
+    page.ReportPasteFailure(PasteFailureText(pandocError));
 }
 
 }  // namespace
@@ -129,11 +142,17 @@ void ClipboardCopyAsPlainText(ClipboardPage& page) {
 }
 
 void ClipboardPaste(ClipboardPage& page) {
-  PasteIfAny(page, PasteSource(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard)));
+  QByteArray pandocError;
+  const QByteArray editorJson =
+      PasteSource(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard), &pandocError);
+  PasteOrReport(page, editorJson, pandocError);
 }
 
 void ClipboardPasteAsMarkdown(ClipboardPage& page) {
-  PasteIfAny(page, MarkdownPasteSource(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard)));
+  QByteArray pandocError;
+  const QByteArray editorJson =
+      MarkdownPasteSource(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard), &pandocError);
+  PasteOrReport(page, editorJson, pandocError);
 }
 
 void ClipboardPasteAsPlainText(ClipboardPage& page, QClipboard::Mode mode) {
@@ -186,34 +205,45 @@ QMimeData* MakePlainTextMimeData(const QByteArray& editorJson) {
   return data;
 }
 
-QByteArray PasteSource(const QMimeData* data) {
+QByteArray PasteSource(const QMimeData* data, QByteArray* pandocError) {
   if (!data)
     return QByteArray();
   const QByteArray model = data->data(QString::fromLatin1(kModelMimeType));
   if (!model.isEmpty())
     return model;
+  QByteArray htmlError;
   if (data->hasHtml()) {
     const QByteArray html = data->html().toUtf8();
     if (!html.isEmpty()) {
       bool cancelled = false;
-      const QByteArray editorJson = EditorJsonFromPandoc(HtmlPasteFragment(html), "html", &cancelled);
+      const QByteArray editorJson = EditorJsonFromPandoc(HtmlPasteFragment(html), "html", &cancelled, &htmlError);
       if (cancelled)
         return QByteArray();  // the user chose to paste nothing
       if (HasEditorBlocks(editorJson))
         return editorJson;
     }
   }
-  return PlainTextPasteSource(data);
+  const QByteArray text = PlainTextPasteSource(data);
+  if (text.isEmpty() && pandocError && !htmlError.isEmpty())
+    *pandocError = htmlError;
+  return text;
 }
 
-QByteArray MarkdownPasteSource(const QMimeData* data) {
+QByteArray MarkdownPasteSource(const QMimeData* data, QByteArray* pandocError) {
   if (!data || !data->hasText())
     return QByteArray();
   const QByteArray text = data->text().toUtf8();
   if (text.isEmpty())
     return QByteArray();
-  const QByteArray editorJson = EditorJsonFromPandoc(text, "markdown-smart");
+  const QByteArray editorJson = EditorJsonFromPandoc(text, "markdown-smart", nullptr, pandocError);
   return HasEditorBlocks(editorJson) ? editorJson : QByteArray();
+}
+
+QString PasteFailureText(const QByteArray& pandocError) {
+  QString message = QString::fromUtf8(pandocError);
+  while (!message.isEmpty() && message.back().isSpace())
+    message.chop(1);
+  return QStringLiteral("Paste failed.\n\nPandoc Error\n%1").arg(message);
 }
 
 QByteArray PlainTextPasteSource(const QMimeData* data) {

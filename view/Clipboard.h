@@ -14,7 +14,8 @@
 //                              as Plain Text), with LF line ends
 //   text/html                  the HTML fragment between "<!--StartFragment-->" and
 //                              "<!--EndFragment-->" markers (Copy, Cut)
-// A format whose conversion fails is left out. Nothing is shown for any clipboard failure.
+// A format whose conversion fails is left out, silently. A paste that pastes nothing because Pandoc
+// could not read the clipboard's content tells the user why (ClipboardPage::ReportPasteFailure).
 //
 // The commands run on the UI thread; Pandoc runs as a child process that the command waits for. Copy
 // and Cut write their Markdown on a worker thread while they make the HTML. The commands that write
@@ -23,6 +24,7 @@
 // (ClipboardPrepareCopy).
 #include <QByteArray>
 #include <QClipboard>
+#include <QString>
 
 class QMimeData;
 
@@ -40,6 +42,9 @@ public:
   virtual QByteArray Cut() = 0;
   // "paste": inserts the editor JSON at the selection.
   virtual void Paste(const QByteArray& editorJson) = 0;
+  // Tells the user that a paste pasted nothing because a conversion failed; `text` says why. The
+  // default tells nobody.
+  virtual void ReportPasteFailure(const QString& text) { (void)text; }
 };
 
 // --- The commands. The copy commands replace the clipboard's content only when the page answered
@@ -58,9 +63,11 @@ void ClipboardCopyAsPlainText(ClipboardPage& page);
 // The user selected something, so a copy may follow: starts Pandoc's HTML writer for it now
 // (PreparePandocHtml), unless one is waiting already.
 void ClipboardPrepareCopy();
-// Paste: PasteSource of the clipboard, when it gives something.
+// Paste: PasteSource of the clipboard, when it gives something; when it gives nothing because Pandoc
+// failed, ReportPasteFailure with PasteFailureText of Pandoc's message.
 void ClipboardPaste(ClipboardPage& page);
-// Paste as Markdown: MarkdownPasteSource of the clipboard, when it gives something.
+// Paste as Markdown: MarkdownPasteSource of the clipboard, when it gives something; a failure is
+// reported as Paste's.
 void ClipboardPasteAsMarkdown(ClipboardPage& page);
 // Paste as Plain Text: PlainTextPasteSource of the clipboard in `mode` (the X11 primary selection for a
 // middle click; the clipboard without `mode`), when it gives something.
@@ -87,11 +94,16 @@ QMimeData* MakePlainTextMimeData(const QByteArray& editorJson);
 // phrase, a line with or without its line end) is an inline fragment, which merges into the
 // paragraph at the caret; several blocks are pasted as blocks.
 // Pandoc's runs wait through ChildWait: one that the user cancels gives empty (nothing is pasted).
-QByteArray PasteSource(const QMimeData* data);
+// When the result is empty because Pandoc failed on the HTML (and no text stood in for it), `pandocError`
+// (when given) receives Pandoc's message; it is left alone otherwise.
+QByteArray PasteSource(const QMimeData* data, QByteArray* pandocError = nullptr);
 // The editor JSON that Paste as Markdown inserts: the text read by Pandoc's "markdown-smart" reader
 // and converted by PandocToEditor; empty when there is no text, Pandoc fails or the result holds no
-// block.
-QByteArray MarkdownPasteSource(const QMimeData* data);
+// block. When Pandoc failed, `pandocError` (when given) receives its message.
+QByteArray MarkdownPasteSource(const QMimeData* data, QByteArray* pandocError = nullptr);
+// The text that tells the user that a paste failed, with Pandoc's message `pandocError` (UTF-8; its
+// closing white space dropped).
+QString PasteFailureText(const QByteArray& pandocError);
 // The editor JSON that Paste as Plain Text inserts: TextToEditor of the text; empty when there is no
 // text. The model and the HTML are ignored.
 QByteArray PlainTextPasteSource(const QMimeData* data);

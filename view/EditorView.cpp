@@ -444,16 +444,22 @@ bool CEditorView::RestartPage() {
 
 namespace {
 
-// The page functions of the clipboard commands, as calls to the view's page.
+// The page functions of the clipboard commands, as calls to the view's page; a failed paste is told
+// through the view's callback, when it has one.
 class ViewClipboardPage : public ClipboardPage {
 public:
-  explicit ViewClipboardPage(CEditorView* view) : m_view(view) {}
+  ViewClipboardPage(CEditorView* view, CEditorViewCallback* callback) : m_view(view), m_callback(callback) {}
   QByteArray Copy() override { return m_view->Execute("copy"); }
   QByteArray Cut() override { return m_view->Execute("cut"); }
   void Paste(const QByteArray& editorJson) override { m_view->Execute("paste", editorJson); }
+  void ReportPasteFailure(const QString& text) override {
+    if (m_callback)
+      m_callback->ReportFailure(text);
+  }
 
 private:
   CEditorView* m_view;
+  CEditorViewCallback* m_callback;
 };
 
 // The page functions of the dialog-backed commands, as calls to the view's page.
@@ -514,7 +520,7 @@ void CEditorView::RunClipboardCommand(void (*command)(ClipboardPage&)) {
     return;
   ClientHandler::UserInputHold hold(m_handler);
   WaitForKeysToReachPage();
-  ViewClipboardPage page(this);
+  ViewClipboardPage page(this, m_callback);
   command(page);
 }
 
@@ -523,7 +529,7 @@ void CEditorView::OnMiddleClickPaste() {
     return;
   ClientHandler::UserInputHold hold(m_handler);
   WaitForKeysToReachPage();
-  ViewClipboardPage page(this);
+  ViewClipboardPage page(this, m_callback);
   ClipboardPasteAsPlainText(page, QClipboard::Selection);
 }
 

@@ -1,5 +1,5 @@
 // The About and Acknowledgments dialogs: the version text with a version given through the dialog's
-// seam, the keys that close them, and the acknowledgments resource against the bundles' metafiles
+// seam, the keys and buttons that close them, and the acknowledgments resource against the bundles' metafiles
 // (every npm package that esbuild put into the page or a converter script is named with its version).
 #include <QDir>
 #include <QJsonDocument>
@@ -22,6 +22,8 @@ private slots:
   void aboutRunningVersion();
   void aboutClosesWithEnterAndEscape();
   void acknowledgmentsShowsTheResource();
+  void acknowledgmentsCloses_data();
+  void acknowledgmentsCloses();
   void acknowledgmentsNamesEveryBundledPackage();
   void acknowledgmentsNamesTheNativeComponents();
   void icon();
@@ -99,12 +101,44 @@ void TestAbout::acknowledgmentsShowsTheResource() {
   const QFontMetrics metrics(edit->font());
   QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('M')));
   QCOMPARE(metrics.horizontalAdvance(QLatin1Char('.')), metrics.horizontalAdvance(QLatin1Char('W')));
-  // Only the close box closes it: Escape does nothing.
-  QTest::keyClick(edit, Qt::Key_Escape);
-  QCoreApplication::processEvents();
-  QVERIFY(dialog.isVisible());
   dialog.close();
   QTRY_VERIFY(!dialog.isVisible());
+}
+
+void TestAbout::acknowledgmentsCloses_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("Escape in the text") << "escape";
+  QTest::newRow("Enter in the text") << "return";
+  QTest::newRow("Close button") << "button";
+  QTest::newRow("Space on the Close button after Tab") << "tab space";
+}
+
+void TestAbout::acknowledgmentsCloses() {
+  QFETCH(QString, how);
+  CAcknowledgmentsDialog dialog;
+  QSignalSpy finished(&dialog, &QDialog::finished);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  auto* edit = dialog.findChild<QPlainTextEdit*>(QStringLiteral("1009"));
+  auto* close = dialog.findChild<QPushButton*>(QStringLiteral("2"));
+  QVERIFY(edit && close);
+  QCOMPARE(close->text().remove('&'), QStringLiteral("Close"));
+  QVERIFY(close->isDefault());
+  QTRY_COMPARE(QApplication::focusWidget(), edit);
+  if (how == "escape") {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  } else if (how == "return") {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  } else if (how == "button") {
+    QTest::mouseClick(close, Qt::LeftButton);
+  } else {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), close);
+    QTest::keyClick(close, Qt::Key_Space);
+  }
+  QTRY_COMPARE(finished.count(), 1);
+  QVERIFY(!dialog.isVisible());
+  QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 void TestAbout::acknowledgmentsNamesEveryBundledPackage() {

@@ -46,9 +46,11 @@ public:
     calls << QStringLiteral("paste");
     pasted << editorJson;
   }
+  void ReportPasteFailure(const QString& text) override { failures << text; }
   QByteArray answer;
   QStringList calls;
   QList<QByteArray> pasted;
+  QStringList failures;
 };
 
 // Clipboard content with the formats that are not empty.
@@ -111,6 +113,8 @@ private slots:
   void copyFormats();
   void copyAsHtmlAndAsPlainText();
   void withoutPandoc();
+  void failingPandocIsReported_data();
+  void failingPandocIsReported();
   void commandsOnTheClipboard();
   void copyCommandsThatFindNothingKeepTheClipboard();
   void failedConversionLeavesTheClipboardEmpty();
@@ -341,6 +345,63 @@ void TestClipboard::withoutPandoc() {
   const auto browser = Mime(QByteArray(), "<b>b</b>", "b");
   QCOMPARE(PasteSource(browser.get()), QByteArray(R"(["inline",["para",{"level":0},["plain","b"]]])"));
   QCOMPARE(MarkdownPasteSource(browser.get()), QByteArray());
+}
+
+void TestClipboard::failingPandocIsReported_data() {
+  QTest::addColumn<QString>("pandoc");  // the stand-in's script; empty: no Pandoc at all
+  QTest::addColumn<QByteArray>("html");
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<bool>("asMarkdown");
+  QTest::addColumn<QByteArray>("pasted");
+  QTest::addColumn<QString>("failure");  // what the user is told; empty: nothing
+  const QString failing = QStringLiteral("cat > /dev/null\necho 'pandoc: unreadable' >&2\nexit 3\n");
+  const QString silent = QStringLiteral("cat > /dev/null\nexit 3\n");
+  const QString told = QStringLiteral("Paste failed.\n\nPandoc Error\npandoc: unreadable");
+  const QByteArray text = R"(["inline",["para",{"level":0},["plain","b"]]])";
+  QTest::newRow("HTML alone") << failing << QByteArray("<b>b</b>") << QByteArray() << false << QByteArray() << told;
+  QTest::newRow("HTML, Pandoc says nothing")
+      << silent << QByteArray("<b>b</b>") << QByteArray() << false << QByteArray()
+      << QStringLiteral("Paste failed.\n\nPandoc Error\nThe program ended with exit code 3.");
+  QTest::newRow("HTML, no Pandoc") << QString() << QByteArray("<b>b</b>") << QByteArray() << false << QByteArray()
+                                   << QStringLiteral("Paste failed.\n\nPandoc Error\n");
+  QTest::newRow("HTML with text: the text") << failing << QByteArray("<b>b</b>") << QByteArray("b") << false << text
+                                            << QString();
+  QTest::newRow("as Markdown") << failing << QByteArray() << QByteArray("# x") << true << QByteArray() << told;
+  QTest::newRow("as Markdown, nothing to paste") << failing << QByteArray() << QByteArray() << true << QByteArray()
+                                                 << QString();
+}
+
+void TestClipboard::failingPandocIsReported() {
+  QFETCH(QString, pandoc);
+  QFETCH(QByteArray, html);
+  QFETCH(QByteArray, text);
+  QFETCH(bool, asMarkdown);
+  QFETCH(QByteArray, pasted);
+  QFETCH(QString, failure);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  QString program = QStringLiteral("/nonexistent/pandoc");
+  if (!pandoc.isEmpty()) {
+    program = folder.filePath(QStringLiteral("pandoc"));
+    QFile script(program);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n" + pandoc.toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  }
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), program));
+  QGuiApplication::clipboard()->setMimeData(MimeOnClipboard(QByteArray(), html, text));
+  RecordingPage page;
+  (asMarkdown ? ClipboardPasteAsMarkdown : ClipboardPaste)(page);
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), QString()));
+  QCOMPARE(page.pasted, pasted.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{pasted});
+  if (failure.endsWith(QLatin1Char('\n'))) {  // the reason is the system's words
+    QCOMPARE(page.failures.size(), 1);
+    QVERIFY2(page.failures[0].startsWith(failure) && page.failures[0].size() > failure.size(),
+             qPrintable(page.failures[0]));
+  } else {
+    QCOMPARE(page.failures, failure.isEmpty() ? QStringList() : QStringList{failure});
+  }
 }
 
 void TestClipboard::commandsOnTheClipboard() {

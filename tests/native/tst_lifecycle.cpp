@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QImage>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -296,6 +297,8 @@ private slots:
   void querySaveChanges_data();
   void querySaveChanges();
   void openAndSaveAsDialogs();
+  void imagesResolveFromTheFolderOfSaveAs_data();
+  void imagesResolveFromTheFolderOfSaveAs();
   void recentListAcrossWindows();
   void recentListMergedFromTwoWindows();
   void closedWindowLeavesTheOtherItsProgress();
@@ -822,8 +825,8 @@ void TestLifecycle::openAndSaveAsDialogs() {
   QCOMPARE(Frame()->Document().Path(), path);
   QCOMPARE(int(View()->IsModified()), 0);
 
-  // Save As keeps the export and the base URL; the document takes the new path and tops the list.
-  const QString base = BaseUrl();
+  // Save As keeps the export; the document takes the new path, tops the list, and its relative paths
+  // resolve from the new file.
   const QString copy = m_dir.filePath(QStringLiteral("chosen copy.markdown"));
   m_dialogs.calls.clear();
   m_dialogs.saveAnswers = QStringList{copy};
@@ -834,7 +837,7 @@ void TestLifecycle::openAndSaveAsDialogs() {
   QCOMPARE(Frame()->Title(), copy + QStringLiteral(" - Orvel"));
   QCOMPARE(Frame()->Document().RecentDocuments().At(0), copy);
   QVERIFY(Frame()->m_exportKind == ExportKind::HtmlPage);
-  QCOMPARE(BaseUrl(), base);
+  QCOMPARE(BaseUrl(), MakeDocumentUrl(copy).toString(QUrl::FullyEncoded));
   QVERIFY(QFileInfo::exists(copy));
 
   // Save on an untitled document is Save As; cancelling it changes nothing.
@@ -846,6 +849,52 @@ void TestLifecycle::openAndSaveAsDialogs() {
   QVERIFY(Frame()->Document().Path().isEmpty());
   QCOMPARE(int(View()->IsModified()), 1);
   QVERIFY(Frame()->m_exportKind == ExportKind::None);
+}
+
+void TestLifecycle::imagesResolveFromTheFolderOfSaveAs_data() {
+  QTest::addColumn<QString>("before");
+  QTest::newRow("new document") << "new";
+  QTest::newRow("document opened in another folder") << "opened";
+  QTest::newRow("document imported from another folder") << "imported";
+}
+
+void TestLifecycle::imagesResolveFromTheFolderOfSaveAs() {
+  // Both folders hold a "pic.png", told apart by their widths.
+  QFETCH(QString, before);
+  const QString other = m_dir.filePath(QStringLiteral("elsewhere"));
+  const QString chosen = m_dir.filePath(QStringLiteral("saved here"));
+  QVERIFY(QDir().mkpath(other) && QDir().mkpath(chosen));
+  for (const auto& [folder, width] : {std::pair{other, 3}, std::pair{chosen, 7}}) {
+    QImage image(width, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(folder + QStringLiteral("/pic.png")));
+  }
+  if (before == "opened") {
+    QVERIFY(Write(other + QStringLiteral("/doc.md"), "Text.\n"));
+    QVERIFY(Frame()->Document().Open(other + QStringLiteral("/doc.md")));
+  } else if (before == "imported") {
+    QVERIFY(Write(other + QStringLiteral("/doc.md"), "Text.\n"));
+    QVERIFY(Frame()->Document().Open(other + QStringLiteral("/doc.md")));
+    QVERIFY(Write(other + QStringLiteral("/page.html"), "<p>Imported.</p>\n"));
+    m_dialogs.openAnswers = QStringList{other + QStringLiteral("/page.html")};
+    Frame()->OnCommand(ID_FILE_IMPORT_HTML);
+    QVERIFY(Frame()->Document().Path().isEmpty());
+  }
+  const QString path = chosen + QStringLiteral("/doc.md");
+  m_dialogs.saveAnswers = QStringList{path};
+  QVERIFY(Frame()->Document().SaveAs());
+  QCOMPARE(Frame()->Document().Path(), path);
+
+  // Insert Image's page call with a path relative to the new folder: the image comes from there.
+  View()->Execute("insertImage", "pic.png");
+  const QString expected = QUrl::fromLocalFile(chosen + QStringLiteral("/pic.png")).toString(QUrl::FullyEncoded);
+  const QString probe = QStringLiteral(
+      "var i = document.querySelector('.ImageBorder img');"
+      " i && i.complete ? i.naturalWidth + ' ' + i.src : ''");
+  QTRY_COMPARE(RunJs(View()->Page(), probe).toString(), QStringLiteral("7 ") + expected);
+  // The file keeps the relative path.
+  Frame()->OnCommand(ID_FILE_SAVE);
+  QVERIFY2(Read(path).contains("](pic.png)"), Read(path).constData());
 }
 
 // --- The recent-document list ---

@@ -3,6 +3,7 @@
 // full screen, the toolbar switch, new windows and closing.
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QMenu>
 #include <QMenuBar>
@@ -74,6 +75,8 @@ private slots:
   void punctuationKeysFromTheKeyboard();
   void altAndSuperKeysTypeNothing();
   void clipboardCommandsKeepTheKeyOrder();
+  void pasteThatPandocCannotReadIsReported_data();
+  void pasteThatPandocCannotReadIsReported();
   void searchBarTakesNoAccelerator();
   void commandsRouteFrameThenViewThenSearchBar();
   void menuBarIsTheCommandTable();
@@ -143,7 +146,7 @@ void TestMainFrame::acceleratorsReachTheirCommands_data() {
   QTest::addColumn<int>("key");
   QTest::addColumn<int>("modifiers");
   QTest::addColumn<int>("command");
-  const int C = Qt::ControlModifier, S = Qt::ShiftModifier, A = Qt::AltModifier;
+  const int C = Qt::ControlModifier, S = Qt::ShiftModifier, A = Qt::AltModifier, K = Qt::KeypadModifier;
   const struct {
     const char* name;
     int key;
@@ -193,8 +196,14 @@ void TestMainFrame::acceleratorsReachTheirCommands_data() {
       {"Ctrl+Shift+I", Qt::Key_I, C | S, ID_INSERT_IMAGE},
       {"Ctrl+Shift+R", Qt::Key_R, C | S, ID_INSERT_CITATION},
       {"Ctrl+=", Qt::Key_Equal, C, ID_VIEW_ZOOM_IN},
+      // Shift+= arrives as Shift++; "+" may also be a key of its own, or the keypad's.
+      {"Ctrl+Shift+=", Qt::Key_Plus, C | S, ID_VIEW_ZOOM_IN},
+      {"Ctrl++", Qt::Key_Plus, C, ID_VIEW_ZOOM_IN},
+      {"Ctrl+keypad +", Qt::Key_Plus, C | K, ID_VIEW_ZOOM_IN},
       {"Ctrl+-", Qt::Key_Minus, C, ID_VIEW_ZOOM_OUT},
+      {"Ctrl+keypad -", Qt::Key_Minus, C | K, ID_VIEW_ZOOM_OUT},
       {"Ctrl+0", Qt::Key_0, C, ID_VIEW_DEFAULT_ZOOM},
+      {"Ctrl+keypad 0", Qt::Key_0, C | K, ID_VIEW_DEFAULT_ZOOM},
       {"Ctrl+Shift+Space", Qt::Key_Space, C | S, ID_INSERT_NONBREAKING_SPACE},
       {"Alt+Enter", Qt::Key_Return, A, ID_EDIT_SELECTED},
       {"Ctrl+Alt+Shift+E", Qt::Key_E, C | A | S, ID_FILE_REPEAT_EXPORT},
@@ -251,7 +260,12 @@ void TestMainFrame::punctuationKeysFromTheKeyboard_data() {
   QTest::newRow("Ctrl+]") << "ctrl+bracketright" << ID_MOVE_PARAGRAPH_INDENT;
   QTest::newRow("Ctrl+[") << "ctrl+bracketleft" << ID_MOVE_PARAGRAPH_UNINDENT;
   QTest::newRow("Ctrl+=") << "ctrl+equal" << ID_VIEW_ZOOM_IN;
+  QTest::newRow("Ctrl++ (Shift+=)") << "ctrl+plus" << ID_VIEW_ZOOM_IN;
+  QTest::newRow("Ctrl+Shift+=") << "ctrl+shift+equal" << ID_VIEW_ZOOM_IN;
+  QTest::newRow("Ctrl+keypad +") << "ctrl+KP_Add" << ID_VIEW_ZOOM_IN;
   QTest::newRow("Ctrl+-") << "ctrl+minus" << ID_VIEW_ZOOM_OUT;
+  QTest::newRow("Ctrl+keypad -") << "ctrl+KP_Subtract" << ID_VIEW_ZOOM_OUT;
+  QTest::newRow("Ctrl+0") << "ctrl+0" << ID_VIEW_DEFAULT_ZOOM;
   QTest::newRow("Ctrl+Shift+Z") << "ctrl+shift+z" << ID_EDIT_REDO;
   QTest::newRow("Ctrl+Enter") << "ctrl+Return" << ID_EDIT_FOLLOW_LINK;
 }
@@ -635,6 +649,56 @@ void TestMainFrame::selectingStartsTheHtmlWriterForACopy() {
   QCOMPARE(runs().count(QLatin1Char('\n')), 1);
 
   QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), QString()));
+  m_frame->View()->SetModified(false);
+  m_frame->Document().New();
+}
+
+void TestMainFrame::pasteThatPandocCannotReadIsReported_data() {
+  QTest::addColumn<int>("command");
+  QTest::addColumn<QString>("html");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("pasted");  // the document afterwards; empty: nothing pasted, the user told why
+  QTest::newRow("Paste of HTML alone") << ID_EDIT_PASTE << "<p><b>bold</b></p>" << "" << "";
+  QTest::newRow("Paste of HTML with text beside it") << ID_EDIT_PASTE << "<p><b>bold</b></p>" << "bold" << "bold";
+  QTest::newRow("Paste as Markdown") << ID_EDIT_PASTE_AS_MARKDOWN << "" << "# Title" << "";
+}
+
+// A Pandoc that cannot read what is pasted (it exits with code 3): the paste tells the user that it
+// failed, with Pandoc's message, unless the text beside the HTML could be pasted instead.
+void TestMainFrame::pasteThatPandocCannotReadIsReported() {
+  QFETCH(int, command);
+  QFETCH(QString, html);
+  QFETCH(QString, text);
+  QFETCH(QString, pasted);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString pandoc = folder.filePath(QStringLiteral("pandoc"));
+  QFile script(pandoc);
+  QVERIFY(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\ncat > /dev/null\necho 'pandoc: cannot read this input' >&2\nexit 3\n");
+  script.close();
+  QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), pandoc));
+  auto* data = new QMimeData;
+  if (!html.isEmpty())
+    data->setHtml(html);
+  if (!text.isEmpty())
+    data->setText(text);
+  QGuiApplication::clipboard()->setMimeData(data);
+
+  m_frame->Document().New();
+  m_boxes.shown.clear();
+  m_boxes.icons.clear();
+  m_frame->OnCommand(command);
+  QVERIFY(Settings::WriteString(QStringLiteral("PandocPath"), QString()));
+  QCOMPARE(DocumentText(), pasted);
+  if (pasted.isEmpty()) {
+    QCOMPARE(m_boxes.shown,
+             QStringList{QStringLiteral("Error: Paste failed.\n\nPandoc Error\npandoc: cannot read this input")});
+    QCOMPARE(m_boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+  } else {
+    QCOMPARE(m_boxes.shown, QStringList{});
+  }
   m_frame->View()->SetModified(false);
   m_frame->Document().New();
 }
