@@ -11,7 +11,7 @@
 import { Immutable, assert, Block, BlockTraits, Point, Range, Span, getBlock, getSpan, isTableType } from "./model.js";
 import { fromModel, toModel } from "./editorJson.js";
 import { copyBlocks, copySpans, indexForNewNote, insertPlainBeforeFinal, isBlockEmpty, normalizeSpans, splitSpans } from "./operations.js";
-import { removableRange, removeAndJoin } from "./deletion.js";
+import { dropUnreferencedNotes, removableRange, removeAndJoin, removeAndJoinKeepingNotes, selectedReferences } from "./deletion.js";
 import { blockEndPoint, caretOutOfLabel, endOffset, isHiddenUrl, isLinkWithAddress, settleBlock } from "./editing.js";
 import editorToText from "../../convert/scripts/EditorToText.js";
 
@@ -438,9 +438,16 @@ export function pasteImpl(state, text) {
     doc[0] = "text";
   }
   var fragment = toModel(doc);
+  // The notes of the references that the selection held go only when the pasted content does not
+  // name them again (a paste over the same text, say).
+  var replaced = selectedReferences(state);
   if (!state.selection.collapsed) {
-    state = removeAndJoin(state);
+    state = removeAndJoinKeepingNotes(state);
   }
+  return dropUnreferencedNotes(pasteAtSelection(state, fragment, inline), replaced);
+}
+
+function pasteAtSelection(state, fragment, inline) {
   state = caretOutOfLabel(state);
   var b = state.selection.start.block;
   var kind = getBlock(state.blocks, b).Type;

@@ -461,8 +461,14 @@ function dropNotesOfRemovedReferences(blocks, S, E, state) {
   return dropUnreferencedNotes(state, referencesWithin(blocks, S, E));
 }
 
+// The labels of the references that lie wholly inside the state's selection.
+export function selectedReferences(state) {
+  var selection = state.selection;
+  return selection.collapsed ? [] : referencesWithin(state.blocks, selection.start, selection.end);
+}
+
 // Drops the note of each label that no reference names any more (see above).
-function dropUnreferencedNotes(state, labels) {
+export function dropUnreferencedNotes(state, labels) {
   var done = {};
   while (labels.length > 0) {
     var label = labels.shift();

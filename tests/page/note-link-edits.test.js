@@ -318,3 +318,16 @@ test("a cut note comes back with a reference, never as body text", () => {
     assert.equal(run(noted, [selection, "cut", caret, "paste"]).markdown, markdown);
   }
 });
+
+test("a paste over a note's reference keeps the note when the pasted text names it again", () => {
+  const doc = 'Plain "^Word" ref"1" " after.|" / Note ref"1" "The note text."';
+  const cases = [
+    // [keys, saved Markdown]
+    [["copy+paste"], "Word[^1] after.\n\n[^1]: The note text.\n"],
+    [[{ key: "paste", args: ['["inline",["para",{"level":0},["plain","x"],["noteref","1"]]]'] }], "x[^1]\n\n[^1]: The note text.\n"],
+    [[{ key: "paste", args: ['["inline",["para",{"level":0},["plain","x"]]]'] }], "x\n"],
+  ];
+  for (const [keys, markdown] of cases) {
+    assert.equal(run(doc, keys).markdown, markdown, JSON.stringify(keys));
+  }
+});
