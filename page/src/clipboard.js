@@ -10,8 +10,8 @@
 // getSelectedText and getSelectedHyperlink.
 import { Immutable, assert, Block, BlockTraits, Point, Range, Span, getBlock, getSpan, isTableType } from "./model.js";
 import { fromModel, toModel } from "./editorJson.js";
-import { copyBlocks, copySpans, insertPlainBeforeFinal, isBlockEmpty, normalizeSpans, splitSpans } from "./operations.js";
-import { removableRange, removeAndJoin } from "./deletion.js";
+import { copyBlocks, copySpans, indexForNewNote, insertPlainBeforeFinal, isBlockEmpty, normalizeSpans, splitSpans } from "./operations.js";
+import { dropUnreferencedNotes, removableRange, removeAndJoin, removeAndJoinKeepingNotes, selectedReferences } from "./deletion.js";
 import { blockEndPoint, caretOutOfLabel, endOffset, isHiddenUrl, isLinkWithAddress, settleBlock } from "./editing.js";
 import editorToText from "../../convert/scripts/EditorToText.js";
 
@@ -167,8 +167,22 @@ function cutSelection(state) {
   return removable.collapsed ? null : removable;
 }
 
+// The blocks outside the range's blocks that a removal took along: the notes whose last reference
+// the range held, with their further blocks, in document order.
+function blocksTakenAlong(before, after, range) {
+  var kept = {};
+  after.forEach(function (block) {
+    kept["$" + block.Key] = true;
+  });
+  return before.filter(function (block, b) {
+    return (b < range.start.block || b > range.end.block) && kept["$" + block.Key] !== true;
+  });
+}
+
 // {answer, state}: the cut content as editor JSON text and the state without it; a null answer and
-// the same state when there is nothing to cut.
+// the same state when there is nothing to cut. The notes that leave with their last reference go
+// into the answer after the cut content (after an inline fragment's paragraph as well), so that a
+// paste gives them back with their references.
 export function cutImpl(state) {
   var selection = cutSelection(state);
   if (selection === null) {
@@ -179,7 +193,12 @@ export function cutImpl(state) {
   if (answer === null) {
     return { answer: null, state: state };
   }
-  return { answer: answer, state: removeAndJoin(narrowed) };
+  var removed = removeAndJoin(narrowed);
+  var notes = blocksTakenAlong(state.blocks, removed.blocks, selection);
+  if (notes.size > 0) {
+    answer = JSON.stringify(JSON.parse(answer).concat(fromModel(notes).slice(1)));
+  }
+  return { answer: answer, state: removed };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,6 +231,11 @@ function pastePoint(state) {
   return caret;
 }
 
+// Whether span s starts a link: a link's text or a bare address.
+function startsLink(spans, s) {
+  return s < spans.size && (spans.get(s).Type === "LinkText" || spans.get(s).Type === "Url");
+}
+
 // Kinds that typed text does not continue at their end: atoms, labels and addresses.
 var closedKinds = { Citation: true, Break: true, NoteRef: true, Url: true };
 
@@ -233,7 +257,11 @@ function insertSpans(state, spans) {
   var all = settledBlock.Spans;
   var s = result.span;
   var offset = result.offset;
-  if (offset === endOffset(all.get(s)) && isLinkWithAddress(all, s)) {
+  if (offset === endOffset(all.get(s)) && isLinkWithAddress(all, s) && startsLink(all, s + 2)) {
+    // New spans that end with a link right before another link (no text stands between the two):
+    // the caret stays at the end of the new link's text, so that what is typed next continues the
+    // pasted text and never joins the link that follows.
+  } else if (offset === endOffset(all.get(s)) && isLinkWithAddress(all, s)) {
     // New spans that end with a link leave the caret after its address, in plain text, so that what
     // is typed next does not join the link: a plain span is made there when none follows.
     s += 2;
@@ -346,6 +374,13 @@ function isEmptyPart(spans) {
   return textLength(spans) === 0;
 }
 
+// Whether a fragment's first block may run on in block `into`, losing its own kind and level: a
+// plain paragraph, whose kind says nothing, or a block of the same kind and level as `into`. Any
+// other block (a heading, an item of another list, a note, an image, code) keeps its kind.
+function joinsText(block, into) {
+  return block !== undefined && (block.Type === "Plain" || (block.Type === into.Type && block.Level === into.Level && !BlockTraits[block.Type].Verbatim));
+}
+
 // Inserts a fragment's blocks at the caret: the caret's block is split there, the fragment goes
 // between its two parts (before the block at its very start, in its place when it is empty), and
 // the caret goes to the end of the last inserted block.
@@ -366,7 +401,14 @@ function insertBlocks(state, fragment) {
     .toArray();
   var items;
   var firstInserted;
-  if (!isEmptyPart(before)) {
+  if (!isEmptyPart(before) && !isEmptyPart(after) && joinsText(fragment.first(), block)) {
+    // Inside a block's text, the fragment's first block runs on from the text before the caret, and
+    // its end (every block of a fragment ends where its paragraph ends) splits the block: the text
+    // after the caret follows the fragment as a block of its own.
+    items = [settled(block, before.concat(fragment.first().Spans))].concat(inserted.slice(1));
+    items.push(settled(Block(block.Type, block.Level, null, block.RTL, block.Attributes), after));
+    firstInserted = b;
+  } else if (!isEmptyPart(before)) {
     items = [settled(block, before)].concat(inserted);
     if (!isEmptyPart(after)) {
       items.push(settled(Block(block.Type, block.Level, null, block.RTL, block.Attributes), after));
@@ -396,9 +438,16 @@ export function pasteImpl(state, text) {
     doc[0] = "text";
   }
   var fragment = toModel(doc);
+  // The notes of the references that the selection held go only when the pasted content does not
+  // name them again (a paste over the same text, say).
+  var replaced = selectedReferences(state);
   if (!state.selection.collapsed) {
-    state = removeAndJoin(state);
+    state = removeAndJoinKeepingNotes(state);
   }
+  return dropUnreferencedNotes(pasteAtSelection(state, fragment, inline), replaced);
+}
+
+function pasteAtSelection(state, fragment, inline) {
   state = caretOutOfLabel(state);
   var b = state.selection.start.block;
   var kind = getBlock(state.blocks, b).Type;
@@ -416,11 +465,63 @@ export function pasteImpl(state, text) {
   fragment = fragment.map(function (block) {
     return isTableType(block.Type) ? Block("Plain", 0, block.Spans, block.RTL) : block;
   });
-  if (inline || isTableType(kind)) {
+  if (isTableType(kind)) {
     assert(fragment.size > 0, "ERR062");
     return insertSpans(state, fragment.first().Spans);
   }
-  return insertBlocks(state, relabelNotes(state.blocks, fragment));
+  fragment = relabelNotes(state.blocks, fragment);
+  if (inline) {
+    assert(fragment.size > 0, "ERR062");
+    return insertNotes(insertSpans(state, fragment.first().Spans), fragment.rest());
+  }
+  return insertBlocks(referenceNotes(state, fragment), fragment);
+}
+
+// An inline fragment's further blocks (the notes that a cut took along with their references) go
+// where a new note for the caret's block goes; the caret stays.
+function insertNotes(state, blocks) {
+  if (blocks.size === 0) {
+    return state;
+  }
+  var index = indexForNewNote(state.blocks, state.selection.start.block);
+  var notes = blocks
+    .map(function (f) {
+      return settled(Block(f.Type, clampLevel(f.Type, f.Level), null, f.RTL, f.Attributes), f.Spans);
+    })
+    .toArray();
+  return state.set("blocks", state.blocks.splice.apply(state.blocks, [index, 0].concat(notes)));
+}
+
+// The fragment's notes that no reference names, neither in the fragment nor in the document, get a
+// reference at the caret (a note without a reference is saved as body text): the caret goes after
+// the references, or stays before them at the very start of a block, where the fragment goes before
+// the block.
+function referenceNotes(state, fragment) {
+  var referenced = {};
+  var count = function (block) {
+    block.Spans.forEach(function (span, s) {
+      if (span.Type === "NoteRef" && !(s === 0 && block.Type === "Note")) {
+        referenced["$" + trimmedLabel(span)] = true;
+      }
+    });
+  };
+  state.blocks.forEach(count);
+  fragment.forEach(count);
+  var references = [];
+  fragment.forEach(function (block) {
+    var label = noteLabel(block);
+    if (label !== null && referenced["$" + label] !== true) {
+      referenced["$" + label] = true;
+      references.push(Span("NoteRef", label));
+    }
+  });
+  if (references.length === 0) {
+    return state;
+  }
+  var caret = pastePoint(state);
+  var atStart = caret.span === 0 && caret.offset === 0 && !isBlockEmpty(state, caret.block);
+  var next = insertSpans(state, List(references));
+  return atStart ? next.set("selection", Range(Point(caret.block, 0, 0))) : next;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -210,8 +210,19 @@ function evenOutTables(blocks, F, caret) {
 
 // Removes the selected content and joins what remains; the result's selection is a caret. Callers
 // pass a selection that is not collapsed, or a caret on an image or a citation; any other caret
-// removes nothing.
+// removes nothing. A note whose last reference the removal takes goes with it, as one step (see
+// dropNotesOfRemovedReferences).
 export function removeAndJoin(state) {
+  return removeSelection(state, true);
+}
+
+// removeAndJoin for content that is moved, not deleted: the notes of the references it takes stay,
+// for the references that are put back elsewhere (a selection moved into a new note).
+export function removeAndJoinKeepingNotes(state) {
+  return removeSelection(state, false);
+}
+
+function removeSelection(state, dropsNotes) {
   var blocks = state.blocks;
   var selection = state.selection;
   var S = selection.start;
@@ -267,7 +278,8 @@ export function removeAndJoin(state) {
   } else {
     removed = removeAcrossTable(state, S, E);
   }
-  return dropReferencesToRemovedNotes(blocks, S, E, removed);
+  removed = dropReferencesToRemovedNotes(blocks, S, E, removed);
+  return dropsNotes ? dropNotesOfRemovedReferences(blocks, S, E, removed) : removed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -423,6 +435,59 @@ function dropReferencesToRemovedNotes(blocks, S, E, state) {
   return result === state.blocks ? state : state.set("blocks", result).set("selection", Range(caret));
 }
 
+// The labels of the references (note references and link labels, not a note's own label) that lie
+// wholly between S and E (S before E) in `blocks`.
+function referencesWithin(blocks, S, E) {
+  var labels = [];
+  for (var b = S.block; b <= E.block; b++) {
+    var block = blocks.get(b);
+    block.Spans.forEach(function (span, s) {
+      if (span.Type !== "NoteRef" || (s === 0 && block.Type === "Note")) {
+        return;
+      }
+      if (comparePoints(S, Point(b, s, 0)) <= 0 && comparePoints(Point(b, s, span.Text.length), E) <= 0) {
+        labels.push(span.Text);
+      }
+    });
+  }
+  return labels;
+}
+
+// After a removal of S to E from `blocks`: a note whose last reference went with the removal names
+// nothing any more, and goes too, with its further blocks (the writer would save its text as body
+// text, and no reader would see it as a note). So does a note whose last reference stood in a note
+// that went that way. A note holding the caret stays. The caret keeps its place in the text.
+function dropNotesOfRemovedReferences(blocks, S, E, state) {
+  return dropUnreferencedNotes(state, referencesWithin(blocks, S, E));
+}
+
+// The labels of the references that lie wholly inside the state's selection.
+export function selectedReferences(state) {
+  var selection = state.selection;
+  return selection.collapsed ? [] : referencesWithin(state.blocks, selection.start, selection.end);
+}
+
+// Drops the note of each label that no reference names any more (see above).
+export function dropUnreferencedNotes(state, labels) {
+  var done = {};
+  while (labels.length > 0) {
+    var label = labels.shift();
+    if (done["$" + label] === true) {
+      continue;
+    }
+    done["$" + label] = true;
+    if (isReferenced(state.blocks, label)) {
+      continue;
+    }
+    var dropped = dropNote(state, label, state.selection.start.block);
+    if (dropped !== null) {
+      state = dropped.state;
+      labels = labels.concat(referencesWithin(dropped.blocks, Point(0, 0, 0), blockEndPoint(dropped.blocks, dropped.blocks.size - 1)));
+    }
+  }
+  return state;
+}
+
 // Joins blocks first to last into block first, which keeps its kind, level, direction and
 // attributes; an empty block first is removed instead (the next block keeps its own kind). The
 // caret stands where block first used to end.
@@ -500,7 +565,7 @@ function isReferenced(blocks, label) {
 
 // Removes the reference at span t of block b and, when no reference names its label any more, the
 // first note with that label together with its further blocks, unless the reference stood in that
-// note. The caret stays at `caret` (a point of block b), or where the reference stood when it stood
+// note (and so on for the notes whose last reference stood in that note). The caret stays at `caret` (a point of block b), or where the reference stood when it stood
 // in the reference.
 function removeReference(state, b, t, caret) {
   var block = getBlock(state.blocks, b);
@@ -510,31 +575,37 @@ function removeReference(state, b, t, caret) {
   var label = block.Spans.get(t).Text;
   var edit = new SpanEdit(block.Spans, caret.span, caret.span === t ? 0 : caret.offset);
   edit.remove(t, 1);
-  state = edit.apply(state, b);
+  return dropUnreferencedNotes(edit.apply(state, b), [label]);
+}
+
+// Removes the first note with the label, together with its further blocks, unless block b (the
+// caret's) is one of them: {state, blocks: the removed blocks}, or null when nothing goes. The caret
+// keeps its place in the text.
+function dropNote(state, label, b) {
   var blocks = state.blocks;
-  if (isReferenced(blocks, label)) {
-    return state;
-  }
   var first = blocks.findIndex(function (note) {
     return note.Type === "Note" && note.Spans.first().Type === "NoteRef" && note.Spans.first().Text === label;
   });
   if (first === -1) {
-    return state;
+    return null;
   }
   var end = first + 1;
   while (end < blocks.size && isInNote(blocks.get(end), blocks.get(first).Level)) {
     end++;
   }
   if (b >= first && b < end) {
-    return state;
+    return null;
   }
   // A note between two tables leaves an empty paragraph, so the tables never become one.
   var between = first > 0 && isTableType(blocks.get(first - 1).Type) && isTableType(blocks.get(end).Type);
-  caret = state.selection.start;
-  var shift = b > first ? end - first - (between ? 1 : 0) : 0;
-  return state
-    .set("blocks", spliceList(blocks, first, end - first, between ? [Block("Plain", 0)] : []))
-    .set("selection", Range(Point(caret.block - shift, caret.span, caret.offset)));
+  var caret = state.selection.start;
+  var shift = caret.block > first ? end - first - (between ? 1 : 0) : 0;
+  return {
+    state: state
+      .set("blocks", spliceList(blocks, first, end - first, between ? [Block("Plain", 0)] : []))
+      .set("selection", Range(Point(caret.block - shift, caret.span, caret.offset))),
+    blocks: blocks.slice(first, end),
+  };
 }
 
 // Backspace inside a block: the character before the caret goes (see deleteBackward).

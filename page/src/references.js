@@ -20,7 +20,7 @@ import {
   isBlockEmpty,
   splitSpans,
 } from "./operations.js";
-import { removableRange, removeAndJoin } from "./deletion.js";
+import { removableRange, removeAndJoin, removeAndJoinKeepingNotes } from "./deletion.js";
 import { blockEndPoint, caretOutOfLabel, emptyPlain, insertBlock, settleBlock, withCaret } from "./editing.js";
 import { runCommand } from "./editor.js";
 import { findHeading } from "./links.js";
@@ -159,7 +159,7 @@ export function insertFootnoteImpl(state) {
   var gathered = null;
   if (!state.selection.collapsed) {
     gathered = gatherSelectedSpans(state);
-    state = insertPlainBeforeFinal(removeAndJoin(state));
+    state = insertPlainBeforeFinal(removeAndJoinKeepingNotes(state));
   }
   state = caretOutOfLabel(state);
   var caret = state.selection.start;

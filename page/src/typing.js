@@ -17,15 +17,16 @@ import { currentSettings, fenceImpl } from "./autoformat.js";
 // Typing
 
 // The kind that text typed over a selection takes: the kind of the span where the selection began,
-// except that text never becomes a citation key, a line break or an image source, and a selection
-// that begins at the end of a note's label is text after the label.
+// except that text never becomes a citation key, a line break or an image source, a selection
+// that begins at the end of a note's label is text after the label, and one that begins at the start
+// of a label and reaches past it takes the label whole (text typed over a label alone renames it).
 function kindForTyping(blocks, point) {
   var block = getBlock(blocks, point.block);
   if (block.Type === "Image") {
     return "Plain";
   }
   var span = getSpan(block, point.span);
-  if (span.Type === "NoteRef" && span.Text !== "" && point.offset === span.Text.length) {
+  if (span.Type === "NoteRef" && span.Text !== "" && (point.offset === span.Text.length || point.offset === 0)) {
     return "Plain";
   }
   return span.Type === "Citation" || span.Type === "Break" ? "Plain" : span.Type;

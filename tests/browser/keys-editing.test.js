@@ -592,3 +592,84 @@ test("typing after a paste continues the pasted text", async () => {
   await page.evaluate((json) => window.paste(json), word);
   await press("Z", 'Plain "a StartZ" strong"bold"', { type: true });
 });
+
+// Selections made with the keys that take a note's only reference, typed over, deleted or cut: the
+// note goes with the reference, one undo step gives both back; a reference left keeps the note.
+test("a note goes with its last reference", async () => {
+  const note = 'Note ref"1" "The note text."';
+  const cut = async () => page.evaluate(() => window.cut());
+  const intoNote = ["ArrowRight", "ArrowRight", "Shift+ArrowDown", "Shift+ArrowRight", "Shift+ArrowRight", "Shift+ArrowRight"];
+  const reference = ["ArrowRight", "ArrowRight", "ArrowRight", "ArrowRight", "Shift+ArrowRight"];
+  // [document, keys from the document's start, the action, document after]
+  const cases = [
+    [`Plain "Word" ref"1" " after." / ${note}`, intoNote, "q", 'Plain "Woq"'],
+    [`Plain "Word" ref"1" " after." / ${note}`, intoNote, "Delete", 'Plain "Wo"'],
+    [`Plain "Word" ref"1" " after." / ${note} / Plain1 "Its second paragraph."`, intoNote, "Backspace", 'Plain "Wo"'],
+    [`Bulleted "Word" ref"1" " after." / Note2 ref"1" "The note text."`, intoNote, cut, 'Bulleted "Wo"'],
+    [`Plain "Word" ref"1" " after." / ${note}`, reference, "q", 'Plain "Wordq after."'],
+    [`Plain "Word" ref"1" " after." / ${note}`, reference, "Backspace", 'Plain "Word after."'],
+    [`Plain "Word" ref"1" " after." / ${note}`, reference, "Delete", 'Plain "Word after."'],
+    [`Plain "Word" ref"1" " after." / ${note}`, reference, cut, 'Plain "Word after."'],
+    [`Plain "Word" ref"1" ref"2" " after." / ${note} / Note ref"2" "Two."`, reference, "Backspace", 'Plain "Word" ref"2" " after." / Note ref"2" "Two."'],
+    // Another reference to the note is left: the note stays.
+    [`Plain "Word" ref"1" " after" ref"1" "." / ${note}`, reference, "Backspace", `Plain "Word after" ref"1" "." / ${note}`],
+    [`Plain "Word" ref"1" " after." / ${note} / Plain "Again" ref"1" "."`, intoNote, "q", `Plain "Woq" / ${note} / Plain "Again" ref"1" "."`],
+  ];
+  for (const [fixture, keys, action, expected] of cases) {
+    await load(page, fixture);
+    await putCaret(page, 0, 0, 0);
+    for (const key of keys) await press(key, null);
+    const label = `${fixture} ${keys.join(" ")}`;
+    if (typeof action === "function") {
+      const depth = await undoDepth();
+      await action();
+      assert.deepEqual(await screenMismatches(), [], label);
+      assert.equal(await readDocument(page), expected, label);
+      await page.evaluate(() => window.undo());
+      assert.equal(await readDocument(page), fixture, `${label}: undo`);
+      assert.equal(await undoDepth(), depth, `${label}: undo`);
+    } else {
+      await press(action, expected, { type: action.length === 1 });
+    }
+  }
+});
+
+// A part of a link copied and pasted right before a link, then typed on: the typed text continues
+// the pasted text, never the link after it. A copied paragraph end pasted inside a word splits the
+// paragraph once.
+test("typing after a part of a link pasted before a link, and a pasted paragraph end", async () => {
+  const copyFrom = async (anchor, focus) => {
+    await putCaret(page, ...anchor, focus);
+    return page.evaluate(() => window.copy());
+  };
+  const cases = [
+    // [document, the part copied [anchor, focus], where the caret goes [block, span, offset], document after typing XY]
+    ['Plain "Start see " link"link" url"http://a.b" " end"', [[0, 1, 1], [0, 1, 3]], [0, 0, 10],
+      'Plain "Start see " link"inXY" url"http://a.b" link"link" url"http://a.b" " end"'],
+    ['Plain "Start see " link"link" ref"r" " end" / Note ref"r" url"http://a.b"', [[0, 1, 1], [0, 1, 3]], [0, 0, 10],
+      'Plain "Start see " link"inXY" url"http://a.b" link"link" ref"r" " end" / Note ref"r" url"http://a.b"'],
+    ['Plain "Start " link"one" url"http://c.d" link"link" url"http://a.b" " end"', [[0, 3, 1], [0, 3, 3]], [0, 1, 3],
+      'Plain "Start " link"one" url"http://c.d" link"inXY" url"http://a.b" link"link" url"http://a.b" " end"'],
+  ];
+  for (const [fixture, [anchor, focus], at, expected] of cases) {
+    await load(page, fixture);
+    const fragment = await copyFrom(anchor, focus);
+    await putCaret(page, ...at);
+    await page.evaluate((json) => window.paste(json), fragment);
+    await page.keyboard.type("XY");
+    assert.equal(await readDocument(page), expected, fixture);
+    assert.deepEqual(await screenMismatches(), [], fixture);
+  }
+  // "two." with its paragraph end (Shift+Right past the end), pasted at "On|e".
+  await load(page, 'Plain "One |two." / Plain "Three."');
+  await press("Shift+End", null);
+  await press("Shift+ArrowRight", null);
+  const fragment = await page.evaluate(() => window.copy());
+  await press("Control+Home", null);
+  await press("ArrowRight", null);
+  await press("ArrowRight", null);
+  await page.evaluate((json) => window.paste(json), fragment);
+  assert.equal(await readDocument(page), 'Plain "Ontwo." / Plain "e two." / Plain "Three."');
+  assert.deepEqual(await screenMismatches(), []);
+  await press("Z", 'Plain "Ontwo.Z" / Plain "e two." / Plain "Three."', { type: true });
+});

@@ -537,9 +537,10 @@ void TestClipboard::phrasesPasteIntoTheParagraph_data() {
   QTest::newRow("a line of text as plain text")
       << int(ID_EDIT_PASTE_AS_PLAIN_TEXT) << QByteArray("<p>ignored</p>") << QByteArray("word\n")
       << QByteArray(R"(["text",["para",{"level":0},["plain","one word two"]]])");
+  // The first paragraph runs on from the text before the caret; the paragraphs' ends split it.
   QTest::newRow("two Markdown paragraphs still split it")
       << int(ID_EDIT_PASTE_AS_MARKDOWN) << QByteArray() << QByteArray("a\n\nb")
-      << QByteArray(R"(["text",["para",{"level":0},["plain","one "]],["para",{"level":0},["plain","a"]],)"
+      << QByteArray(R"(["text",["para",{"level":0},["plain","one a"]],)"
                     R"(["para",{"level":0},["plain","b"]],["para",{"level":0},["plain","two"]]])");
 }
 

@@ -134,7 +134,17 @@ test("paste", () => {
     ['Plain "|ab"', twoBlocks, 'Heading "H" / Plain "p|" / Plain "ab"'],
     ['Plain "ab|" / Plain "c"', twoBlocks, 'Plain "ab" / Heading "H" / Plain "p|" / Plain "c"'],
     ['Plain "a" / Final "|"', twoBlocks, 'Plain "a" / Heading "H" / Plain "p|"'],
-    ['Plain "a|b"', blocks(para(["plain", "X"])), 'Plain "a" / Plain "X|" / Plain "b"'],
+    // Inside a block's text, a first block that loses nothing by it (a plain paragraph, or one of the
+    // caret's block's kind and level) runs on from the text before the caret; its end splits the
+    // block once.
+    ['Plain "a|b"', blocks(para(["plain", "X"])), 'Plain "aX|" / Plain "b"'],
+    ['Plain "On|e two." / Plain "Three."', blocks(para(["plain", "two."])), 'Plain "Ontwo.|" / Plain "e two." / Plain "Three."'],
+    ['Bulleted2 "one |two"', blocks(para(["plain", "x"]), para(["plain", "y"])), 'Bulleted2 "one x" / Plain "y|" / Bulleted2 "two"'],
+    ['Bulleted2 "one |two"', blocks(["bulleted", { level: 1 }, ["plain", "x"]]), 'Bulleted2 "one x|" / Bulleted2 "two"'],
+    ['Bulleted "one |two"', blocks(["bulleted", { level: 1 }, ["plain", "x"]]), 'Bulleted "one " / Bulleted2 "x|" / Bulleted "two"'],
+    ['Heading "one |two"', blocks(para(["plain", "x"]), para(["plain", "y"])), 'Heading "one x" / Plain "y|" / Heading "two"'],
+    ['Plain "a|b"', blocks(["note", { level: 0 }, ["noteref", "1"], ["plain", "n"]]), 'Plain "a" ref"1" / Note ref"1" "n|" / Plain "b"'],
+    ['Plain "a|b"', blocks(["verbatim", { level: 0 }, ["plain", "x"]]), 'Plain "a" / Code "x|" / Plain "b"'],
     ['Note ref"1" " a|b"', twoBlocks, 'Note ref"1" " a" / Heading "H" / Plain "p|" / Plain "b"'],
     ['Plain "a^b" / Plain "c|d"', twoBlocks, 'Plain "a" / Heading "H" / Plain "p|" / Plain "d"'],
     // Pasted blocks keep their kind, direction and attributes; levels are kept within their kind's range.

@@ -212,6 +212,7 @@ test("a copied part of a link's text is a link to the same address, and typing a
   const link = 'Plain "Start see " link"LINK" url"http://a.b" " end"';
   const select = (from, to) => link.replace('"LINK"', `"${"link".slice(0, from)}^${"link".slice(from, to)}|${"link".slice(to)}"`);
   const end = { browser: (state) => state.set("selection", Range(blockEnd(state, state.selection.focus.block))) };
+  const at = (offset) => ({ browser: (state) => state.set("selection", Range(Point(0, 0, offset))) });
   const cases = [
     // [document, keys, saved Markdown]
     [select(1, 3), ["copy", end, "paste"], "Start see [link](http://a.b) end[in](http://a.b)\n"],
@@ -231,8 +232,102 @@ test("a copied part of a link's text is a link to the same address, and typing a
       "Start seStartZ[nk](http://a.b) end\n"],
     ['Plain "Start ^see " link"link" url"http://a.b" em"|end"', [{ key: "paste", args: ['["inline",["para",{"level":0},["plain","Start"]]]'] }, "Z"],
       "Start StartZ*end*\n"],
+    // A part of a link pasted right before a link (an inline one, a reference link, or between two
+    // links), then typing: the typed text continues the pasted text, never the link that follows.
+    [select(1, 3), ["copy", at(10), "paste", "XY"], "Start see [inXY](http://a.b)[link](http://a.b) end\n"],
+    ['Plain "Start see " link"l^in|k" ref"r" " end" / Note ref"r" url"http://a.b"', ["copy", at(10), "paste", "XY"],
+      "Start see [inXY](http://a.b)[link][r] end\n\n[r]: http://a.b\n"],
+    ['Plain "Start " link"one" url"http://c.d" link"l^in|k" url"http://a.b" " end"', ["copy", { browser: (state) => state.set("selection", Range(Point(0, 1, 3))) }, "paste", "XY"],
+      "Start [one](http://c.d)[inXY](http://a.b)[link](http://a.b) end\n"],
+    // Before plain text the caret goes on after the pasted link, as before.
+    [select(1, 3), ["copy", at(6), "paste", "XY"], "Start [in](http://a.b)XYsee [link](http://a.b) end\n"],
   ];
   for (const [fixture, keys, markdown] of cases) {
     assert.equal(run(fixture, keys).markdown, markdown, fixture);
+  }
+});
+
+test("a note whose last reference a removal takes goes with it, and undo gives both back", () => {
+  const undo = { key: "undo" };
+  // [name, document, the note's text, whether a reference to the note is left by the removals]
+  const documents = [
+    ["one note", 'Plain "Word" ref"1" " after." / Note ref"1" "The note text."', false],
+    ["a note of two paragraphs", 'Plain "Word" ref"1" " after." / Note ref"1" "The note text." / Plain1 "Its second paragraph."', false],
+    ["a note in a list item", 'Bulleted "Word" ref"1" " after." / Note2 ref"1" "The note text."', false],
+    ["two notes side by side", 'Plain "Word" ref"1" ref"2" " after." / Note ref"1" "The note text." / Note ref"2" "The second note."', false],
+    ["one label used twice", 'Plain "Word" ref"1" " after" ref"1" "." / Note ref"1" "The note text."', "alone"],
+    ["a second reference after the note", 'Plain "Word" ref"1" " after." / Note ref"1" "The note text." / Plain "Again" ref"1" "."', true],
+  ];
+  // [name, the selection: anchor and focus as [block, span, offset]]; the selections that
+  // Ctrl+Home, Right x2, Shift+Down, Shift+Right x3 and Right x4, Shift+Right make.
+  const selections = [
+    ["from the body into the note's text", (doc) => [[0, 0, 2], [doc.indexOf("Note") === -1 ? 1 : noteBlock(doc), 1, 3]]],
+    ["the reference alone", () => [[0, 0, 4], [0, 1, 1]]],
+  ];
+  const actions = [["type", ["q"]], ["Backspace", [backspace]], ["Delete", [del]], ["Ctrl+X", ["cut"]]];
+  for (const [docName, doc, referenceLeft] of documents) {
+    const original = run(doc, []).markdown;
+    for (const [selectionName, selection] of selections) {
+      const [anchor, focus] = selection(doc);
+      const select = { browser: (state) => state.set("selection", Range(Point(...anchor), Point(...focus))) };
+      for (const [actionName, action] of actions) {
+        const label = `${docName}, ${selectionName}, ${actionName}`;
+        const { markdown } = run(doc, [select, ...action]);
+        const stays = referenceLeft === true || (referenceLeft === "alone" && selectionName === "the reference alone");
+        if (stays) {
+          assert.match(markdown, /\[\^1\][^:]/, `${label}: ${JSON.stringify(markdown)}`);
+          assert.match(markdown, /\n\[\^1\]: The note text\.\n/, `${label}: ${JSON.stringify(markdown)}`);
+        } else {
+          assert.doesNotMatch(markdown, /\[\^1\]|The note text|second paragraph/, `${label}: ${JSON.stringify(markdown)}`);
+        }
+        const typed = actionName === "type" ? "q" : "";
+        const body = selectionName === "the reference alone" ? `Word${typed}` : `Wo${typed}`;
+        assert.ok(markdown.replace(/^-   /, "").startsWith(body), `${label}: ${JSON.stringify(markdown)}`);
+        // The second note keeps its reference.
+        if (docName === "two notes side by side" && selectionName === "the reference alone") {
+          assert.match(markdown, /\[\^2\] after\.\n\n\[\^2\]: The second note\.\n$/, label);
+        }
+        assert.equal(run(doc, [select, ...action, undo]).markdown, original, `${label}, then undo`);
+      }
+    }
+  }
+  function noteBlock(doc) {
+    return doc.split(" / ").findIndex((block) => block.startsWith("Note"));
+  }
+});
+
+test("a cut note comes back with a reference, never as body text", () => {
+  const noted = 'Plain "Word" ref"1" " after." / Note ref"1" "The note text." / Plain "Other text."';
+  const other = (offset) => ({ browser: (state) => state.set("selection", Range(Point(state.blocks.size - 2, 0, offset))) });
+  const select = (anchor, focus) => ({ browser: (state) => state.set("selection", Range(Point(...anchor), Point(...focus))) });
+  const cases = [
+    // [selection cut, where the caret is put in "Other text." before the paste, saved Markdown]
+    // The reference alone: the note goes with it, and comes back with it.
+    [select([0, 0, 4], [0, 1, 1]), other(2), "Word after.\n\nOt[^1]her text.\n\n[^1]: The note text.\n"],
+    [select([0, 0, 4], [0, 1, 1]), other(11), "Word after.\n\nOther text.[^1]\n\n[^1]: The note text.\n"],
+    // The body into the note's text: the text before the note goes, and the note with it.
+    [select([0, 0, 2], [1, 1, 3]), other(5), "Wo\n\nOtherrd[^1] after. text.\n\n[^1]: The note text.\n"],
+    // The note whole, without its reference: the reference goes with the note, and a paste puts one
+    // where the note is pasted.
+    [select([0, 2, 7], [1, 1, 14]), other(5), "Word after.\n\nOther[^1]\n\n[^1]: The note text.\n\ntext.\n"],
+    [select([0, 2, 7], [1, 1, 14]), other(0), "Word after.\n\n[^1]: The note text.\n\n[^1]Other text.\n"],
+    // The paragraph and its note: both come back.
+    [select([0, 0, 0], [2, 0, 0]), other(5), "OtherWord[^1] after.\n\n[^1]: The note text.\n\ntext.\n"],
+  ];
+  for (const [selection, caret, markdown] of cases) {
+    assert.equal(run(noted, [selection, "cut", caret, "paste"]).markdown, markdown);
+  }
+});
+
+test("a paste over a note's reference keeps the note when the pasted text names it again", () => {
+  const doc = 'Plain "^Word" ref"1" " after.|" / Note ref"1" "The note text."';
+  const cases = [
+    // [keys, saved Markdown]
+    [["copy+paste"], "Word[^1] after.\n\n[^1]: The note text.\n"],
+    [[{ key: "paste", args: ['["inline",["para",{"level":0},["plain","x"],["noteref","1"]]]'] }], "x[^1]\n\n[^1]: The note text.\n"],
+    [[{ key: "paste", args: ['["inline",["para",{"level":0},["plain","x"]]]'] }], "x\n"],
+  ];
+  for (const [keys, markdown] of cases) {
+    assert.equal(run(doc, keys).markdown, markdown, JSON.stringify(keys));
   }
 });

@@ -46,6 +46,8 @@ test("insertFootnote", () => {
     // It goes after the notes that follow, with their further blocks.
     ['Plain "a" ref"1" "b|" / Note ref"1" "x" / Plain1 "x2" / Bulleted2 "x3" / Plain "z"',
       'Plain "a" ref"1" "b" ref"2" "" / Note ref"1" "x" / Plain1 "x2" / Bulleted2 "x3" / Note ref"2" "|" / Plain "z"'],
+    // A selected reference moves into the new note with the text and keeps its note.
+    ['Plain "^a" ref"1" "b|" / Note ref"1" "x"', 'Plain ref"2" "" / Note ref"1" "x" / Note ref"2" "a" ref"1" "b|"'],
     // In a table cell the note goes after the table.
     ['Row "a|" / Cell "b" / Row "c" / Cell "d" / Plain "e"', 'Row "a" ref"1" "" / Cell "b" / Row "c" / Cell "d" / Note ref"1" "|" / Plain "e"'],
     // The Final block gets a paragraph before it.
