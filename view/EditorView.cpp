@@ -613,23 +613,46 @@ void CEditorView::WaitForKeysToReachPage() {
   QWidget* keyTarget = m_web ? m_web->focusProxy() : nullptr;
   if (!keyTarget || !IsPageAlive() || m_notResponding)
     return;
+  // The whole wait, the page's answers included, ends at the limit: the user's input waits meanwhile, a
+  // close request too, and a page that fell silent must not keep them waiting for the call time limit.
+  const QDeadlineTimer deadline(kKeyMarkLimitMs);
   bool counted = false;
-  const int before = Execute("getKeyMarks").toInt(&counted);
-  if (!counted)
+  const int before = ExecuteUntil("getKeyMarks", deadline).toInt(&counted);
+  if (!counted) {
+    if (deadline.hasExpired())
+      qWarning("CEditorView: the page did not count key marks within %d ms", kKeyMarkLimitMs);
     return;
+  }
   constexpr Qt::KeyboardModifiers kMark = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
   QKeyEvent press(QEvent::KeyPress, Qt::Key_F24, kMark);
   QCoreApplication::sendEvent(keyTarget, &press);
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_F24, kMark);
   QCoreApplication::sendEvent(keyTarget, &release);
-  QElapsedTimer waited;
-  waited.start();
-  while (IsPageAlive() && Execute("getKeyMarks").toInt() <= before) {
-    if (waited.hasExpired(kKeyMarkLimitMs)) {
+  while (IsPageAlive() && ExecuteUntil("getKeyMarks", deadline).toInt() <= before) {
+    if (deadline.hasExpired()) {
       qWarning("CEditorView: the page did not receive the key mark within %d ms", kKeyMarkLimitMs);
       return;
     }
   }
+}
+
+QByteArray CEditorView::ExecuteUntil(const char* name, const QDeadlineTimer& deadline) {
+  if (!m_handler || m_handler->IsInsideCallback() || deadline.hasExpired())
+    return QByteArray();
+  const int id = m_handler->SendCall(QString::fromUtf8(name), {});
+  if (id == 0)
+    return QByteArray();
+  ++m_callDepth;
+  m_handler->WaitWhile([this, id] { return m_handler->IsOutstanding(id); }, int(deadline.remainingTime()));
+  --m_callDepth;
+  QByteArray answer;
+  if (m_handler->IsOutstanding(id))
+    m_handler->Forget(id);  // the page answers it later, to no one
+  else
+    answer = m_handler->TakeAnswer(id);
+  if (m_callDepth == 0)
+    SchedulePostedFollowLinks();
+  return answer;
 }
 
 void CEditorView::OnViewZoom(int id) {

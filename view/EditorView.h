@@ -5,6 +5,7 @@
 // clipboard commands; the command table in frame/ names them), shows the context menu, and keeps the
 // document's modified flag.
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
@@ -278,7 +279,8 @@ public:
   // Waits until the page has handled every key that went to it before this call. Keys travel to the
   // page apart from page calls, so a call may overtake keys typed before it. A key mark (Ctrl+Alt+Shift
   // +F24, a key no keyboard sends; the page counts it and does nothing else) goes the keys' way behind
-  // them, and the wait lasts until the page has counted it: at most kKeyMarkLimitMs, and not at all
+  // them, and the wait lasts until the page has counted it: at most kKeyMarkLimitMs in all, the answers
+  // to its page calls included (a page that fell silent is not waited for any longer), and not at all
   // when the page does not count marks or is reported as not responding.
   void WaitForKeysToReachPage();
   static constexpr int kKeyMarkLimitMs = 2000;
@@ -365,6 +367,9 @@ public:
 private:
   bool m_modified = false;
   QByteArray ExecuteWith(const char* name, const QStringList& arguments);
+  // Execute(name) that waits no longer than `deadline`: "" when the answer had not come by then (it is
+  // dropped when it comes), without reporting the page as not responding.
+  QByteArray ExecuteUntil(const char* name, const QDeadlineTimer& deadline);
   // A posted Follow Link waits until no page call of this view is in progress.
   void PostFollowLink();
   void SchedulePostedFollowLinks();
