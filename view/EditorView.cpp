@@ -179,7 +179,7 @@ void CEditorView::StartPage() {
         Qt::QueuedConnection);
   });
 
-  // A failed load of the page itself ends its start (LoadPage); an error page may still run the bridge.
+  // A failed load of the page itself ends its start (LoadPage).
   connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
     if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.url() == m_pageUrl)
       m_loadFailed = true;
