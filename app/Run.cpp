@@ -102,6 +102,9 @@ int Run(const QString& tail, EarlyStart early) {
   const CDpiScale dpi;
   frame.resize(dpi.Scale(700), dpi.Scale(480));
   if (!frame.Create()) {
+    // The user's own Exit while the editor started is no failure.
+    if (frame.View()->StartExited())
+      return kExitNormal;
     MessageBoxes::Instance().Show(nullptr, QStringLiteral("The editor could not be started."), QStringLiteral("Error"),
                                   QMessageBox::Critical, QMessageBox::Ok);
     return kExitEditorFailed;

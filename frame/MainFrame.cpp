@@ -512,6 +512,14 @@ void CMainFrame::RecoverPage() {
   // A page that did not respond was given up by the user's own choice (restart, or Cancel while a
   // document was installed), whose question said what follows: the document is reloaded from disk.
   if (!m_view->RestartPage()) {
+    if (m_view->StartExited()) {
+      // Exit while the editor started again: the document was lost with the page, and what is on disk
+      // is all there is; the window closes without asking.
+      m_closeGivenUp = true;
+      m_closePending = true;
+      ScheduleDeferredWork();
+      return;
+    }
     MessageBoxes::Instance().Show(this, QStringLiteral("The editor could not be started again."),
                                   QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok);
     return;

@@ -163,7 +163,24 @@ QByteArray ClientHandler::TakeAnswer(int id) {
   return answer;
 }
 
+void ClientHandler::Forget(int id) {
+  auto call = std::find(m_outstanding.begin(), m_outstanding.end(), id);
+  if (call == m_outstanding.end())
+    return;
+  m_outstanding.erase(call);
+  m_forgotten.push_back(id);
+}
+
+bool ClientHandler::IsOutstanding(int id) const {
+  return std::find(m_outstanding.begin(), m_outstanding.end(), id) != m_outstanding.end();
+}
+
 void ClientHandler::OnResult(int id, const QByteArray& text) {
+  if (auto forgotten = std::find(m_forgotten.begin(), m_forgotten.end(), id); forgotten != m_forgotten.end()) {
+    m_forgotten.erase(forgotten);
+    --m_pending;
+    return;
+  }
   auto call = std::find(m_outstanding.begin(), m_outstanding.end(), id);
   if (call == m_outstanding.end())
     return;  // an answer to a call that was already given up
@@ -196,5 +213,6 @@ void ClientHandler::AbandonOutstandingCalls() {
   for (int id : m_outstanding)
     m_answers.emplace_back(id, QByteArray());
   m_outstanding.clear();
+  m_forgotten.clear();
   m_pending = 0;
 }

@@ -17,6 +17,7 @@
 // - A call whose answer does not come in time is given up like a dead page (GiveUp): every outstanding
 //   call is answered "" and nothing more is sent until the page is loaded anew.
 // - Answers carry the id of their call; an answer whose id is not outstanding is dropped.
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -114,7 +115,14 @@ public:
   class UserInputHold {
   public:
     explicit UserInputHold(ClientHandler* handler) : m_handler(handler) { ++m_handler->m_inputHolds; }
-    ~UserInputHold() { --m_handler->m_inputHolds; }
+    // The input that waited is handled at the next turn of the event loop: the window system's queue
+    // is looked at again only when something wakes the loop, which a wait that goes on (a page call
+    // after the hold) may not do by itself.
+    ~UserInputHold() {
+      if (--m_handler->m_inputHolds == 0)
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+          dispatcher->wakeUp();
+    }
     UserInputHold(const UserInputHold&) = delete;
     UserInputHold& operator=(const UserInputHold&) = delete;
 
@@ -129,6 +137,11 @@ public:
   // Sends one call and counts it as pending; returns its id, or 0 (nothing sent) when the page is not
   // alive.
   int SendCall(const QString& name, const QStringList& args);
+  // Stops waiting for call `id`, which was sent and not yet answered: its answer is dropped when it comes.
+  // It still counts as pending until then (the page owes it, and answers in call order).
+  void Forget(int id);
+  // True while call `id` was sent and neither answered nor forgotten.
+  bool IsOutstanding(int id) const;
   // Removes the answer of call `id` from the answer stack and returns it (UTF-8). The answer of the
   // newest call is on top; when the top is not `id`'s (a fault of the bridge) the entry is still
   // found and removed, and "" is returned when there is none.
@@ -180,6 +193,7 @@ private:
   bool m_loadedOnce = false;
   int m_lastId = 0;
   std::vector<int> m_outstanding;  // ids of the calls sent and not yet answered, oldest first
+  std::vector<int> m_forgotten;    // ids of the calls sent, not yet answered and no longer waited for
   int m_callbackDepth = 0;
   int m_inputHolds = 0;
   QWebChannel* m_channel = nullptr;

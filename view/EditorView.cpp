@@ -1,7 +1,14 @@
 #include "view/EditorView.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWebEngineLoadingInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPrintDialog>
@@ -172,6 +179,11 @@ void CEditorView::StartPage() {
         Qt::QueuedConnection);
   });
 
+  // A failed load of the page itself ends its start (LoadPage).
+  connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.url() == m_pageUrl)
+      m_loadFailed = true;
+  });
   connect(m_handler, &ClientHandler::renderProcessEnded, this, [this] {
     m_rendererEnded = true;
     m_notResponding = false;
@@ -393,34 +405,97 @@ void CEditorView::EndRenderer() {
   const QMetaObject::Connection connection =
       connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [&ended] { ended = true; });
   if (::kill(pid_t(pid), SIGKILL) == 0)
-    m_handler->WaitWhile([&ended] { return !ended; }, kStartTimeoutMs);
+    m_handler->WaitWhile([&ended] { return !ended; }, kEndRendererLimitMs);
   disconnect(connection);
 }
 
 void CEditorView::BeginLoad() {
   m_rendererEnded = false;
+  m_loadFailed = false;
   m_page->AllowReload();
   m_page->load(m_pageUrl);
 }
 
+namespace {
+
+// Says that the editor is starting, while its page takes long to come up, and offers Exit. It shows
+// without taking the keyboard, no key answers it (Escape included), and Exit is not a default button
+// and takes no focus: only a click on Exit, or closing the window, ends the start, never a key that
+// was typed meanwhile.
+class StartProgress : public QDialog {
+public:
+  explicit StartProgress(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("startProgress"));
+    setWindowTitle(QStringLiteral("Orvel"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(QStringLiteral("Starting the editor\u2026 This can take a while when the computer is "
+                                            "busy."),
+                             this);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto* bar = new QProgressBar(this);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    layout->addWidget(bar);
+    auto* exit = new QPushButton(QStringLiteral("Exit"), this);
+    exit->setObjectName(QStringLiteral("exit"));
+    exit->setAutoDefault(false);
+    exit->setFocusPolicy(Qt::NoFocus);
+    connect(exit, &QPushButton::clicked, this, [this] { m_exited = true; });
+    layout->addWidget(exit, 0, Qt::AlignRight);
+  }
+  bool Exited() const { return m_exited; }
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+  void closeEvent(QCloseEvent* event) override {
+    m_exited = true;
+    event->ignore();  // the start goes away with it
+  }
+  void reject() override {}
+
+private:
+  bool m_exited = false;
+};
+
+}  // namespace
+
 bool CEditorView::LoadPage(bool started) {
   // A loss while the page loads is this function's to handle, not the frame's.
   m_lossReported = true;
-  // Now and then, on a heavily loaded machine, a new renderer loads the page but its bridge never comes
-  // up; that renderer is ended and the page loaded once more, within kStartTimeoutMs in all.
-  const int waits[] = {kStartTimeoutMs * 2 / 3, kStartTimeoutMs / 3};
-  for (int i = 0; i < 2; ++i) {
-    if (i > 0) {
-      qWarning("CEditorView: the editor page did not report ready; it is loaded again in a new renderer");
-      EndRenderer();
-    }
-    if (i > 0 || !started)
-      BeginLoad();
-    if (m_handler->WaitForInitialized(waits[i])) {
-      m_lossReported = false;
-      return true;
-    }
+  m_startExited = false;
+  if (!started)
+    BeginLoad();
+  // No time limit: on a loaded machine a renderer can take minutes to bring a page up, and a page that
+  // is only slow is no failure. The start fails when the renderer ended or the load failed, or when the
+  // user gives up.
+  std::unique_ptr<StartProgress> progress;
+  QTimer showProgress;
+  showProgress.setSingleShot(true);
+  connect(&showProgress, &QTimer::timeout, this, [this, &progress] {
+    QWidget* parent = window();
+    progress = std::make_unique<StartProgress>(parent != this && parent->isVisible() ? parent : nullptr);
+    progress->show();
+  });
+  showProgress.start(m_startProgressAfterMs);
+  m_handler->WaitWhile([this, &progress] {
+    return !IsPageAlive() && !m_rendererEnded && !m_loadFailed && m_handler->browser() &&
+           !(progress && progress->Exited());
+  });
+  showProgress.stop();
+  const bool exited = progress && progress->Exited();
+  progress.reset();
+  if (IsPageAlive() && !m_loadFailed) {
+    m_lossReported = false;
+    return true;
   }
+  if (m_rendererEnded)
+    qWarning("CEditorView: the editor page's renderer ended while the page started");
+  else if (m_loadFailed)
+    qWarning("CEditorView: the editor page failed to load");
+  else if (exited)
+    m_startExited = true;
   return false;
 }
 
@@ -544,23 +619,46 @@ void CEditorView::WaitForKeysToReachPage() {
   QWidget* keyTarget = m_web ? m_web->focusProxy() : nullptr;
   if (!keyTarget || !IsPageAlive() || m_notResponding)
     return;
+  // The whole wait, the page's answers included, ends at the limit: the user's input waits meanwhile, a
+  // close request too, and a page that fell silent must not keep them waiting for the call time limit.
+  const QDeadlineTimer deadline(kKeyMarkLimitMs);
   bool counted = false;
-  const int before = Execute("getKeyMarks").toInt(&counted);
-  if (!counted)
+  const int before = ExecuteUntil("getKeyMarks", deadline).toInt(&counted);
+  if (!counted) {
+    if (deadline.hasExpired())
+      qWarning("CEditorView: the page did not count key marks within %d ms", kKeyMarkLimitMs);
     return;
+  }
   constexpr Qt::KeyboardModifiers kMark = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
   QKeyEvent press(QEvent::KeyPress, Qt::Key_F24, kMark);
   QCoreApplication::sendEvent(keyTarget, &press);
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_F24, kMark);
   QCoreApplication::sendEvent(keyTarget, &release);
-  QElapsedTimer waited;
-  waited.start();
-  while (IsPageAlive() && Execute("getKeyMarks").toInt() <= before) {
-    if (waited.hasExpired(kKeyMarkLimitMs)) {
+  while (IsPageAlive() && ExecuteUntil("getKeyMarks", deadline).toInt() <= before) {
+    if (deadline.hasExpired()) {
       qWarning("CEditorView: the page did not receive the key mark within %d ms", kKeyMarkLimitMs);
       return;
     }
   }
+}
+
+QByteArray CEditorView::ExecuteUntil(const char* name, const QDeadlineTimer& deadline) {
+  if (!m_handler || m_handler->IsInsideCallback() || deadline.hasExpired())
+    return QByteArray();
+  const int id = m_handler->SendCall(QString::fromUtf8(name), {});
+  if (id == 0)
+    return QByteArray();
+  ++m_callDepth;
+  m_handler->WaitWhile([this, id] { return m_handler->IsOutstanding(id); }, int(deadline.remainingTime()));
+  --m_callDepth;
+  QByteArray answer;
+  if (m_handler->IsOutstanding(id))
+    m_handler->Forget(id);  // the page answers it later, to no one
+  else
+    answer = m_handler->TakeAnswer(id);
+  if (m_callDepth == 0)
+    SchedulePostedFollowLinks();
+  return answer;
 }
 
 void CEditorView::OnViewZoom(int id) {

@@ -5,6 +5,7 @@
 // clipboard commands; the command table in frame/ names them), shows the context menu, and keeps the
 // document's modified flag.
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
@@ -118,8 +119,12 @@ private:
 class CEditorView : public QWidget, public ClientHandlerCallback {
   Q_OBJECT
 public:
-  // How long Create and RestartPage wait for the page to report that it is ready.
-  static constexpr int kStartTimeoutMs = 30000;
+  // How long Create and RestartPage wait for the page without showing that the editor is starting
+  // (StartProgress). They wait for it as long as its renderer runs: on a loaded machine a page can take
+  // minutes.
+  static constexpr int kStartProgressAfterMs = 3000;
+  // How long the end of a renderer that was ended (EndRenderer) is waited for.
+  static constexpr int kEndRendererLimitMs = 30000;
   // How long a page call may go without its answer before the page is reported as not responding.
   static constexpr int kCallTimeoutMs = 30000;
   // While the page is watched (StartWatching), how often a probe goes to it, and how long a probe may
@@ -155,10 +160,16 @@ public:
   // its renderer while the caller builds the rest of the window. Does nothing after the first time.
   void StartPage();
   // StartPage unless it ran, then waits until the page reports "initialized", applies the stored zoom
-  // and clears the modified flag. False when the page did not become ready within kStartTimeoutMs (the
-  // program then shows "The editor could not be started." and ends with exit code 2). Set m_callback
-  // before.
+  // and clears the modified flag. The wait has no time limit while the page's renderer runs; after
+  // kStartProgressAfterMs a window says that the editor is starting and offers Exit. False when the
+  // renderer ended, the page failed to load (the program then shows "The editor could not be started."
+  // and ends with exit code 2), or the user chose Exit (StartExited). Set m_callback before.
   bool Create();
+  // True when the last Create or RestartPage ended because the user chose Exit while the page started.
+  bool StartExited() const { return m_startExited; }
+  // How long Create and RestartPage wait before the window that says the editor is starting shows
+  // (kStartProgressAfterMs unless a test sets another).
+  void SetStartProgressDelay(int ms) { m_startProgressAfterMs = ms; }
 
   // Calls the page's global function `name` with no, one or two arguments (UTF-8; an empty argument
   // is an argument) and returns its answer (UTF-8): a string unchanged, "true"/"false" for a
@@ -228,8 +239,8 @@ public:
   void SetWatchTimes(int intervalMs, int limitMs);
 
   // Loads the editor page anew after it was lost: a renderer that still runs (one that stopped
-  // answering) is ended first. Waits until the new page reports "initialized" (at most
-  // kStartTimeoutMs), then applies the stored zoom. The page then shows an empty document; the caller
+  // answering) is ended first. Waits until the new page reports "initialized" as Create does, then
+  // applies the stored zoom. The page then shows an empty document; the caller
   // sets the document, base URL, theme and switches again. False when the page did not become ready.
   // Never call it from inside a page call.
   bool RestartPage();
@@ -268,7 +279,8 @@ public:
   // Waits until the page has handled every key that went to it before this call. Keys travel to the
   // page apart from page calls, so a call may overtake keys typed before it. A key mark (Ctrl+Alt+Shift
   // +F24, a key no keyboard sends; the page counts it and does nothing else) goes the keys' way behind
-  // them, and the wait lasts until the page has counted it: at most kKeyMarkLimitMs, and not at all
+  // them, and the wait lasts until the page has counted it: at most kKeyMarkLimitMs in all, the answers
+  // to its page calls included (a page that fell silent is not waited for any longer), and not at all
   // when the page does not count marks or is reported as not responding.
   void WaitForKeysToReachPage();
   static constexpr int kKeyMarkLimitMs = 2000;
@@ -355,6 +367,9 @@ public:
 private:
   bool m_modified = false;
   QByteArray ExecuteWith(const char* name, const QStringList& arguments);
+  // Execute(name) that waits no longer than `deadline`: "" when the answer had not come by then (it is
+  // dropped when it comes), without reporting the page as not responding.
+  QByteArray ExecuteUntil(const char* name, const QDeadlineTimer& deadline);
   // A posted Follow Link waits until no page call of this view is in progress.
   void PostFollowLink();
   void SchedulePostedFollowLinks();
@@ -367,9 +382,10 @@ private:
   void ReportPageLoss(PageLoss loss);
   // Ends the page's renderer when it still runs (one that stopped answering), waiting for its end.
   void EndRenderer();
-  // Loads the page (unless `started`: StartPage already did) and waits until it reports "initialized";
-  // a renderer whose page does not is ended and the page loaded once more. False when neither did
-  // within kStartTimeoutMs.
+  // Loads the page (unless `started`: StartPage already did) and waits until it reports "initialized",
+  // for as long as its renderer runs and its load has not failed; the window that says the editor is
+  // starting shows after m_startProgressAfterMs. False when the renderer ended, the load failed or the
+  // user chose Exit in that window (m_startExited).
   bool LoadPage(bool started = false);
   // Lets the page's next load through and begins it, without waiting.
   void BeginLoad();
@@ -412,5 +428,8 @@ private:
   LongCallWait* m_longCallWait = nullptr;
   bool m_waitingLong = false;
   bool m_rendererEnded = false;  // the renderer ended since the page was last loaded
+  bool m_loadFailed = false;     // the page's load since BeginLoad failed
+  bool m_startExited = false;    // the user chose Exit while the page started
+  int m_startProgressAfterMs = kStartProgressAfterMs;
   bool m_started = false;        // StartPage ran
 };

@@ -14,6 +14,8 @@
   "use strict";
   // Once per document: the host runs this script again on a page that finished loading without it.
   if (window.top !== window || Object.prototype.hasOwnProperty.call(window, "orvelBridge")) return;
+  // The browser's own page for a load that failed is no editor page: it never reports "initialized".
+  if (window.location.protocol === "chrome-error:") return;
   Object.defineProperty(window, "orvelBridge", { value: true });
 
   var bridge = null;

@@ -91,12 +91,15 @@ inline QVariant RunJs(QWebEnginePage* page, const QString& script) {
   return **result;
 }
 
-// Gives `window` the keyboard focus (there is no window manager under Xvfb to do it).
+// Gives `window` the keyboard focus (there is no window manager under Xvfb to do it). A loaded machine
+// can be slow to show a window: the waits end as soon as it is shown and active, and give up only after
+// a minute.
 inline bool ActivateWindow(QWidget* window) {
+  constexpr int kWindowLimitMs = 60000;
   window->show();
-  if (!QTest::qWaitForWindowExposed(window))
+  if (!QTest::qWaitForWindowExposed(window, kWindowLimitMs))
     return false;
   window->activateWindow();
   QApplication::setActiveWindow(window);
-  return QTest::qWaitForWindowActive(window);
+  return QTest::qWaitForWindowActive(window, kWindowLimitMs);
 }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QImage>
@@ -25,6 +26,7 @@
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "FrameTestSupport.h"
 #include "app/Files.h"
@@ -332,6 +334,8 @@ private slots:
   void silentPageIsAskedAboutAgainUntilGivenUp();
   void closeWhileACallWaitsOffersToGiveUp_data();
   void closeWhileACallWaitsOffersToGiveUp();
+  void closeFromTheWindowSystemWhileASaveWaitsForASilentPage_data();
+  void closeFromTheWindowSystemWhileASaveWaitsForASilentPage();
   void openingProgressTakesNoTypedCancel();
   void cancelledInstallKeepsTheWindowOnItsDocument_data();
   void cancelledInstallKeepsTheWindowOnItsDocument();
@@ -1992,6 +1996,93 @@ void TestLifecycle::closeWhileACallWaitsOffersToGiveUp() {
   QCOMPARE(lost.count(), 1);
   QCOMPARE(Read(path), Read(Fixture(QStringLiteral("sample.md"))));
   QCOMPARE(m_boxes.shown.size(), 3);  // nothing more is asked
+}
+
+namespace {
+
+// Asks `window` to close the way a window manager does: WM_DELETE_WINDOW through the X server.
+void SendWindowManagerClose(QWidget* window) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection)
+    return;
+  const auto atom = [connection](const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return atom;
+  };
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = xcb_window_t(window->window()->winId());
+  event.type = atom("WM_PROTOCOLS");
+  event.data.data32[0] = atom("WM_DELETE_WINDOW");
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  xcb_flush(connection);
+}
+
+}  // namespace
+
+// The page falls silent just before a save (its renderer stopped), and the window is asked to close
+// through the window system while the save waits for the keys typed before it: the close is not left in
+// the window system's queue until the page's call time limit, it is taken up as any close that waits for
+// a page call, with the offer to close without saving; choosing it ends the save, which says that it
+// wrote nothing, and the window closes.
+void TestLifecycle::closeFromTheWindowSystemWhileASaveWaitsForASilentPage_data() {
+  QTest::addColumn<bool>("typed");  // Alt+F4 typed, else the window manager's close
+  QTest::newRow("Alt+F4 typed") << true;
+  QTest::newRow("window manager's close") << false;
+}
+
+void TestLifecycle::closeFromTheWindowSystemWhileASaveWaitsForASilentPage() {
+  QFETCH(bool, typed);
+  if (typed && QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    QSKIP("xdotool is not installed");
+  CMainFrame frame;
+  frame.resize(700, 480);
+  QVERIFY(frame.Create());
+  QVERIFY(ActivateWindow(&frame));
+  const QString path = CopyFixture(QStringLiteral("sample.md"), QStringLiteral("silent-close.md"));
+  QVERIFY(frame.Document().Open(path));
+  frame.View()->SetModified(true);
+  QSignalSpy closed(&frame, &CMainFrame::closed);
+  m_boxes.answers = {QMessageBox::Discard};
+  const qint64 pid = frame.View()->Page()->renderProcessPid();
+  QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+  QProcess xdotool;
+  QTimer::singleShot(300, &frame, [&] {
+    if (typed)
+      xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+    else
+      SendWindowManagerClose(&frame);
+  });
+  frame.OnCommand(ID_FILE_SAVE);
+  ::kill(pid_t(pid), SIGCONT);
+  if (typed) {
+    if (xdotool.state() != QProcess::NotRunning)
+      QVERIFY(xdotool.waitForFinished());
+    QCOMPARE(xdotool.exitCode(), 0);
+  }
+  // The first box is the offer to close (not the question of a call that ran out of time, which offers
+  // a restart), Close Without Saving by a deliberate act only; then the save tells that it wrote nothing.
+  QCOMPARE(m_boxes.shown.size(), 2);
+  const QString quoted = QStringLiteral("\u2018%1\u2019").arg(path);
+  QCOMPARE(m_boxes.shown[0], QStringLiteral("Orvel: The editor has not answered yet. It may still be busy with a long "
+                                            "document; this message goes away when it answers. The window closes "
+                                            "once the editor has answered.\n\nClosing the window now loses the "
+                                            "changes made since %1 was last saved.").arg(quoted));
+  QCOMPARE(m_boxes.options[0].defaultButton, QMessageBox::Retry);
+  QCOMPARE(m_boxes.options[0].deliberate.button, QMessageBox::Discard);
+  QCOMPARE(m_boxes.options[0].deliberate.shortcut, QKeySequence(Qt::ALT | Qt::Key_W));
+  QVERIFY(m_boxes.options[0].unasked);
+  QCOMPARE(m_boxes.shown[1], QStringLiteral("Orvel: Error writing file!\nThe editor did not give the document; the "
+                                            "file was not written."));
+  QTRY_COMPARE(closed.count(), 1);
+  QVERIFY(!frame.isVisible());
+  QCOMPARE(Read(path), Read(Fixture(QStringLiteral("sample.md"))));
 }
 
 // Keys typed while a long document is installed never cancel it: Space, Return and letters sent to the

@@ -1,7 +1,11 @@
 // A page that stops answering or whose renderer ends: a page that gives no answer in time is reported
 // as not responding and waited for, until it answers again or the user gives it up; the loss is
 // reported once, nothing is sent to a lost page, and the page can be restarted.
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QWebEngineScriptCollection>
 #include <QSignalSpy>
 #include <QTimer>
@@ -27,7 +31,39 @@ private slots:
   void pageThatMissedTheBridgeScriptStillComesUp();
   void watchNoticesAStoppedRendererWithoutACall();
   void watchLeavesALongCallToItsOwnTimeLimit();
+  void startWaitsForASilentPageWhileItsRendererRuns_data();
+  void startWaitsForASilentPageWhileItsRendererRuns();
+  void startFailsWhenTheRendererEndsOrTheLoadFails_data();
+  void startFailsWhenTheRendererEndsOrTheLoadFails();
 };
+
+namespace {
+
+// Sends `signal` to the renderer of `view`'s page as soon as it has one, before the page can come up:
+// watched at every turn of the event loop. Call it after StartPage and before Create; the renderer's
+// process id, once signalled, lands in `pid`.
+void SignalRendererAtStart(CEditorView* view, int signal, qint64& pid) {
+  auto* watch = new QTimer(view);
+  QObject::connect(watch, &QTimer::timeout, view, [view, watch, signal, &pid] {
+    const qint64 renderer = view->Page()->renderProcessPid();
+    if (renderer <= 0)
+      return;
+    watch->stop();
+    if (!view->IsPageAlive() && ::kill(pid_t(renderer), signal) == 0)
+      pid = renderer;
+  });
+  watch->start(0);
+}
+
+QDialog* StartProgressWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == QStringLiteral("startProgress") && widget->isVisible())
+      return qobject_cast<QDialog*>(widget);
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 void TestPageFailure::unansweredCallIsReportedAndWaitsUntilGivenUp_data() {
   QTest::addColumn<bool>("stopRenderer");
@@ -289,6 +325,95 @@ void TestPageFailure::watchLeavesALongCallToItsOwnTimeLimit() {
   QVERIFY(!notResponding.wait(1500));
   QVERIFY(view->IsPageAlive());
   QCOMPARE(view->Execute("answer42"), QByteArray("42"));
+}
+
+// A renderer held stopped from its start: the view waits for as long as the renderer runs, showing the
+// window that says the editor is starting, which no key answers. The page comes up once the renderer
+// goes on; or the user chooses Exit there (a click), which ends the start.
+void TestPageFailure::startWaitsForASilentPageWhileItsRendererRuns_data() {
+  QTest::addColumn<bool>("exit");
+  QTest::newRow("renderer goes on") << false;
+  QTest::newRow("Exit clicked") << true;
+}
+
+void TestPageFailure::startWaitsForASilentPageWhileItsRendererRuns() {
+  QFETCH(bool, exit);
+  RecordingCallback callback;
+  std::unique_ptr<CEditorView> view = ShowBridgeTestView(&callback);
+  view->SetStartProgressDelay(200);
+  view->StartPage();
+  qint64 pid = 0;
+  SignalRendererAtStart(view.get(), SIGSTOP, pid);
+
+  // Held well past the window's showing; meanwhile the keys a typist presses anyway do not end it.
+  QPointer<QDialog> progress;
+  QElapsedTimer shown;
+  bool keysIgnored = false;
+  bool released = false;
+  QTimer poll;
+  poll.setInterval(20);
+  connect(&poll, &QTimer::timeout, view.get(), [&] {
+    if (!progress) {
+      progress = StartProgressWindow();
+      if (!progress)
+        return;
+      shown.start();
+      for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Down})
+        QTest::keyClick(progress.data(), key);
+      keysIgnored = progress && progress->isVisible() && !view->IsPageAlive();
+      return;
+    }
+    if (released || shown.elapsed() < 2000)
+      return;
+    released = true;
+    if (exit)
+      QTest::mouseClick(progress->findChild<QPushButton*>(QStringLiteral("exit")), Qt::LeftButton);
+    else
+      ::kill(pid_t(pid), SIGCONT);
+  });
+  poll.start();
+  const bool created = view->Create();
+  poll.stop();
+  if (exit && pid > 0)
+    ::kill(pid_t(pid), SIGCONT);
+
+  QVERIFY(pid > 0);
+  QVERIFY(released);
+  QVERIFY(keysIgnored);
+  QVERIFY(!progress);  // gone with the wait
+  QCOMPARE(created, !exit);
+  QCOMPARE(view->StartExited(), exit);
+  if (!exit) {
+    QCOMPARE(view->Execute("answer42"), QByteArray("42"));
+    QCOMPARE(view->Page()->renderProcessPid(), pid);  // the same renderer: none was ended
+  }
+}
+
+// Only a renderer that ended, or a page that failed to load, fails the start; not the user's Exit.
+void TestPageFailure::startFailsWhenTheRendererEndsOrTheLoadFails_data() {
+  QTest::addColumn<bool>("missingPage");
+  QTest::newRow("renderer ended") << false;
+  QTest::newRow("page failed to load") << true;
+}
+
+void TestPageFailure::startFailsWhenTheRendererEndsOrTheLoadFails() {
+  QFETCH(bool, missingPage);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  RecordingCallback callback;
+  auto view = std::make_unique<CEditorView>(
+      nullptr, missingPage ? QUrl::fromLocalFile(folder.filePath(QStringLiteral("missing.html"))) : BridgeTestPage());
+  view->m_callback = &callback;
+  view->resize(600, 400);
+  view->show();
+  view->StartPage();
+  qint64 pid = 0;
+  if (!missingPage)
+    SignalRendererAtStart(view.get(), SIGKILL, pid);
+  QVERIFY(!view->Create());
+  QVERIFY(!view->StartExited());
+  QVERIFY(!view->IsPageAlive());
+  QCOMPARE(pid > 0, !missingPage);
 }
 
 ORVEL_VIEW_TEST_MAIN(TestPageFailure)
