@@ -189,8 +189,10 @@ function Converter(notesAllowed, nul) {
   this.citesAsText = false;
   // The tally of what the conversion leaves out (leftOut), null when nobody asks.
   this.leftOut = null;
-  // How many notes the blocks being converted are in.
+  // How many notes the blocks being converted are in, and how many quotations and table cells (where
+  // a list item's blocks become the quotation's paragraphs, the cell's text).
   this.noteDepth = 0;
+  this.flatDepth = 0;
 }
 
 // Counts one element of `kind` that the conversion leaves out.
@@ -644,7 +646,9 @@ function pushAll(out, blocks) {
 // quotation's: they keep their kind and move out with the note.
 Converter.prototype.quote = function (list, n, out) {
   var blocks = [];
+  this.flatDepth++;
   this.blocks(list, n + 1, blocks);
+  this.flatDepth--;
   var noteLevel = null;
   for (var i = 0; i < blocks.length; i++) {
     var block = blocks[i];
@@ -715,8 +719,9 @@ Converter.prototype.listItems = function (items, kind, n, out) {
       if (ITEM[first[0]] && first[1].level > n) {
         raiseNestedItem(blocks, first[1].level);
       }
-      // A quotation that opens the item follows it, in the item, as an image or a table does.
-      if (STANDS_APART[first[0]] || first[0] === "quote") {
+      // A quotation that opens the item follows it, in the item, as an image or a table does (in a
+      // quotation or a cell it is text, as the item is).
+      if (STANDS_APART[first[0]] || (first[0] === "quote" && this.flatDepth === 0)) {
         blocks.unshift([kind, { level: n }]);
       } else {
         first = blocks[0] = asParagraph(first);
@@ -778,7 +783,9 @@ Converter.prototype.row = function (cells, moved) {
   var out = [];
   for (var j = 0; j < cells.length; j++) {
     var blocks = [];
+    this.flatDepth++;
     this.blocks(cells[j], 3, blocks);
+    this.flatDepth--;
     if (blocks.length === 0) {
       out.push(emptyCell());
       continue;
