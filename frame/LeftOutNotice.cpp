@@ -22,10 +22,25 @@ constexpr Kind kKinds[] = {
     {"lineBlock", "1 line block (lines that begin with \u201c|\u201d), with its text",
      "%1 line blocks (lines that begin with \u201c|\u201d), with their text"},
     {"tableCaption", "1 table caption", "%1 table captions"},
+    {"tableHeader", "1 table without a header row (its first row becomes the header)",
+     "%1 tables without a header row (their first rows become the headers)"},
+    {"tableTakenOut", "1 table inside a list item, note, quotation or table cell (it moves out after it)",
+     "%1 tables inside list items, notes, quotations or table cells (they move out after them)"},
+    {"tableAlignment", "the column alignment of 1 table", "the column alignments of %1 tables"},
+    {"listNumbers",
+     "the numbering of 1 numbered list: its start number, its style (such as letters or roman numerals), or "
+     "where it ends and the list after it begins",
+     "the numbering of %1 numbered lists: their start numbers, their styles (such as letters or roman "
+     "numerals), or where one ends and the list after it begins"},
+    {"linkTitle", "the title of 1 link or image (the tip shown over it)",
+     "the titles of %1 links or images (the tips shown over them)"},
     {"headingId", "1 heading identifier (links to it will not find it)",
      "%1 heading identifiers (links to them will not find them)"},
-    {"attributes", "the attributes of 1 section, span or heading, such as its alignment or classes (its text stays)",
-     "the attributes of %1 sections, spans or headings, such as their alignment or classes (their text stays)"},
+    {"attributes",
+     "the attributes of 1 section, span, heading, link or image, such as its alignment, classes or size (its "
+     "content stays)",
+     "the attributes of %1 sections, spans, headings, links or images, such as their alignment, classes or size "
+     "(their content stays)"},
 };
 
 }  // namespace

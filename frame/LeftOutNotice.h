@@ -1,6 +1,7 @@
 #pragma once
 // The notice that opening gives when the document read holds what the editor cannot hold (raw HTML,
-// horizontal rules, line blocks, table captions, heading identifiers...): the conversion leaves it
+// horizontal rules, line blocks, table captions, heading identifiers, list numbering, column
+// alignment, link titles...): the conversion leaves it
 // out, the file keeps it until the document is saved over it.
 #include <QByteArray>
 #include <QString>

@@ -189,6 +189,10 @@ function Converter(notesAllowed, nul) {
   this.citesAsText = false;
   // The tally of what the conversion leaves out (leftOut), null when nobody asks.
   this.leftOut = null;
+  // How many notes the blocks being converted are in, and how many quotations and table cells (where
+  // a list item's blocks become the quotation's paragraphs, the cell's text).
+  this.noteDepth = 0;
+  this.flatDepth = 0;
 }
 
 // Counts one element of `kind` that the conversion leaves out.
@@ -408,6 +412,7 @@ Converter.prototype.affixText = function (inlines) {
 // becomes the "url" span alone. What the text cannot hold follows the link: its images, formulas and
 // note references.
 Converter.prototype.link = function (c, n, spans, notes) {
+  this.countTitleAndAttributes(c, false);
   var content = new Spans();
   var citesAsText = this.citesAsText;
   this.citesAsText = true;
@@ -439,9 +444,30 @@ Converter.prototype.link = function (c, n, spans, notes) {
   }
 };
 
+// A link's or an image's title and attributes have no place in the editor. Pandoc marks the title
+// of an image alone in its paragraph with "fig:" (a figure, as saving writes it again), and gives a
+// link written as its own address the class "uri" ("email" for an e-mail address), as saving
+// writes it again.
+Converter.prototype.countTitleAndAttributes = function (c, isImage) {
+  if (this.leftOut === null || !(c instanceof Array)) {
+    return;
+  }
+  var title = c[2] instanceof Array && typeof c[2][1] === "string" ? c[2][1] : "";
+  if ((isImage ? title.replace(/^fig:/, "") : title) !== "") {
+    this.leaveOut("linkTitle");
+  }
+  var attr = c[0];
+  var own = !isImage && attr instanceof Array && attr[0] === "" && attr[1] instanceof Array && attr[1].length === 1 &&
+    (attr[1][0] === "uri" || attr[1][0] === "email") && !(attr[2] instanceof Array && attr[2].length > 0);
+  if (!own && hasAttributes(attr)) {
+    this.leaveOut("attributes");
+  }
+};
+
 // An image becomes an "image" block item holding its decoded source, followed by its caption as a
 // "definition" block item when its content gives any span.
 Converter.prototype.image = function (c, kind, n, spans, notes) {
+  this.countTitleAndAttributes(c, true);
   var source = clean(c[2] instanceof Array ? c[2][0] : "");
   try {
     source = decodeURI(source);
@@ -476,7 +502,9 @@ Converter.prototype.note = function (c, n, spans, notes) {
   var label = String(this.noteCount);
   spans.item(["noteref", label]);
   var blocks = [];
+  this.noteDepth++;
   this.blocks(c, n, blocks);
+  this.noteDepth--;
   if (blocks.length === 0) {
     notes.push(["note", { level: n }, ["noteref", label]]);
     return;
@@ -553,7 +581,11 @@ Converter.prototype.block = function (element, n, out) {
       this.quote(c, n, out);
       break;
     case "OrderedList":
+      var start = out.length;
       this.listItems(c[1], "numbered", n, out);
+      if (this.leftOut !== null && out.length > start && c[0] instanceof Array) {
+        this.leftOut.lists.push([out[start], c[0]]);
+      }
       break;
     case "BulletList":
       this.listItems(c, "bulleted", n, out);
@@ -582,7 +614,10 @@ Converter.prototype.block = function (element, n, out) {
       if (c[0] instanceof Array && c[0].length > 0) {
         this.leaveOut("tableCaption");
       }
-      this.table(c[3], c[4], c[1] instanceof Array ? c[1].length : 0, out);
+      if (hasAlignment(c[1])) {
+        this.leaveOut("tableAlignment");
+      }
+      this.table(c[3], c[4], c[1] instanceof Array ? c[1].length : 0, out, n > 0 || this.noteDepth > 0);
       break;
     case "Div":
       if (hasAttributes(c[0])) {
@@ -611,7 +646,9 @@ function pushAll(out, blocks) {
 // quotation's: they keep their kind and move out with the note.
 Converter.prototype.quote = function (list, n, out) {
   var blocks = [];
+  this.flatDepth++;
   this.blocks(list, n + 1, blocks);
+  this.flatDepth--;
   var noteLevel = null;
   for (var i = 0; i < blocks.length; i++) {
     var block = blocks[i];
@@ -682,7 +719,9 @@ Converter.prototype.listItems = function (items, kind, n, out) {
       if (ITEM[first[0]] && first[1].level > n) {
         raiseNestedItem(blocks, first[1].level);
       }
-      if (STANDS_APART[first[0]]) {
+      // A quotation that opens the item follows it, in the item, as an image or a table does (in a
+      // quotation or a cell it is text, as the item is).
+      if (STANDS_APART[first[0]] || (first[0] === "quote" && this.flatDepth === 0)) {
         blocks.unshift([kind, { level: n }]);
       } else {
         first = blocks[0] = asParagraph(first);
@@ -744,7 +783,9 @@ Converter.prototype.row = function (cells, moved) {
   var out = [];
   for (var j = 0; j < cells.length; j++) {
     var blocks = [];
+    this.flatDepth++;
     this.blocks(cells[j], 3, blocks);
+    this.flatDepth--;
     if (blocks.length === 0) {
       out.push(emptyCell());
       continue;
@@ -802,8 +843,10 @@ function moveOut(blocks, k, moved) {
 // Tables: the header row (when it gives anything), then the body rows (an empty one kept as an
 // empty row), every row filled with empty cells to the table's width (its number of columns, or its
 // longest row when that is longer); the blocks that were in cells beside their first paragraph
-// follow the table. The first row is marked as the start of a table (markTableStart).
-Converter.prototype.table = function (header, rows, columns, out) {
+// follow the table. The first row is marked as the start of a table (markTableStart), and as held
+// by a list item, note, quotation or cell (inside) for countTablesTakenOut. A table read without
+// a header is saved with its first row as the header, which is counted when that row holds text.
+Converter.prototype.table = function (header, rows, columns, out, inside) {
   var tableRows = [];
   var moved = [];
   var longest = columns;
@@ -820,6 +863,9 @@ Converter.prototype.table = function (header, rows, columns, out) {
       add((rows[i] instanceof Array ? this.row(rows[i], moved) : null) || [["row", { level: 1 }, ["plain", ""]]]);
     }
   }
+  if (head === null && tableRows.length > 0 && !isEmptyRow(tableRows[0])) {
+    this.leaveOut("tableHeader");
+  }
   for (var r = 0; r < tableRows.length; r++) {
     var row = tableRows[r];
     while (row.length < longest) {
@@ -827,11 +873,26 @@ Converter.prototype.table = function (header, rows, columns, out) {
     }
     if (r === 0) {
       markTableStart(row[0]);
+      if (inside) {
+        Object.defineProperty(row[0], "tableInside", { value: true });
+      }
     }
     pushAll(out, row);
   }
   pushAll(out, moved);
 };
+
+// Whether every cell of a converted row is empty.
+function isEmptyRow(row) {
+  for (var i = 0; i < row.length; i++) {
+    for (var j = 2; j < row[i].length; j++) {
+      if (row[i][j][1] !== "") {
+        return false;
+      }
+    }
+  }
+  return true;
+}
 
 // A table is a run of rows: two tables side by side would read as one. The first row of each table
 // carries a mark that JSON text leaves out (a property that is not enumerable), and separateTables
@@ -881,6 +942,10 @@ function isPlainText(blocks) {
 Converter.prototype.metaConverter = function (asText) {
   var converter = new Converter(!asText, this.nul);
   converter.citesAsText = asText;
+  // What metadata loses counts with the rest; its headings have no identifiers to lose.
+  if (this.leftOut !== null) {
+    converter.leftOut = { counts: this.leftOut.counts, headings: [], htmlRun: null, lists: [] };
+  }
   return converter;
 };
 
@@ -1004,9 +1069,9 @@ function markRightToLeft(blocks) {
 
 // --- What the conversion leaves out ---
 //
-// The editor has no place for raw HTML, horizontal rules, line blocks, table captions, the attributes
-// of sections and spans, or headings' identifiers, so a document read here comes without them, and
-// saving it writes it without them. The conversion counts them by kind, for the user to be told:
+// The editor has no place for raw HTML, horizontal rules, line blocks, table captions and alignments,
+// the attributes of sections and spans, headings' identifiers, lists' numbering or links' titles, so
+// a document read here comes without them, and saving it writes it without them. The conversion counts them by kind, for the user to be told:
 //   htmlBlock     a block of raw HTML; blocks with nothing kept between them count as one
 //   htmlTag       an inline HTML tag (<br> is kept, as a line break)
 //   htmlComment   an HTML comment, as a block or inline
@@ -1019,6 +1084,14 @@ function markRightToLeft(blocks) {
 //   headingId     a heading identifier that reading the saved document would not give again (one
 //                 written as {#id}, or a heading whose text changes); identifiers that Pandoc made
 //                 from the text itself come back as they were
+//   tableAlignment  a table with a column aligned (the editor's tables have none)
+//   tableHeader   a table without a header row, whose first row holds text: saving writes it as one
+//   tableTakenOut a table in a list item, note, quotation or cell that saving writes after it
+//   listNumbers   an ordered list whose numbering the saved document does not give again: another
+//                 start number or style, or a list that joins the one before it
+//   linkTitle     a link's or an image's title
+// A link's or an image's attributes count with the attributes above; what metadata loses counts with
+// the rest.
 
 // The kind of a raw element of `format` that is left out: comments apart, HTML is `html`.
 function rawKind(format, text, html) {
@@ -1057,6 +1130,14 @@ function isIdentifierCharacter(ch) {
     var offset = (code - 0x900) % 0x80;
     return (offset >= 0x05 && offset <= 0x39) || offset === 0x3d || (offset >= 0x58 && offset <= 0x61) ||
       (offset >= 0x66 && offset <= 0x6f) || offset >= 0x72;
+  }
+  if (code >= 0x2071 && code <= 0x214f) {
+    // Letters without case among symbols: the double-struck ℝ ℚ ℤ ℕ ℂ and the other letter-like
+    // symbols, the superscript and subscript letters.
+    return code === 0x2071 || code === 0x207f || (code >= 0x2090 && code <= 0x209c) || code === 0x2102 ||
+      code === 0x2107 || (code >= 0x210a && code <= 0x2113) || code === 0x2115 || (code >= 0x2119 && code <= 0x211d) ||
+      code === 0x2124 || code === 0x2128 || (code >= 0x212c && code <= 0x212d) || (code >= 0x212f && code <= 0x2139) ||
+      (code >= 0x213c && code <= 0x213f) || (code >= 0x2145 && code <= 0x2149);
   }
   return code === 0xaa || code === 0xba || code === 0xdf ||
     (code >= 0x5d0 && code <= 0x5f2) || (code >= 0x620 && code <= 0x64a) || (code >= 0x660 && code <= 0x669) ||
@@ -1140,6 +1221,83 @@ function countHeadingIdentifiers(leftOut) {
   }
 }
 
+// Whether a table's column alignments hold any but the default.
+function hasAlignment(alignments) {
+  if (!(alignments instanceof Array)) {
+    return false;
+  }
+  for (var i = 0; i < alignments.length; i++) {
+    var alignment = tagOf(alignments[i]);
+    if (alignment !== undefined && alignment !== "AlignDefault") {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Counts the ordered lists whose numbering the saved document does not give again: the editor
+// numbers every list from 1 in arabic numerals with a period, and a numbered item continues the
+// count of the numbered items before it at its level (a list that stood apart from the one above
+// it by a comment or by its style joins it). The count is the one saving makes: levels limited
+// as saving limits them, a count restarted at its level by any other block, the deeper levels'
+// counts by every block.
+function countListNumbers(body, leftOut) {
+  var lists = leftOut.lists;
+  if (lists.length === 0) {
+    return;
+  }
+  var numbers = [];
+  var counters = [];
+  var limit = 0;
+  for (var i = 0; i < body.length; i++) {
+    var block = body[i];
+    var kind = block[0];
+    var level = Math.min(Math.max(Number(block[1].level) || 0, 0), limit);
+    counters[level] = kind === "numbered" ? (counters[level] || 0) + 1 : 0;
+    counters.length = level + 1;
+    numbers.push([block, counters[level]]);
+    if (!(kind === "definition" && i > 0 && body[i - 1][0] === "image")) {
+      limit = ITEM[kind] || kind === "note" ? level + 1 : kind === "heading" ? 0 : level;
+    }
+  }
+  for (var l = 0; l < lists.length; l++) {
+    var first = lists[l][0];
+    var attributes = lists[l][1];
+    var style = tagOf(attributes[1]);
+    var delimiter = tagOf(attributes[2]);
+    var changed = (style !== "Decimal" && style !== "DefaultStyle") ||
+      (delimiter !== "Period" && delimiter !== "DefaultDelim");
+    if (!changed && first[0] === "numbered") {
+      for (var j = 0; j < numbers.length; j++) {
+        if (numbers[j][0] === first) {
+          changed = numbers[j][1] !== attributes[0];
+          break;
+        }
+      }
+    }
+    if (changed && first[0] === "numbered") {
+      leftOut.counts.listNumbers = (leftOut.counts.listNumbers || 0) + 1;
+    }
+  }
+}
+
+// Counts the tables that saving takes out of the list item, note, quotation or table cell that
+// held them: a table stays in a list item or note only as its first block, after the item's or
+// note's empty paragraph (how opening keeps a table that opens one).
+function countTablesTakenOut(body, leftOut) {
+  for (var i = 0; i < body.length; i++) {
+    if (body[i].tableInside !== true) {
+      continue;
+    }
+    var before = i > 0 ? body[i - 1] : null;
+    var opened = before !== null && before.length === (before[0] === "note" ? 3 : 2) &&
+      (ITEM[before[0]] || (before[0] === "note" && before[2][0] === "noteref"));
+    if (!opened) {
+      leftOut.counts.tableTakenOut = (leftOut.counts.tableTakenOut || 0) + 1;
+    }
+  }
+}
+
 // The editor JSON array of a parsed Pandoc document. Throws when "blocks" is not an array, when an
 // element object has more than two keys, or for a math type other than inline and display math.
 // When `leftOut` is an object, it receives the number of elements left out per kind (above), only
@@ -1167,10 +1325,10 @@ function convert(doc, nul, consume, leftOut) {
     }
   }
   var converter = new Converter(true, nul);
-  var metadata = hasMeta ? converter.metaMap(meta, true) : null;
   if (leftOut !== null && typeof leftOut === "object") {
-    converter.leftOut = { counts: leftOut, headings: [], htmlRun: null };
+    converter.leftOut = { counts: leftOut, headings: [], htmlRun: null, lists: [] };
   }
+  var metadata = hasMeta ? converter.metaMap(meta, true) : null;
   var body = [];
   var blocks = doc.blocks;
   for (var i = 0; i < blocks.length; i++) {
@@ -1185,6 +1343,8 @@ function convert(doc, nul, consume, leftOut) {
   markRightToLeft(body);
   if (converter.leftOut !== null) {
     countHeadingIdentifiers(converter.leftOut);
+    countListNumbers(body, converter.leftOut);
+    countTablesTakenOut(body, converter.leftOut);
     converter.leftOut = null;
   }
 

@@ -327,6 +327,8 @@ private slots:
   void openDecodesTheFile();
   void invalidBytesAreReplacedAndTheRestSavedAsItWas();
   void openingTellsWhatTheEditorLeavesOut();
+  void openingNamesEachKindThatSavingChanges_data();
+  void openingNamesEachKindThatSavingChanges();
   void lostPageIsReportedAndTheDocumentReloaded_data();
   void lostPageIsReportedAndTheDocumentReloaded();
   void busyPageKeepsItsTextUnlessTheUserRestarts_data();
@@ -1776,6 +1778,48 @@ void TestLifecycle::openingTellsWhatTheEditorLeavesOut() {
   m_boxes.Reset();
   QVERIFY(Frame()->Document().Open(plainPath));
   Frame()->OnCommand(ID_FILE_RELOAD);
+  QCOMPARE(m_boxes.shown, QStringList{});
+}
+
+void TestLifecycle::openingNamesEachKindThatSavingChanges_data() {
+  QTest::addColumn<QByteArray>("markdown");
+  QTest::addColumn<QString>("named");
+  QTest::newRow("list numbering") << QByteArray("1. one\n2. two\n\n(1) refers to one\n(2) refers to two\n")
+                                  << QStringLiteral(
+                                         "the numbering of 1 numbered list: its start number, its style (such as "
+                                         "letters or roman numerals), or where it ends and the list after it begins");
+  QTest::newRow("column alignment") << QByteArray("| a | b |\n|:-:|--:|\n| 1 | 2 |\n\n| c |\n|--:|\n| 3 |\n")
+                                    << QStringLiteral("the column alignments of 2 tables");
+  QTest::newRow("link title") << QByteArray("See [the site](https://example.org \"Example\").\n")
+                              << QStringLiteral("the title of 1 link or image (the tip shown over it)");
+  QTest::newRow("header-less table")
+      << QByteArray("+---+---+\n| a | b |\n+---+---+\n| c | d |\n+---+---+\n")
+      << QStringLiteral("1 table without a header row (its first row becomes the header)");
+  QTest::newRow("table taken out of an item")
+      << QByteArray("- item\n\n    | a |\n    |---|\n    | 1 |\n")
+      << QStringLiteral("1 table inside a list item, note, quotation or table cell (it moves out after it)");
+  QTest::newRow("image attributes")
+      << QByteArray("![logo](logo.png){width=50%} here\n")
+      << QStringLiteral("the attributes of 1 section, span, heading, link or image, such as its alignment, classes or "
+                        "size (its content stays)");
+  QTest::newRow("HTML in front matter") << QByteArray("---\nnote: \"a <b>bold</b> word\"\n---\n\ntext\n")
+                                        << QStringLiteral("2 inline HTML tags");
+}
+
+void TestLifecycle::openingNamesEachKindThatSavingChanges() {
+  QFETCH(QByteArray, markdown);
+  QFETCH(QString, named);
+  const QString path = m_dir.filePath(QStringLiteral("kind.md"));
+  QVERIFY(Write(path, markdown));
+  QVERIFY(Frame()->Document().Open(path));
+  QCOMPARE(m_boxes.shown.size(), 1);
+  QVERIFY2(m_boxes.shown.first().contains(QStringLiteral(":\n\n\u2022 %1\n\nThe file itself is unchanged.").arg(named)),
+           qPrintable(m_boxes.shown.first()));
+  // Its own save opens without a word.
+  Frame()->OnCommand(ID_FILE_SAVE);
+  QVERIFY(Read(path) != markdown);
+  m_boxes.Reset();
+  QVERIFY(Frame()->Document().Open(path));
   QCOMPARE(m_boxes.shown, QStringList{});
 }
 
