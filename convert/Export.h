@@ -113,8 +113,8 @@ using LeftOutFiles = QList<LeftOutFile>;
 // What to tell the user about the images an export left out: for each reason that occurs, a sentence
 // ("These files are not images and were left out of the export:", "These image files are missing ...",
 // "These web images could not be fetched ...", "These images are in a format ...", "These images could not
-// be read ...") and the addresses,
-// one a line; the reasons in the order of LeftOutReason, apart by a blank line. "" when none.
+// be read ...") and the addresses, one a line; the reasons in the order of LeftOutReason, apart by a
+// blank line. "" when none.
 QString LeftOutFilesMessage(const LeftOutFiles& files);
 
 // The formats that XeLaTeX (its driver xdvipdfmx) puts into a PDF, by ImageContentExtension: ".png",
@@ -163,11 +163,11 @@ QByteArray PrepareImagesForEmbedding(const QByteArray& pandocJson, const QString
 // For a kind that EmbedsImageFiles, only the images that the file can hold are embedded
 // (PrepareImagesForEmbedding: its web images are fetched into the temporary folder, in the time of the
 // export, which a cancel ends), and an EPUB takes in only the cover image and style sheets that
-// LeaveOutUnfitEpubFiles keeps; a PDF takes in only
-// the images that XeLaTeX can include (PrepareImagesForXeLaTeX, likewise). The files left out go to
-// `leftOut` with their reasons, for a warning (LeftOutFilesMessage). The HTML kinds and LaTeX refer to
-// every image by its address, as the document names it, and leave none out. `warning`, when given, gets what the
-// user is to be told about a PDF that was made (XeLaTeXWarning), else "".
+// LeaveOutUnfitEpubFiles keeps; a PDF takes in only the images that XeLaTeX can include
+// (PrepareImagesForXeLaTeX, likewise). The files left out go to `leftOut` with their reasons, for a
+// warning (LeftOutFilesMessage). The HTML kinds and LaTeX refer to every image by its address, as the
+// document names it, and leave none out. `warning`, when given, gets what the user is to be told about
+// a PDF that was made (XeLaTeXWarning), else "".
 bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& pandocJson,
                     const QString& workingFolder, const QString& templateName, QString& error,
                     LeftOutFiles& leftOut, QString* warning = nullptr);

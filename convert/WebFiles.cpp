@@ -52,7 +52,8 @@ QHash<QString, QByteArray> FetchWebFiles(const QStringList& addresses, bool& can
       fetch.overLimit = true;
       held -= fetch.bytes.size();
       fetch.bytes = QByteArray();
-      fetch.reply->abort();
+      if (fetch.reply->isRunning())
+        fetch.reply->abort();
       return;
     }
     fetch.bytes += piece;

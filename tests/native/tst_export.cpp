@@ -982,19 +982,24 @@ void TestExport::fetchStopsAtItsLimitAsTheBytesArrive_data() {
 }
 
 // A server streaming 200 MB behind a PNG signature: the fetch took 130 MB before it ended, far past its
-// limit of 64 MB, since the bytes piled up unread while the limit was checked. It now takes the bytes as
-// they arrive, and stops at the limit (at once when the size is announced); the rest is never sent.
+// limit of 64 MB, since the bytes piled up unread in the program while the limit was checked. It now
+// takes the bytes as they arrive, a little at a time, and stops at the limit (at once when the size is
+// announced); the rest is never sent. On top of the limit come only the bytes the connection holds on
+// the way: the receiving end's buffer, which the system sizes up to its largest TCP receive buffer, the
+// server's, and a piece or two.
 void TestExport::fetchStopsAtItsLimitAsTheBytesArrive() {
   QFETCH(bool, announce);
-  StreamingImageServer server(qint64(200) * 1024 * 1024, announce);
+  const QList<QByteArray> receiveBuffer = ReadAll(QStringLiteral("/proc/sys/net/ipv4/tcp_rmem")).simplified().split(' ');
+  const qint64 onTheWay = (receiveBuffer.size() == 3 ? receiveBuffer[2].toLongLong() : 6 * 1024 * 1024) + 1024 * 1024;
   FetchLimits limits;
   limits.maxBytes = qint64(4) * 1024 * 1024;
+  StreamingImageServer server(qint64(200) * 1024 * 1024, announce);
   bool cancelled = true;
   QCOMPARE(FetchWebFiles({server.Url()}, cancelled, limits), (QHash<QString, QByteArray>{}));
   QVERIFY(!cancelled);
   QTRY_VERIFY(server.Closed());
-  // What the connection holds on the way (the buffers of both ends) comes on top of the limit.
-  QVERIFY2(server.Written() < limits.maxBytes + qint64(4) * 1024 * 1024, qPrintable(QString::number(server.Written())));
+  QVERIFY2(server.Written() < (announce ? onTheWay : limits.maxBytes + onTheWay),
+           qPrintable(QString::number(server.Written())));
 }
 
 // Fetches that run at once share one limit of bytes: three files of 1 MB with room for two and a half
