@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -229,6 +231,32 @@ bool DecodeDataUrl(const QString& address, QByteArray& bytes) {
   return true;
 }
 
+// The largest side of the picture that IsReadableImageFile decodes a large image into.
+constexpr int kCheckedImageSide = 1024;
+
+// True when the file at `path`, which begins like `extension` (".png", ".jpg", ".bmp", ".pdf"), reads
+// whole: a picture decodes to its last row, a PDF is one that a reader opens (IsPdfWhole). A file cut
+// short or holding noise after its signature would stop XeLaTeX. A large picture is decoded into a
+// small one, which reads every byte of it all the same without taking its memory; one whose reader
+// cannot do that, and which is larger than a picture may be decoded whole, is taken as it is.
+bool IsReadableImageFile(const QString& path, const QString& extension) {
+  if (extension == QLatin1String(".pdf"))
+    return IsPdfWhole(path);
+  QImageReader reader(path, extension.mid(1).toLatin1());
+  const QSize size = reader.size();
+  if (size.isValid() && (size.width() > kCheckedImageSide || size.height() > kCheckedImageSide)) {
+    if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
+      reader.setScaledSize(size.scaled(kCheckedImageSide, kCheckedImageSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    } else {
+      const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+      if (limit > 0 && qint64(size.width()) * size.height() * 4 > limit)
+        return true;
+    }
+  }
+  QImage image;
+  return reader.read(&image);
+}
+
 }  // namespace
 
 bool EmbedsImageFiles(ExportKind kind) {
@@ -256,6 +284,8 @@ QString LeftOutFilesMessage(const LeftOutFiles& files) {
       {LeftOutReason::NotFetched, "These web images could not be fetched and were left out of the export:"},
       {LeftOutReason::NotTypeset, "These images are of a format that XeLaTeX cannot put into a PDF (it takes PNG, "
                                   "JPEG, BMP and PDF) and were left out of the export:"},
+      {LeftOutReason::Unreadable, "These images could not be read (the files are damaged or incomplete) and were left "
+                                  "out of the export:"},
       {LeftOutReason::NotStyleSheet, "These style sheets are not text files named \u201C.css\u201D and were left out "
                                      "of the export:"},
   };
@@ -277,8 +307,17 @@ bool IsTypesetImageExtension(const QString& extension) {
          extension == QLatin1String(".bmp") || extension == QLatin1String(".pdf");
 }
 
-QByteArray PrepareImagesForXeLaTeX(const QByteArray& pandocJson, const QString& workingFolder,
-                                   const QString& imageFolder, LeftOutFiles& leftOut) {
+namespace {
+
+// Where the images of PrepareImages go.
+enum class ImageTarget {
+  XeLaTeX,  // typeset into a PDF: only the formats XeLaTeX reads, and only files that read whole
+  File,     // embedded into the exported file (DOCX, RTF, EPUB) by Pandoc
+};
+
+// PrepareImagesForXeLaTeX and PrepareImagesForEmbedding.
+QByteArray PrepareImages(const QByteArray& pandocJson, const QString& workingFolder, const QString& imageFolder,
+                         LeftOutFiles& leftOut, ImageTarget target) {
   if (!pandocJson.contains("\"Image\""))
     return pandocJson;
   // The web images first, all at once: their time counts in the export's, which a cancel ends.
@@ -297,11 +336,11 @@ QByteArray PrepareImagesForXeLaTeX(const QByteArray& pandocJson, const QString& 
   int files = 0;
   const auto writeImage = [&](const QString& address, const QByteArray& bytes) -> ImageDecision {
     const QString extension = ImageContentExtension(bytes.left(4096));
-    if (extension.isEmpty()) {
+    if (extension.isEmpty() || (target == ImageTarget::File && !IsImageContent(bytes.left(4096)))) {
       AddLeftOut(leftOut, address, LeftOutReason::NotImage);
       return {ImageDecision::LeaveOut, QString()};
     }
-    if (!IsTypesetImageExtension(extension)) {
+    if (target == ImageTarget::XeLaTeX && !IsTypesetImageExtension(extension)) {
       AddLeftOut(leftOut, address, LeftOutReason::NotTypeset);
       return {ImageDecision::LeaveOut, QString()};
     }
@@ -312,6 +351,11 @@ QByteArray PrepareImagesForXeLaTeX(const QByteArray& pandocJson, const QString& 
         WriteFileText(path, bytes);
       } catch (const std::system_error&) {
         AddLeftOut(leftOut, address, LeftOutReason::NotFetched);
+        return {ImageDecision::LeaveOut, QString()};
+      }
+      if (target == ImageTarget::XeLaTeX && !IsReadableImageFile(path, extension)) {
+        QFile::remove(path);
+        AddLeftOut(leftOut, address, LeftOutReason::Unreadable);
         return {ImageDecision::LeaveOut, QString()};
       }
       written.insert(address, path);
@@ -333,7 +377,7 @@ QByteArray PrepareImagesForXeLaTeX(const QByteArray& pandocJson, const QString& 
       return writeImage(address, data);
     const QString path = LocalImagePath(address, workingFolder);
     if (path.isEmpty()) {
-      // Another scheme, or a data URL that cannot be decoded: XeLaTeX reads neither.
+      // Another scheme, or a data URL that cannot be decoded: neither XeLaTeX nor Pandoc reads them.
       AddLeftOut(leftOut, address, address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)
                                        ? LeftOutReason::NotImage
                                        : LeftOutReason::NotFetched);
@@ -345,15 +389,22 @@ QByteArray PrepareImagesForXeLaTeX(const QByteArray& pandocJson, const QString& 
       AddLeftOut(leftOut, address, LeftOutReason::Missing);
       return {ImageDecision::LeaveOut, QString()};
     case ImageFile::NotImage:
-      if (extension == QLatin1String(".pdf"))
+      if (target == ImageTarget::XeLaTeX && extension == QLatin1String(".pdf"))
         break;  // no image to embed, but XeLaTeX includes its first page
       AddLeftOut(leftOut, address, LeftOutReason::NotImage);
       return {ImageDecision::LeaveOut, QString()};
     case ImageFile::Image:
       break;
     }
+    // Pandoc reads the file as the address names it (a file URL, a query, encoded characters).
+    if (target == ImageTarget::File)
+      return ImageDecision();
     if (!IsTypesetImageExtension(extension)) {
       AddLeftOut(leftOut, address, LeftOutReason::NotTypeset);
+      return {ImageDecision::LeaveOut, QString()};
+    }
+    if (!IsReadableImageFile(path, extension)) {
+      AddLeftOut(leftOut, address, LeftOutReason::Unreadable);
       return {ImageDecision::LeaveOut, QString()};
     }
     // Pandoc gives XeLaTeX the address as written: a file URL, a query or an encoded character would
@@ -361,6 +412,18 @@ QByteArray PrepareImagesForXeLaTeX(const QByteArray& pandocJson, const QString& 
     const QString written = QDir::isAbsolutePath(address) ? address : QDir(workingFolder).filePath(address);
     return path == written ? ImageDecision() : ImageDecision{ImageDecision::Replace, path};
   });
+}
+
+}  // namespace
+
+QByteArray PrepareImagesForXeLaTeX(const QByteArray& pandocJson, const QString& workingFolder,
+                                   const QString& imageFolder, LeftOutFiles& leftOut) {
+  return PrepareImages(pandocJson, workingFolder, imageFolder, leftOut, ImageTarget::XeLaTeX);
+}
+
+QByteArray PrepareImagesForEmbedding(const QByteArray& pandocJson, const QString& workingFolder,
+                                     const QString& imageFolder, LeftOutFiles& leftOut) {
+  return PrepareImages(pandocJson, workingFolder, imageFolder, leftOut, ImageTarget::File);
 }
 
 const ExportKindInfo* FindExportKind(ExportKind kind) {
@@ -450,11 +513,9 @@ bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray
 bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& document,
                     const QString& workingFolder, const QString& templateName, QString& error,
                     LeftOutFiles& leftOut, QString* warning) {
-  // Only images are embedded: any other file an image names stays out of the exported file.
   QStringList leftOutFiles;
   QStringList leftOutStyleSheets;
-  QByteArray pandocJson =
-      EmbedsImageFiles(kind) ? LeaveOutNonImageFiles(document, workingFolder, leftOutFiles) : document;
+  QByteArray pandocJson = document;
   if (kind == ExportKind::Epub)
     pandocJson = LeaveOutUnfitEpubFiles(pandocJson, workingFolder, leftOutFiles, &leftOutStyleSheets);
   leftOut.clear();
@@ -504,6 +565,15 @@ bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray
     return false;
   }
   if (kind != ExportKind::Pdf) {
+    // Only images are embedded, and only those the file can hold: any other file an image names stays
+    // out of the exported file, and no image refers to a file outside it.
+    if (EmbedsImageFiles(kind)) {
+      pandocJson = PrepareImagesForEmbedding(pandocJson, workingFolder, folder + QStringLiteral("/images"), leftOut);
+      if (pandocJson.isNull()) {
+        error = QStringLiteral("The export was cancelled.");
+        return false;
+      }
+    }
     const QString written = folder + QStringLiteral("/output") + QString::fromLatin1(FindExportKind(kind)->outputExtension);
     if (!RunPandocExport(written, writer, pandocJson, templatePath, workingFolder, error, programTemp))
       return false;

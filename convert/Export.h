@@ -97,9 +97,10 @@ QByteArray LeaveOutNonImageFiles(const QByteArray& pandocJson, const QString& wo
 // Why an export left out an image that the document names.
 enum class LeftOutReason {
   NotImage,    // a local file that is no image by content (IsImageContent), or no regular file
-  Missing,     // a local file that does not exist (PDF only; the other kinds leave it to Pandoc)
-  NotFetched,  // a web image that could not be fetched (PDF only)
+  Missing,     // a local file that does not exist (PDF, DOCX, RTF, EPUB)
+  NotFetched,  // a web image that could not be fetched, or an address of another scheme (PDF, DOCX, RTF, EPUB)
   NotTypeset,  // an image of a format that XeLaTeX cannot put into a PDF: GIF, SVG, TIFF, ... (PDF only)
+  Unreadable,  // an image that does not read whole: cut short, or noise after its signature (PDF only)
   NotStyleSheet,  // a style sheet that the front matter names which is no text file named ".css" (EPUB only)
 };
 
@@ -112,8 +113,9 @@ using LeftOutFiles = QList<LeftOutFile>;
 
 // What to tell the user about the images an export left out: for each reason that occurs, a sentence
 // ("These files are not images and were left out of the export:", "These image files are missing ...",
-// "These web images could not be fetched ...", "These images are in a format ...") and the addresses,
-// one a line; the reasons in the order of LeftOutReason, apart by a blank line. "" when none.
+// "These web images could not be fetched ...", "These images are in a format ...", "These images could not
+// be read ...") and the addresses, one a line; the reasons in the order of LeftOutReason, apart by a
+// blank line. "" when none.
 QString LeftOutFilesMessage(const LeftOutFiles& files);
 
 // The formats that XeLaTeX (its driver xdvipdfmx) puts into a PDF, by ImageContentExtension: ".png",
@@ -128,9 +130,22 @@ bool IsTypesetImageExtension(const QString& extension);
 // the image then names; a data URL likewise. Every other image is left out and goes to `leftOut` with
 // its reason, each address once. Returns `pandocJson` itself when nothing changed, an empty array when
 // it is no JSON, and an empty string when the calling thread's CancelScope was cancelled while
-// fetching.
+// fetching. A picture must also read whole (decoded to its last row), and a PDF must open in a PDF
+// reader: else it is left out as Unreadable, since one such file would stop XeLaTeX.
 QByteArray PrepareImagesForXeLaTeX(const QByteArray& pandocJson, const QString& workingFolder,
                                    const QString& imageFolder, LeftOutFiles& leftOut);
+
+// For a kind that EmbedsImageFiles: `pandocJson` with every image that the exported file cannot hold
+// replaced by its description, so that the file names no image outside it (an EPUB would refer to
+// "../nothere.png" or "../https://..."). A local file (named as LeaveOutNonImageFiles reads it) is kept
+// as the document names it when it is an image by content (IsImageContent); one that does not exist is
+// left out as Missing, any other as NotImage. Web images (http, https) are fetched (FetchWebFiles, all
+// of them within its limits) and data URLs decoded; such an image is written into `imageFolder` (made
+// when needed), which the image then names, when it is an image by content (else NotImage); a web image
+// that could not be fetched, or an address of another scheme, is left out as NotFetched. Each address
+// goes to `leftOut` once. Returns as PrepareImagesForXeLaTeX does.
+QByteArray PrepareImagesForEmbedding(const QByteArray& pandocJson, const QString& workingFolder,
+                                     const QString& imageFolder, LeftOutFiles& leftOut);
 
 // Exports `pandocJson` to `outputPath` as `kind` with the template `templateName`. Pandoc (and XeLaTeX)
 // run in `workingFolder`, where relative image and bibliography paths resolve. The template's bytes go
@@ -146,12 +161,14 @@ QByteArray PrepareImagesForXeLaTeX(const QByteArray& pandocJson, const QString& 
 // message, XeLaTeX's failure message, or why the template could not be used or the temporary folder
 // not be made. A template name that IsTemplateAvailable refuses fails the export without running
 // anything. The temporary folder is removed on every path.
-// For a kind that EmbedsImageFiles, only image files are embedded (LeaveOutNonImageFiles), and an EPUB
-// takes in only the cover image and style sheets that LeaveOutUnfitEpubFiles keeps; a PDF takes in only
-// the images that XeLaTeX can include (PrepareImagesForXeLaTeX: its web images are fetched into the
-// temporary folder, in the time of the export, which a cancel ends). The files left out go to
-// `leftOut` with their reasons, for a warning (LeftOutFilesMessage). `warning`, when given, gets what the
-// user is to be told about a PDF that was made (XeLaTeXWarning), else "".
+// For a kind that EmbedsImageFiles, only the images that the file can hold are embedded
+// (PrepareImagesForEmbedding: its web images are fetched into the temporary folder, in the time of the
+// export, which a cancel ends), and an EPUB takes in only the cover image and style sheets that
+// LeaveOutUnfitEpubFiles keeps; a PDF takes in only the images that XeLaTeX can include
+// (PrepareImagesForXeLaTeX, likewise). The files left out go to `leftOut` with their reasons, for a
+// warning (LeftOutFilesMessage). The HTML kinds and LaTeX refer to every image by its address, as the
+// document names it, and leave none out. `warning`, when given, gets what the user is to be told about
+// a PDF that was made (XeLaTeXWarning), else "".
 bool ExportDocument(const QString& outputPath, ExportKind kind, const QByteArray& pandocJson,
                     const QString& workingFolder, const QString& templateName, QString& error,
                     LeftOutFiles& leftOut, QString* warning = nullptr);

@@ -130,6 +130,21 @@ inline QList<quint32> ZipEntrySizes(const QByteArray& zip, const QString& part) 
   return sizes;
 }
 
+// The uncompressed bytes of the entry `name` of the ZIP file at `path` (Python's zipfile reads it); empty
+// when there is no such entry.
+inline QByteArray ZipEntry(const QString& path, const QString& name) {
+  QProcess process;
+  process.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys, zipfile\n"
+                                "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                                "    sys.stdout.buffer.write(z.read(sys.argv[2]) if sys.argv[2] in z.namelist() else b'')"),
+                 path, name});
+  if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    return QByteArray();
+  return process.readAllStandardOutput();
+}
+
 // A small whole PDF of one empty page whose title is `title`: what a PDF reader opens, with its cross-
 // reference table and "%%EOF" marker, so that each stand-in typesetting pass can leave a PDF of its own.
 inline QByteArray MinimalPdf(const QByteArray& title) {

@@ -3,6 +3,7 @@
 // XeLaTeX runner driven by stand-in xelatex and bibtex programs (passes, arguments, PATH, BIBINPUTS,
 // failure messages), and the images that DOCX, EPUB and RTF embed. After every test the private
 // temporary folder must be empty again.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -11,11 +12,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QImage>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QUrl>
 #include <QtTest>
+#include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -67,6 +72,83 @@ void CollectWordsAndImages(const QJsonValue& value, QStringList& words, QStringL
   CollectWordsAndImages(object.value(QLatin1String("c")), words, addresses);
 }
 
+// Answers one request with a PNG that goes on for `length` bytes, announced in its header when
+// `announce`, else ended only by closing the connection; on a thread of its own, as fast as the
+// connection takes the bytes, as a server elsewhere would. Counts the bytes handed to the connection,
+// which the client has taken or its connection holds.
+class StreamingImageServer {
+public:
+  StreamingImageServer(qint64 length, bool announce) {
+    std::promise<quint16> port;
+    std::future<quint16> listening = port.get_future();
+    m_thread = std::thread([this, length, announce, &port] {
+      QTcpServer server;
+      server.listen(QHostAddress::LocalHost);
+      port.set_value(server.serverPort());
+      if (server.waitForNewConnection(60000))
+        Serve(server.nextPendingConnection(), length, announce);
+      m_closed = true;
+    });
+    m_port = listening.get();
+  }
+  ~StreamingImageServer() { m_thread.join(); }
+  QString Url() const { return QStringLiteral("http://127.0.0.1:%1/endless.png").arg(m_port); }
+  qint64 Written() const { return m_written; }
+  bool Closed() const { return m_closed; }
+
+private:
+  void Serve(QTcpSocket* socket, qint64 length, bool announce) {
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 64 * 1024);
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n";
+    if (announce)
+      head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    socket->write(head + "\r\n");
+    QByteArray chunk(64 * 1024, '\x5A');
+    chunk.replace(0, 8, "\x89PNG\r\n\x1A\n");
+    qint64 queued = 0;
+    while (queued < length && socket->state() == QAbstractSocket::ConnectedState) {
+      const qint64 size = qMin<qint64>(chunk.size(), length - queued);
+      socket->write(chunk.constData(), size);
+      queued += size;
+      chunk.fill('\x5A');
+      while (socket->bytesToWrite() > 256 * 1024 && socket->waitForBytesWritten(60000)) {
+      }
+      m_written = queued - socket->bytesToWrite();
+      if (socket->bytesToWrite() > 256 * 1024)
+        break;  // the connection failed, or the client stopped taking bytes
+    }
+    delete socket;
+  }
+
+  std::thread m_thread;
+  quint16 m_port = 0;
+  std::atomic<qint64> m_written{0};
+  std::atomic<bool> m_closed{false};
+};
+
+// A PNG of `width` by `height` pixels of one colour.
+QByteArray PngOf(int width, int height, Qt::GlobalColor color) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// The addresses that the "src" attributes of `xhtml`, an entry at `entry` of a book, name, resolved
+// against it as a path within the package (a web address stays what it is).
+QStringList ImageSources(const QByteArray& xhtml, const QString& entry) {
+  static const QRegularExpression source(QStringLiteral("\\ssrc=\"([^\"]*)\""));
+  QStringList sources;
+  for (auto match = source.globalMatch(QString::fromUtf8(xhtml)); match.hasNext();) {
+    const QUrl url(match.next().captured(1));
+    sources << (url.scheme().isEmpty() ? QUrl(entry).resolved(url).path() : url.toString());
+  }
+  return sources;
+}
+
 }  // namespace
 
 class TestExport : public QObject {
@@ -101,6 +183,12 @@ private slots:
   void imageAddressesThatNameNoLocalFilePass();
   void pdfTakesOnlyImagesXeLaTeXCanInclude();
   void fetchingIsBoundedAndCancellable();
+  void embeddedExportsLeaveOutWhatTheyCannotHold_data();
+  void embeddedExportsLeaveOutWhatTheyCannotHold();
+  void damagedImagesAreLeftOutBeforeXeLaTeX();
+  void fetchStopsAtItsLimitAsTheBytesArrive_data();
+  void fetchStopsAtItsLimitAsTheBytesArrive();
+  void fetchesShareATotalLimit();
 
   void findXeLaTeXFolder_data();
   void findXeLaTeXFolder();
@@ -590,7 +678,8 @@ void TestExport::onlyImageFilesAreEmbedded() {
   QStringList leftOut;
   QVERIFY2(ExportDocument(output, ExportKind(kind), json, m_work, QStringLiteral("Default"), error, &leftOut),
            qPrintable(error));
-  QCOMPARE(leftOut, (QStringList{secretPath, QStringLiteral("n%6Ftes.png"), fileUrl, QStringLiteral("/dev/zero")}));
+  QCOMPARE(leftOut, (QStringList{secretPath, QStringLiteral("n%6Ftes.png"), fileUrl, QStringLiteral("/dev/zero"),
+                                  QStringLiteral("missing.png")}));
 
   const QByteArray bytes = ReadAll(output);
   const quint32 pictureSize = quint32(ReadAll(picturePath).size());
@@ -729,6 +818,219 @@ void TestExport::fetchingIsBoundedAndCancellable() {
   QVERIFY(!ok);
   QCOMPARE(error, QString::fromLatin1(kXeLaTeXCancelledMessage));
   QCOMPARE(ReadAll(output), QByteArray("an earlier PDF"));
+}
+
+void TestExport::embeddedExportsLeaveOutWhatTheyCannotHold_data() {
+  QTest::addColumn<int>("kind");
+  QTest::newRow("Word") << int(ExportKind::Docx);
+  QTest::newRow("EPUB") << int(ExportKind::Epub);
+  QTest::newRow("Rich Text") << int(ExportKind::Rtf);
+}
+
+// A missing file and a web image that cannot be fetched went into a DOCX as their descriptions
+// without a word, and into an EPUB as references to files outside the book ("../nothere.png",
+// "../http://..."). Now each export leaves out what it cannot hold, says why, and embeds the rest:
+// a web image is fetched (as for a PDF) and a data URL decoded.
+void TestExport::embeddedExportsLeaveOutWhatTheyCannotHold() {
+  QFETCH(int, kind);
+  const QString site = NewFolder();
+  // Three different pictures: a Word file keeps one copy of equal ones.
+  const QByteArray png = ReadAll(m_work + QStringLiteral("/picture.png"));
+  const QByteArray badge = PngOf(20, 10, Qt::red);
+  const QByteArray inlinePng = PngOf(12, 12, Qt::blue);
+  QVERIFY(WriteAll(site + QStringLiteral("/badge.png"), badge));
+  QVERIFY(WriteAll(site + QStringLiteral("/page.html"), "<!DOCTYPE html><html><body>Sign in</body></html>"));
+  LocalHttpServer server(site);
+  QVERIFY(server.Port() > 0);
+  const QString refused = QStringLiteral("http://127.0.0.1:9/none.png");
+  const QString otherScheme = QStringLiteral("ftp://127.0.0.1:9/x.png");
+  const QString data = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(inlinePng.toBase64());
+  const QString markdown = QStringLiteral("Before ![Missing picture](nothere.png) ![Refused badge](%1) ![Fetched badge](%2) "
+                                          "![Sign in](%3) ![Kept picture](picture.png) ![Other scheme](%4) "
+                                          "![Inline picture](%5) after.\n")
+                               .arg(refused, server.Url(QStringLiteral("badge.png")),
+                                    server.Url(QStringLiteral("page.html")), otherScheme, data);
+  QByteArray json;
+  QVERIFY(PandocToJson(markdown.toUtf8(), QStringLiteral("markdown-smart"), json));
+  const QString output = m_work + QStringLiteral("/left-out") + QString::fromLatin1(FindExportKind(ExportKind(kind))->outputExtension);
+  QString error;
+  LeftOutFiles leftOut;
+  QVERIFY2(ExportDocument(output, ExportKind(kind), json, m_work, QStringLiteral("Default"), error, leftOut),
+           qPrintable(error));
+  const LeftOutFiles expected{
+      {QStringLiteral("nothere.png"), LeftOutReason::Missing},
+      {refused, LeftOutReason::NotFetched},
+      {server.Url(QStringLiteral("page.html")), LeftOutReason::NotImage},
+      {otherScheme, LeftOutReason::NotFetched},
+  };
+  QCOMPARE(leftOut, expected);
+  QCOMPARE(LeftOutFilesMessage(leftOut),
+           QStringLiteral("These files are not images and were left out of the export:\n%1\n\n"
+                          "These image files are missing and were left out of the export:\nnothere.png\n\n"
+                          "These web images could not be fetched and were left out of the export:\n%2\n%3")
+               .arg(server.Url(QStringLiteral("page.html")), refused, otherScheme));
+
+  const QStringList descriptions{"Missing picture", "Refused badge", "Sign in", "Other scheme"};
+  const QByteArray bytes = ReadAll(output);
+  if (ExportKind(kind) == ExportKind::Rtf) {
+    // The kept, the fetched and the inline picture, each as its PNG data.
+    for (const QByteArray& picture : {png, badge, inlinePng})
+      QVERIFY(bytes.contains(picture.mid(16, 24).toHex()));
+    for (const QString& description : descriptions)
+      QVERIFY2(bytes.contains(description.toUtf8()), qPrintable(description));
+    return;
+  }
+  const bool word = ExportKind(kind) == ExportKind::Docx;
+  QList<quint32> media = ZipEntrySizes(bytes, word ? QStringLiteral("word/media/") : QStringLiteral("EPUB/media/"));
+  std::sort(media.begin(), media.end());
+  QList<quint32> sizes{quint32(png.size()), quint32(badge.size()), quint32(inlinePng.size())};
+  std::sort(sizes.begin(), sizes.end());
+  QCOMPARE(media, sizes);
+  QString text;
+  QStringList sources;
+  for (const QString& entry : ZipEntryNames(bytes)) {
+    if (word ? entry != QLatin1String("word/document.xml") : !entry.endsWith(QLatin1String(".xhtml")))
+      continue;
+    const QByteArray xml = ZipEntry(output, entry);
+    QVERIFY2(!xml.isEmpty(), qPrintable(entry));
+    text += QString::fromUtf8(xml);
+    sources += ImageSources(xml, entry);
+  }
+  for (const QString& description : descriptions)
+    QVERIFY2(text.contains(description), qPrintable(description));
+  // Every image the book shows is a file of the book.
+  if (!word) {
+    QCOMPARE(sources.size(), 3);
+    for (const QString& source : sources)
+      QVERIFY2(ZipEntryNames(bytes).contains(source), qPrintable(source));
+  }
+}
+
+// A picture cut short, or noise after a PNG signature, stopped XeLaTeX and with it the whole PDF; a
+// file that only begins like a PDF made XeLaTeX print its errors. Each is now decoded (a large picture
+// into a small one) or opened before typesetting, and left out as unreadable when it does not read
+// whole; so is a damaged web image, whose file is not kept.
+void TestExport::damagedImagesAreLeftOutBeforeXeLaTeX() {
+  const QString folder = NewFolder();
+  const QByteArray png = ReadAll(m_work + QStringLiteral("/picture.png"));
+  QImage large(2400, 1600, QImage::Format_RGB32);
+  large.fill(Qt::darkCyan);
+  QByteArray largePng;
+  {
+    QBuffer buffer(&largePng);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(large.save(&buffer, "PNG"));
+  }
+  QByteArray jpeg;
+  {
+    QBuffer buffer(&jpeg);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(large.save(&buffer, "JPEG"));
+  }
+  QByteArray noise;
+  for (int i = 0; i < 4096; ++i)
+    noise += char((i * 7919) % 251);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool readable;
+  } files[] = {
+      {"picture.png", png, true},
+      {"large.png", largePng, true},
+      {"photo.jpg", jpeg, true},
+      {"figure.pdf", MinimalPdf("figure"), true},
+      {"cut.png", png.left(120), false},
+      {"large-cut.png", largePng.left(largePng.size() * 2 / 3), false},
+      {"noise.png", "\x89PNG\r\n\x1A\n" + noise, false},
+      {"noise.jpg", "\xFF\xD8\xFF" + noise, false},
+      {"fake.pdf", "%PDF-1.4\nThis only begins like a PDF.\n", false},
+  };
+  QString markdown;
+  LeftOutFiles expected;
+  QStringList kept;
+  for (const auto& file : files) {
+    QVERIFY(WriteAll(folder + QLatin1Char('/') + QLatin1String(file.name), file.bytes));
+    markdown += QStringLiteral("![%1](%1) ").arg(QLatin1String(file.name));
+    if (file.readable)
+      kept << QLatin1String(file.name);
+    else
+      expected.append({QLatin1String(file.name), LeftOutReason::Unreadable});
+  }
+  const QString site = NewFolder();
+  QVERIFY(WriteAll(site + QStringLiteral("/badge.png"), png.left(120)));
+  LocalHttpServer server(site);
+  QVERIFY(server.Port() > 0);
+  markdown += QStringLiteral("![Damaged badge](%1)\n").arg(server.Url(QStringLiteral("badge.png")));
+  expected.append({server.Url(QStringLiteral("badge.png")), LeftOutReason::Unreadable});
+  QByteArray json;
+  QVERIFY(PandocToJson(markdown.toUtf8(), QStringLiteral("markdown-smart"), json));
+  const QString images = NewFolder() + QStringLiteral("/images");
+  LeftOutFiles leftOut;
+  const QByteArray prepared = PrepareImagesForXeLaTeX(json, folder, images, leftOut);
+  QCOMPARE(leftOut, expected);
+  QStringList words;
+  QStringList addresses;
+  CollectWordsAndImages(QJsonDocument::fromJson(prepared).object().value(QLatin1String("blocks")), words, addresses);
+  QCOMPARE(addresses, kept);
+  QCOMPARE(words.size(), int(std::size(files)) + 2);  // every description stays
+  QCOMPARE(QDir(images).entryList(QDir::Files), QStringList());
+  QVERIFY(LeftOutFilesMessage(leftOut).startsWith(
+      QStringLiteral("These images could not be read (the files are damaged or incomplete) and were left out of the "
+                     "export:\ncut.png\nlarge-cut.png\n")));
+}
+
+void TestExport::fetchStopsAtItsLimitAsTheBytesArrive_data() {
+  QTest::addColumn<bool>("announce");
+  QTest::newRow("size not announced") << false;
+  QTest::newRow("size announced") << true;
+}
+
+// A server streaming 200 MB behind a PNG signature: the fetch took 130 MB before it ended, far past its
+// limit of 64 MB, since the bytes piled up unread in the program while the limit was checked. It now
+// takes the bytes as they arrive, a little at a time, and stops at the limit (at once when the size is
+// announced); the rest is never sent. On top of the limit come only the bytes the connection holds on
+// the way: the receiving end's buffer, which the system sizes up to its largest TCP receive buffer, the
+// server's, and a piece or two.
+void TestExport::fetchStopsAtItsLimitAsTheBytesArrive() {
+  QFETCH(bool, announce);
+  const QList<QByteArray> receiveBuffer = ReadAll(QStringLiteral("/proc/sys/net/ipv4/tcp_rmem")).simplified().split(' ');
+  const qint64 onTheWay = (receiveBuffer.size() == 3 ? receiveBuffer[2].toLongLong() : 6 * 1024 * 1024) + 1024 * 1024;
+  FetchLimits limits;
+  limits.maxBytes = qint64(4) * 1024 * 1024;
+  StreamingImageServer server(qint64(200) * 1024 * 1024, announce);
+  bool cancelled = true;
+  QCOMPARE(FetchWebFiles({server.Url()}, cancelled, limits), (QHash<QString, QByteArray>{}));
+  QVERIFY(!cancelled);
+  QTRY_VERIFY(server.Closed());
+  QVERIFY2(server.Written() < (announce ? onTheWay : limits.maxBytes + onTheWay),
+           qPrintable(QString::number(server.Written())));
+}
+
+// Fetches that run at once share one limit of bytes: three files of 1 MB with room for two and a half
+// give two, each whole; with room for all three, all three.
+void TestExport::fetchesShareATotalLimit() {
+  const QString site = NewFolder();
+  QStringList addresses;
+  QByteArray body(1024 * 1024, '\x33');
+  body.replace(0, 8, "\x89PNG\r\n\x1A\n");
+  LocalHttpServer server(site);
+  QVERIFY(server.Port() > 0);
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    QVERIFY(WriteAll(site + QLatin1Char('/') + QLatin1String(name), body));
+    addresses << server.Url(QLatin1String(name));
+  }
+  FetchLimits limits;
+  limits.maxBytes = qint64(2) * 1024 * 1024;
+  limits.maxTotalBytes = qint64(5) * 512 * 1024;
+  bool cancelled = true;
+  QHash<QString, QByteArray> fetched = FetchWebFiles(addresses, cancelled, limits);
+  QVERIFY(!cancelled);
+  QCOMPARE(fetched.size(), 2);
+  for (const QByteArray& bytes : fetched)
+    QCOMPARE(bytes, body);
+  limits.maxTotalBytes = qint64(3) * 1024 * 1024;
+  fetched = FetchWebFiles(addresses, cancelled, limits);
+  QCOMPARE(fetched.size(), 3);
 }
 
 // --- XeLaTeX ---

@@ -31,6 +31,7 @@ private slots:
   void pdfKeptDespiteErrorsItWentPast();
   void imagesXeLaTeXCannotIncludeAreLeftOut_data();
   void imagesXeLaTeXCannotIncludeAreLeftOut();
+  void damagedImagesLeaveThePdfMade();
   void failedDriverKeepsTheEarlierPdf();
   void stopLinesOfTheDocumentKeepThePdf();
   void rawTeXReadsNoFileOutsideTheDocument_data();
@@ -252,6 +253,34 @@ void TestExportPdf::imagesXeLaTeXCannotIncludeAreLeftOut() {
   QCOMPARE(pictures, 0);
   QVERIFY2(text.contains(QStringLiteral("A chart of the tides")), qPrintable(text));
   QVERIFY(LeftOutFilesMessage(leftOut).endsWith(QStringLiteral("left out of the export:\n") + address));
+}
+
+// A PNG cut short failed the whole export ("XeLaTeX ended with exit code 1"); a file that only begins
+// like a PDF gave a PDF with TeX's errors as the warning. Both are now left out before XeLaTeX runs and
+// named as unreadable; the PDF is made with their descriptions, and without a warning of TeX's.
+void TestExportPdf::damagedImagesLeaveThePdfMade() {
+  QTemporaryDir folder;
+  QVERIFY(WriteAll(folder.path() + QStringLiteral("/cut.png"), ReadAll(m_work.path() + QStringLiteral("/picture.png")).left(120)));
+  QVERIFY(WriteAll(folder.path() + QStringLiteral("/fake.pdf"), "%PDF-1.4\nThis only begins like a PDF.\n"));
+  QByteArray json;
+  QVERIFY(PandocToJson("Text before.\n\n![A cut chart](cut.png)\n\n![A fake figure](fake.pdf)\n\nText after.\n",
+                       QStringLiteral("markdown-smart"), json));
+  const QString output = m_work.path() + QStringLiteral("/damaged.pdf");
+  QString error;
+  QString warning;
+  LeftOutFiles leftOut;
+  QVERIFY2(ExportDocument(output, ExportKind::Pdf, json, folder.path(), QStringLiteral("Default"), error, leftOut,
+                          &warning),
+           qPrintable(error));
+  QCOMPARE(leftOut, (LeftOutFiles{{QStringLiteral("cut.png"), LeftOutReason::Unreadable},
+                                  {QStringLiteral("fake.pdf"), LeftOutReason::Unreadable}}));
+  QCOMPARE(LeftOutFilesMessage(leftOut), QStringLiteral("These images could not be read (the files are damaged or "
+                                                        "incomplete) and were left out of the export:\ncut.png\nfake.pdf"));
+  QCOMPARE(warning, QString());
+  QVERIFY(IsPdfWhole(output));
+  const QString text = PdfText(output).simplified();
+  for (const char* words : {"Text before.", "A cut chart", "A fake figure", "Text after."})
+    QVERIFY2(text.contains(QLatin1String(words)), qPrintable(text));
 }
 
 // Raw TeX that includes a picture that is not there: XeLaTeX's driver fails and leaves a broken PDF.
