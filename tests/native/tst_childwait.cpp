@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include "FrameTestSupport.h"
 #include "app/Files.h"
 #include "app/Settings.h"
+#include "frame/BusyGuard.h"
 #include "frame/ExportDialogs.h"
 #include "frame/MainFrame.h"
 #include "view/CommandIds.h"
@@ -130,6 +133,7 @@ private slots:
   void conversionCancelled();
   void keysTypedDuringAPasteFollowIt_data();
   void keysTypedDuringAPasteFollowIt();
+  void aClickDuringAWaitShowsTheWait();
 
 private:
   QString Work(const QString& name) const { return m_work.filePath(name); }
@@ -343,6 +347,46 @@ void TestChildWait::keysTypedDuringAPasteFollowIt() {
   const QByteArray saved = Read(document);
   QVERIFY2(saved.startsWith("Another document.") && saved.count("TYPED") == 1, saved.constData());
   QCOMPARE(m_boxes.shown, QStringList());
+}
+
+// A click on the window during a wait is refused, not kept for later (what it points at is about to
+// change): the wait shows its progress dialog at once, long before its time, the click neither moves the
+// focus nor cancels the wait, and the focus is where it was afterwards.
+void TestChildWait::aClickDuringAWaitShowsTheWait() {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  auto* other = new QLineEdit(&window);
+  other->move(0, 60);
+  window.resize(300, 120);
+  QVERIFY(ActivateWindow(&window));
+  edit->setFocus();
+  QTRY_VERIFY(edit->hasFocus());
+
+  CBusyGuard guard;
+  QSemaphore finish;
+  bool dialogShown = false;
+  bool windowDisabled = false;
+  bool clickFocused = false;
+  // Runs inside the wait, which has just begun; the click is handled before mouseClick returns.
+  QTimer::singleShot(0, &window, [&] {
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, other->geometry().center());
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (qobject_cast<CExportProgressDialog*>(widget) && widget->isVisible())
+        dialogShown = true;
+    }
+    windowDisabled = !window.isEnabled();
+    clickFocused = other->hasFocus();
+    finish.release();
+  });
+  // The dialog would show a minute after the start, when no click came.
+  const bool ran = guard.RunChildren(&window, QStringLiteral("Pasting"), 60000, [&finish] { finish.acquire(); });
+  QVERIFY(ran);
+  QVERIFY(dialogShown);
+  QVERIFY(windowDisabled);
+  QVERIFY(!clickFocused);
+  QVERIFY(window.isEnabled());
+  QTRY_VERIFY(edit->hasFocus());
+  QCOMPARE(other->text(), QString());
 }
 
 ORVEL_FRAME_TEST_MAIN(TestChildWait)
