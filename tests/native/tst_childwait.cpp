@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -134,6 +135,7 @@ private slots:
   void keysTypedDuringAPasteFollowIt_data();
   void keysTypedDuringAPasteFollowIt();
   void aClickDuringAWaitShowsTheWait();
+  void textComposedDuringAPasteFollowsIt();
 
 private:
   QString Work(const QString& name) const { return m_work.filePath(name); }
@@ -387,6 +389,46 @@ void TestChildWait::aClickDuringAWaitShowsTheWait() {
   QVERIFY(window.isEnabled());
   QTRY_VERIFY(edit->hasFocus());
   QCOMPARE(other->text(), QString());
+}
+
+// Text that the input method composes while a paste converts (a dead key and its letter: the input
+// method sends the composed text to what has the keyboard) reaches the page after the paste, in its
+// place among the keys typed around it.
+void TestChildWait::textComposedDuringAPasteFollowsIt() {
+  const QString pandoc = Work(QStringLiteral("slow-pandoc"));
+  QVERIFY(WriteFile(pandoc, "#!/bin/sh\n: > '" + QFile::encodeName(Work(QStringLiteral("started"))) +
+                                "'\nsleep 1.6\nexec pandoc \"$@\"\n",
+                    true));
+  Settings::WriteString(QStringLiteral("PandocPath"), pandoc);
+  const QString document = Work(QStringLiteral("composed.md"));
+  QVERIFY(WriteFile(document, "Another document.\n"));
+  QVERIFY(m_frame->Document().Open(document));
+  auto* data = new QMimeData;
+  data->setHtml(QStringLiteral("<p>Pasted words.</p>"));
+  QGuiApplication::clipboard()->setMimeData(data);
+  QWidget* page = m_frame->View()->WebView()->focusProxy();
+  QVERIFY(ActivateWindow(m_frame.get()));
+  m_frame->View()->setFocus();
+  QTRY_VERIFY(page->hasFocus());
+  QTest::keyClick(page, Qt::Key_End, Qt::ControlModifier);
+
+  QTimer typist;
+  typist.setInterval(50);
+  QObject::connect(&typist, &QTimer::timeout, [&] {
+    if (!QFileInfo::exists(Work(QStringLiteral("started"))))
+      return;
+    typist.stop();
+    QTest::keyClick(QApplication::focusWidget(), 'a');
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\u00e9"));
+    QCoreApplication::sendEvent(QApplication::focusObject(), &composed);
+    QTest::keyClick(QApplication::focusWidget(), 'b');
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  });
+  typist.start();
+  QVERIFY(m_frame->OnCommand(ID_EDIT_PASTE));
+  QTRY_VERIFY2(Read(document).contains("Pasted words.a\xc3\xa9" "b\n"), Read(document).constData());
+  QCOMPARE(m_boxes.shown, QStringList());
 }
 
 ORVEL_FRAME_TEST_MAIN(TestChildWait)
