@@ -427,7 +427,9 @@ void TestChildWait::textComposedDuringAPasteFollowsIt() {
   });
   typist.start();
   QVERIFY(m_frame->OnCommand(ID_EDIT_PASTE));
-  QTRY_VERIFY2(Read(document).contains("Pasted words.a\xc3\xa9" "b\n"), Read(document).constData());
+  // A loaded machine may take a while over the paste: its time is not what is checked.
+  QTRY_VERIFY2_WITH_TIMEOUT(Read(document).contains("Pasted words.a\xc3\xa9" "b\n"), Read(document).constData(),
+                            30000);
   QCOMPARE(m_boxes.shown, QStringList());
 }
 
