@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 #include <utility>
 
@@ -20,6 +21,10 @@ namespace {
 // Keeps the user's input from every widget but those of one dialog for its lifetime, as a modal dialog
 // would: the wait's work must not see the document change under it. Keys are set aside meanwhile and
 // reach the page afterwards, in the order typed (view/HeldInput.h); the dialog takes Escape.
+// A click elsewhere is refused, never kept for later: what it was aimed at is about to change (the wait
+// ends by putting a document or a paste in place, which moves the text under the pointer), and a click
+// on a menu, a toolbar button or the window's controls would run its command after the wait, on what
+// the wait left. The refusal is shown at once: a beep, and `refused` (the wait's progress dialog).
 class InputHold : public QObject {
 public:
   InputHold() { qApp->installEventFilter(this); }
@@ -28,6 +33,7 @@ public:
     m_allowed = dialog;
     m_keys.Allow(dialog);
   }
+  void OnRefusedClick(std::function<void()> refused) { m_refused = std::move(refused); }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -51,9 +57,22 @@ protected:
       default:
         return false;
     }
+    const QEvent::Type type = event->type();
+    const bool button = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                        type == QEvent::MouseButtonDblClick;
     // The window system's input reaches a window first, which hands it to its widgets: decided there.
-    if (watched->isWindowType())
-      return false;
+    // Except a click, which is decided at its window, before the window moves the keyboard focus to the
+    // widget clicked.
+    if (watched->isWindowType()) {
+      if (!button || (m_allowed && m_allowed->windowHandle() == watched))
+        return false;
+      if (type != QEvent::MouseButtonRelease) {
+        QApplication::beep();
+        if (m_refused)
+          m_refused();
+      }
+      return true;
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     return !(widget && m_allowed && (widget == m_allowed || m_allowed->isAncestorOf(widget)));
   }
@@ -61,6 +80,7 @@ protected:
 private:
   HeldInput::Wait m_keys;  // its filter runs after this one, which leaves keys to it
   QPointer<QWidget> m_allowed;
+  std::function<void()> m_refused;
 };
 
 // The progress dialog of a wait, shown over its window on demand: the window is disabled meanwhile
@@ -81,6 +101,16 @@ public:
     QObject::connect(m_progress.get(), &CExportProgressDialog::cancelRequested, m_progress.get(), m_cancel);
     m_hold.Allow(m_progress.get());
     m_progress->show();
+  }
+
+  // Shows the dialog now, or brings it to the front when it is up.
+  void ShowNow() {
+    if (!m_progress) {
+      Show();
+      return;
+    }
+    m_progress->raise();
+    m_progress->activateWindow();
   }
 
   // Closes the dialog and enables the window again. The dialog took the keyboard when it appeared: the
@@ -147,6 +177,10 @@ bool CBusyGuard::RunChildren(QWidget* window, const QString& title, int showAfte
   QTimer showTimer;
   showTimer.setSingleShot(true);
   connect(&showTimer, &QTimer::timeout, &loop, showProgress);
+  hold.OnRefusedClick([&showTimer, &progress] {
+    showTimer.stop();
+    progress.ShowNow();
+  });
   if (showAfterMs <= 0)
     showProgress();
   else
@@ -175,6 +209,10 @@ bool CBusyGuard::Wait(const QString& title, const std::function<bool()>& answere
   QTimer showTimer;
   showTimer.setSingleShot(true);
   connect(&showTimer, &QTimer::timeout, this, [&progress] { progress.Show(); });
+  hold.OnRefusedClick([&showTimer, &progress] {
+    showTimer.stop();
+    progress.ShowNow();
+  });
   showTimer.start(kShowAfterMs);
   while (!answered() && !cancelled) {
     QCoreApplication::sendPostedEvents();

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QInputMethod>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 // Qt's accelerator check for a key press that did not come from the window system (its test library
 // uses it too): sends ShortcutOverride to `o`, then offers the key to the shortcut map. True when an
@@ -25,6 +29,11 @@ bool IsClick(QEvent::Type type) {
          type == QEvent::MouseButtonDblClick || type == QEvent::Wheel;
 }
 
+bool IsButton(QEvent::Type type) {
+  return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+         type == QEvent::MouseButtonDblClick;
+}
+
 bool IsInside(const QWidget* widget, const QWidget* container) {
   return container && widget && (widget == container || container->isAncestorOf(widget));
 }
@@ -33,6 +42,34 @@ bool IsEscape(const QEvent* event) {
   const QEvent::Type type = event->type();
   return (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) &&
          static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape;
+}
+
+// The program's widget that fills `window`.
+QWidget* WidgetOf(const QWindow* window) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->windowHandle() == window)
+      return widget;
+  }
+  return nullptr;
+}
+
+// A press of the window system gives the keyboard focus to the widget clicked, or to the nearest of its
+// parents that takes the focus by click, unless the focus is already there; a press sent by the program
+// does not. A set-aside press does it when it is delivered, as it would have when it came.
+void GiveFocusAsAClickWould(QWidget* widget, QPoint pos) {
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    QWidget* proxy = w;
+    while (proxy->focusProxy())
+      proxy = proxy->focusProxy();
+    if (w->isEnabled() && w->rect().contains(pos) && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus &&
+        (proxy->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+      w->setFocus(Qt::MouseFocusReason);
+      return;
+    }
+    if (w->isWindow() || proxy->hasFocus())
+      return;
+    pos += w->pos();
+  }
 }
 
 }  // namespace
@@ -63,6 +100,8 @@ HeldInput::Wait::Wait() : m_outer(Instance().m_allowed) {
   ++held.m_waits;
   held.m_allowed = nullptr;
   held.UpdateFilter(true);
+  // The input method composes for whatever has the keyboard now (see eventFilter).
+  QGuiApplication::inputMethod()->update(Qt::ImEnabled);
 }
 
 HeldInput::Wait::~Wait() {
@@ -70,6 +109,8 @@ HeldInput::Wait::~Wait() {
   held.m_allowed = m_outer;
   --held.m_waits;
   held.UpdateFilter();
+  if (held.m_waits == 0)
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
   held.ScheduleDelivery();
 }
 
@@ -90,14 +131,43 @@ void HeldInput::SetAsideQueued() {
 
 bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::InputMethodQuery) {
+    // The input method composes only for a widget that says it takes composed text, and it asks when the
+    // keyboard focus moves (and when a wait starts or ends). While a wait sets keys aside, whatever has
+    // the keyboard takes it: a dead key typed into the wait's own window (its Cancel button) is composed
+    // with the key after it, and the text is set aside in place of the two keys. A modal window keeps its
+    // own answer: its keys are its own.
+    auto* query = static_cast<QInputMethodQueryEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if ((m_waits == 0 && !m_draining) || query->queries() != Qt::ImEnabled || !widget ||
+        IsInside(widget, QApplication::activeModalWidget()))
+      return false;
+    query->setValue(Qt::ImEnabled, true);
+    query->accept();
+    return true;
+  }
   const bool key = IsKeyInput(type);
   if (!key && !IsClick(type))
     return false;
-  // Only keys typed are set aside. A key that the program sends itself passes: one delivered from here,
+  // Only input typed is set aside. A key that the program sends itself passes: one delivered from here,
   // the key mark that follows the typed keys to the page, and a key that the page did not use and the web
-  // view hands back to its parents.
-  if (type != QEvent::ShortcutOverride && key && !event->spontaneous())
+  // view hands back to its parents. The input method's text is always typed (it sends it on behalf of
+  // the window system's keys), and so are the window system's clicks.
+  if (event == m_delivering)
     return false;
+  if (key && type != QEvent::ShortcutOverride && type != QEvent::InputMethod && !event->spontaneous())
+    return false;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (IsButton(type) && watched->isWindowType()) {
+    // A click behind set-aside keys waits for them (a wait's clicks are the wait's). It is decided where
+    // it reaches its window, before the window hands it to a widget and moves the keyboard focus there.
+    if (!event->spontaneous() || m_waits > 0 || m_draining || m_events.empty())
+      return false;
+    auto* window = static_cast<QWindow*>(watched);
+    if (IsInside(WidgetOf(window), modal))
+      return false;
+    return SetAside(event, window);
+  }
   auto* widget = qobject_cast<QWidget*>(watched);
   if (watched->isWindowType()) {
     // The window system's input reaches a window first, which hands it to its widgets: decided there.
@@ -110,9 +180,7 @@ bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
   if (!widget)
     return false;
   if (key && m_delivering) {
-    // The delivered key itself, and the accelerator check that its press goes through first.
-    if (event == m_delivering)
-      return false;
+    // The accelerator check that a delivered key's press goes through first.
     // The check's ShortcutOverride goes from the focus widget up to its window while no one accepts it
     // (view/KeyRouter.h leaves it unaccepted for an accelerator): one event, seen once per widget.
     if (type == QEvent::ShortcutOverride && m_checking) {
@@ -129,7 +197,6 @@ bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
   }
   if (!key)
     return false;
-  QWidget* modal = QApplication::activeModalWidget();
   if (m_waits > 0) {
     if (IsInside(widget, modal) || (IsInside(widget, m_allowed) && IsEscape(event)))
       return false;
@@ -140,12 +207,12 @@ bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-bool HeldInput::SetAside(QEvent* event) {
+bool HeldInput::SetAside(QEvent* event, QWindow* clicked) {
   if (event->type() == QEvent::ShortcutOverride) {
     event->accept();  // no accelerator fires now: the press is set aside and delivered later
     return true;
   }
-  m_events.push_back({std::unique_ptr<QEvent>(event->clone())});
+  m_events.push_back({std::unique_ptr<QEvent>(event->clone()), clicked});
   UpdateFilter();
   ScheduleDelivery();
   return true;
@@ -184,6 +251,22 @@ void HeldInput::ScheduleDelivery() {
   QMetaObject::invokeMethod(this, &HeldInput::DeliverNext, Qt::QueuedConnection);
 }
 
+QWidget* HeldInput::KeyTarget() {
+  // As the window system's keys go: to a widget that grabs the keyboard, else to the open menu (its
+  // focus widget, or the menu itself), else into the modal window, else to the keyboard focus, else to
+  // the active window.
+  if (QWidget* grabber = QWidget::keyboardGrabber())
+    return grabber;
+  if (QWidget* popup = QApplication::activePopupWidget())
+    return popup->focusWidget() ? popup->focusWidget() : popup;
+  QWidget* focus = QApplication::focusWidget();
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && !IsInside(focus, modal))
+    return modal->focusWidget() ? modal->focusWidget() : modal;
+  if (focus)
+    return focus;
+  return QApplication::activeWindow();
+}
+
 void HeldInput::DeliverNext() {
   m_deliveryPosted = false;
   if (m_events.empty() || m_delivering)
@@ -194,10 +277,28 @@ void HeldInput::DeliverNext() {
   }
   Entry entry = std::move(m_events.front());
   m_events.pop_front();
-  // Where a key typed now would go: the keyboard focus, else the active window.
-  QWidget* target = QApplication::focusWidget();
-  if (!target)
-    target = QApplication::activeWindow();
+  if (IsButton(entry.event->type())) {
+    // A click goes to its window, when it is still there, which hands it to the widget under it.
+    const QPointer<QWindow> window = entry.clicked;
+    QWidget* top = window ? WidgetOf(window) : nullptr;
+    if (top && entry.event->type() != QEvent::MouseButtonRelease) {
+      const QPoint pos = static_cast<QMouseEvent*>(entry.event.get())->position().toPoint();
+      QWidget* child = top->childAt(pos);
+      if (!child)
+        child = top;
+      GiveFocusAsAClickWould(child, child->mapFrom(top, pos));
+    }
+    if (window) {
+      m_delivering = entry.event.get();
+      entry.event->setAccepted(false);
+      QCoreApplication::sendEvent(window, entry.event.get());
+      m_delivering = nullptr;
+    }
+    UpdateFilter();
+    ScheduleDelivery();
+    return;
+  }
+  QWidget* target = KeyTarget();
   if (target) {
     const QPointer<QWidget> guard(target);
     m_delivering = entry.event.get();

@@ -10,10 +10,17 @@
 // - a message box that appears during a hold first sets aside what the window system queued until then
 //   (SetAsideQueued), so a key typed before the box appeared never answers it;
 // - while keys are set aside, later keys for the window they were typed in join them, behind.
-// Set-aside keys go to the keyboard focus one at a time, from the event loop, once no hold and no wait is
-// left, no modal window is up and one of the program's windows has the keyboard, each as a key typed then
-// would go (accelerators run their commands).
-// Mouse input is not set aside: a wait's own rules decide about it.
+// Set-aside keys are delivered one at a time, from the event loop, once no hold and no wait is left, no
+// modal window is up and one of the program's windows has the keyboard, each where a key typed then would
+// go: to a window that grabs the keyboard, else to an open menu, else to the keyboard focus (accelerators
+// run their commands).
+// Text composed by the input method (dead keys, compose sequences, an input method's commits) is set
+// aside as composed, in its place among the keys: while a wait runs, the input method keeps composing
+// whatever widget has the keyboard, and its result waits with the keys.
+// Mouse input during a wait is not set aside: the wait's own rules decide about it. A click that comes
+// while keys are set aside (the wait is over, they are not delivered yet) joins them, behind, before it
+// reaches a widget (or moves the keyboard focus), and goes to its window once the keys before it are
+// delivered, as if it came then.
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -22,6 +29,7 @@
 
 class QEvent;
 class QWidget;
+class QWindow;
 
 class HeldInput : public QObject {
   Q_OBJECT
@@ -67,8 +75,11 @@ private:
   HeldInput() = default;
   struct Entry {
     std::unique_ptr<QEvent> event;
+    QPointer<QWindow> clicked;  // a click's window; keys go where the keyboard is when delivered
   };
-  bool SetAside(QEvent* event);
+  bool SetAside(QEvent* event, QWindow* clicked = nullptr);
+  // Where a key typed now would go.
+  static QWidget* KeyTarget();
   // Installs the filter ahead of every other application filter while it has work, removes it when not.
   void UpdateFilter(bool moveToFront = false);
   void ScheduleDelivery();

@@ -6,10 +6,13 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +22,7 @@
 #include "FrameTestSupport.h"
 #include "app/Files.h"
 #include "app/Settings.h"
+#include "frame/BusyGuard.h"
 #include "frame/ExportDialogs.h"
 #include "frame/MainFrame.h"
 #include "view/CommandIds.h"
@@ -130,6 +134,8 @@ private slots:
   void conversionCancelled();
   void keysTypedDuringAPasteFollowIt_data();
   void keysTypedDuringAPasteFollowIt();
+  void aClickDuringAWaitShowsTheWait();
+  void textComposedDuringAPasteFollowsIt();
 
 private:
   QString Work(const QString& name) const { return m_work.filePath(name); }
@@ -342,6 +348,88 @@ void TestChildWait::keysTypedDuringAPasteFollowIt() {
   QVERIFY(!m_frame->View()->IsModified());
   const QByteArray saved = Read(document);
   QVERIFY2(saved.startsWith("Another document.") && saved.count("TYPED") == 1, saved.constData());
+  QCOMPARE(m_boxes.shown, QStringList());
+}
+
+// A click on the window during a wait is refused, not kept for later (what it points at is about to
+// change): the wait shows its progress dialog at once, long before its time, the click neither moves the
+// focus nor cancels the wait, and the focus is where it was afterwards.
+void TestChildWait::aClickDuringAWaitShowsTheWait() {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  auto* other = new QLineEdit(&window);
+  other->move(0, 60);
+  window.resize(300, 120);
+  QVERIFY(ActivateWindow(&window));
+  edit->setFocus();
+  QTRY_VERIFY(edit->hasFocus());
+
+  CBusyGuard guard;
+  QSemaphore finish;
+  bool dialogShown = false;
+  bool windowDisabled = false;
+  bool clickFocused = false;
+  // Runs inside the wait, which has just begun; the click is handled before mouseClick returns.
+  QTimer::singleShot(0, &window, [&] {
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, other->geometry().center());
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (qobject_cast<CExportProgressDialog*>(widget) && widget->isVisible())
+        dialogShown = true;
+    }
+    windowDisabled = !window.isEnabled();
+    clickFocused = other->hasFocus();
+    finish.release();
+  });
+  // The dialog would show a minute after the start, when no click came.
+  const bool ran = guard.RunChildren(&window, QStringLiteral("Pasting"), 60000, [&finish] { finish.acquire(); });
+  QVERIFY(ran);
+  QVERIFY(dialogShown);
+  QVERIFY(windowDisabled);
+  QVERIFY(!clickFocused);
+  QVERIFY(window.isEnabled());
+  QTRY_VERIFY(edit->hasFocus());
+  QCOMPARE(other->text(), QString());
+}
+
+// Text that the input method composes while a paste converts (a dead key and its letter: the input
+// method sends the composed text to what has the keyboard) reaches the page after the paste, in its
+// place among the keys typed around it.
+void TestChildWait::textComposedDuringAPasteFollowsIt() {
+  const QString pandoc = Work(QStringLiteral("slow-pandoc"));
+  QVERIFY(WriteFile(pandoc, "#!/bin/sh\n: > '" + QFile::encodeName(Work(QStringLiteral("started"))) +
+                                "'\nsleep 1.6\nexec pandoc \"$@\"\n",
+                    true));
+  Settings::WriteString(QStringLiteral("PandocPath"), pandoc);
+  const QString document = Work(QStringLiteral("composed.md"));
+  QVERIFY(WriteFile(document, "Another document.\n"));
+  QVERIFY(m_frame->Document().Open(document));
+  auto* data = new QMimeData;
+  data->setHtml(QStringLiteral("<p>Pasted words.</p>"));
+  QGuiApplication::clipboard()->setMimeData(data);
+  QWidget* page = m_frame->View()->WebView()->focusProxy();
+  QVERIFY(ActivateWindow(m_frame.get()));
+  m_frame->View()->setFocus();
+  QTRY_VERIFY(page->hasFocus());
+  QTest::keyClick(page, Qt::Key_End, Qt::ControlModifier);
+
+  QTimer typist;
+  typist.setInterval(50);
+  QObject::connect(&typist, &QTimer::timeout, [&] {
+    if (!QFileInfo::exists(Work(QStringLiteral("started"))))
+      return;
+    typist.stop();
+    QTest::keyClick(QApplication::focusWidget(), 'a');
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\u00e9"));
+    QCoreApplication::sendEvent(QApplication::focusObject(), &composed);
+    QTest::keyClick(QApplication::focusWidget(), 'b');
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  });
+  typist.start();
+  QVERIFY(m_frame->OnCommand(ID_EDIT_PASTE));
+  // A loaded machine may take a while over the paste: its time is not what is checked.
+  QTRY_VERIFY2_WITH_TIMEOUT(Read(document).contains("Pasted words.a\xc3\xa9" "b\n"), Read(document).constData(),
+                            30000);
   QCOMPARE(m_boxes.shown, QStringList());
 }
 

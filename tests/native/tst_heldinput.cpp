@@ -1,10 +1,15 @@
 // Held keys with plain widgets and the window system's own keys (xdotool): keys typed while a command
 // holds them reach the keyboard focus afterwards in the order typed, an accelerator among them runs at
-// its place in that order, a box that appears meanwhile takes none of them, and keys the program sends
-// itself are never held.
+// its place in that order, a menu it opens takes the keys after it, text composed from dead keys stays
+// composed, a click behind held keys waits for them, a box that appears meanwhile takes none of them, and
+// keys the program sends itself are never held.
 #include <QAction>
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -27,14 +32,22 @@ private slots:
   void aBoxShownDuringAHoldTakesNoneOfTheKeys();
   void aWaitSetsKeysAsideButEscapeForItsWindow();
   void keysTheProgramSendsAreNotHeld();
+  void composedTextFollowsInItsPlace_data();
+  void composedTextFollowsInItsPlace();
+  void aHeldKeyThatOpensAMenuGivesItTheKeysAfterIt();
+  void aClickBehindHeldKeysWaitsForThem();
 
 private:
   // Types `keys` (xdotool key names) into the window system's queue while this thread is blocked.
   void QueueKeys(const QStringList& keys);
+  // Clicks the middle of `widget` through the window system.
+  void QueueClick(QWidget* widget);
 
   std::unique_ptr<QWidget> m_window;
   QLineEdit* m_edit = nullptr;
+  QLineEdit* m_other = nullptr;
   QStringList m_saves;  // the edit's text each time Ctrl+S ran
+  int m_zooms = 0;      // View > Zoom chosen
 };
 
 void TestHeldInput::initTestCase() {
@@ -42,8 +55,15 @@ void TestHeldInput::initTestCase() {
     QSKIP("xdotool is not installed");
   m_window = std::make_unique<QWidget>();
   m_edit = new QLineEdit(m_window.get());
+  m_other = new QLineEdit(m_window.get());
   auto* layout = new QVBoxLayout(m_window.get());
   layout->addWidget(m_edit);
+  layout->addWidget(m_other);
+  auto* menuBar = new QMenuBar(m_window.get());
+  QMenu* view = menuBar->addMenu(QStringLiteral("&View"));
+  connect(view->addAction(QStringLiteral("&Zoom")), &QAction::triggered, this, [this] { ++m_zooms; });
+  view->addAction(QStringLiteral("&Other"));
+  layout->setMenuBar(menuBar);
   auto* save = new QAction(m_window.get());
   save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   connect(save, &QAction::triggered, this, [this] { m_saves << m_edit->text(); });
@@ -61,7 +81,9 @@ void TestHeldInput::init() {
   QTRY_VERIFY(m_window->isActiveWindow());
   m_edit->setFocus();
   m_edit->clear();
+  m_other->clear();
   m_saves.clear();
+  m_zooms = 0;
 }
 
 void TestHeldInput::cleanupTestCase() {
@@ -72,6 +94,16 @@ void TestHeldInput::QueueKeys(const QStringList& keys) {
   QProcess xdotool;
   xdotool.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
                                                        QStringLiteral("20")} + keys);
+  QVERIFY(xdotool.waitForFinished());
+  QCOMPARE(xdotool.exitCode(), 0);
+}
+
+void TestHeldInput::QueueClick(QWidget* widget) {
+  const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(widget->window()->winId()),
+                 QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
   QVERIFY(xdotool.waitForFinished());
   QCOMPARE(xdotool.exitCode(), 0);
 }
@@ -157,6 +189,90 @@ void TestHeldInput::keysTheProgramSendsAreNotHeld() {
     QCOMPARE(HeldInput::Instance().SetAsideCount(), 2);
   }
   QTRY_COMPARE(m_edit->text(), QStringLiteral("wz"));
+}
+
+void TestHeldInput::composedTextFollowsInItsPlace_data() {
+  QTest::addColumn<bool>("waitWindowHasTheKeyboard");
+  QTest::newRow("the edit has the keyboard") << false;
+  QTest::newRow("the wait's own window has it") << true;
+}
+
+// Text that the input method composes (from a dead key and the letter after it, a compose sequence, or
+// an input method's own commit) during a wait reaches the edit as composed, in its place among the keys.
+// The input method composes only for a widget that says it takes composed text: during the wait whatever
+// has the keyboard does, the wait's own window included (a button), and afterwards each answers for
+// itself again.
+void TestHeldInput::composedTextFollowsInItsPlace() {
+  QFETCH(bool, waitWindowHasTheKeyboard);
+  const auto takesComposedText = [](QObject* object) {
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(object, &query);
+    return query.value(Qt::ImEnabled).toBool();
+  };
+  QWidget dialog(m_window.get(), Qt::Dialog);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+  QVERIFY(!takesComposedText(cancel));
+  {
+    HeldInput::Hold hold;
+    HeldInput::Wait wait;
+    wait.Allow(&dialog);
+    if (waitWindowHasTheKeyboard) {
+      dialog.show();
+      dialog.activateWindow();
+      QTRY_VERIFY(dialog.isActiveWindow());
+      cancel->setFocus();
+      QTRY_VERIFY(cancel->hasFocus());
+    }
+    QVERIFY(takesComposedText(QApplication::focusObject()));
+    QueueKeys({QStringLiteral("a")});
+    QTRY_COMPARE(HeldInput::Instance().SetAsideCount(), 2);
+    // What the input method sends once `dead_acute e` is typed: the text, to what has the keyboard.
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\u00e9"));
+    QCoreApplication::sendEvent(QApplication::focusObject(), &composed);
+    QueueKeys({QStringLiteral("b")});
+    QTRY_COMPARE(HeldInput::Instance().SetAsideCount(), 5);
+    QCOMPARE(m_edit->text(), QString());  // nothing, the composed text included, went ahead of the hold
+    dialog.hide();
+    m_window->activateWindow();
+  }
+  QVERIFY(!takesComposedText(cancel));
+  QTRY_COMPARE(m_edit->text(), QStringLiteral("a\u00e9b"));
+  QTRY_COMPARE(HeldInput::Instance().SetAsideCount(), 0);
+}
+
+// Alt+V opens the View menu; Return typed behind it chooses the menu's first item and the letter after
+// that reaches the edit, as they would without the hold.
+void TestHeldInput::aHeldKeyThatOpensAMenuGivesItTheKeysAfterIt() {
+  {
+    HeldInput::Hold hold;
+    HeldInput::Wait wait;
+    QueueKeys({QStringLiteral("alt+v"), QStringLiteral("Return"), QStringLiteral("z")});
+    QTRY_VERIFY(HeldInput::Instance().SetAsideCount() >= 8);  // Alt, V, Return and Z, pressed and released
+  }
+  QTRY_COMPARE(m_edit->text(), QStringLiteral("z"));
+  QCOMPARE(m_zooms, 1);
+  QVERIFY(!QApplication::activePopupWidget());
+}
+
+// A click that comes while typed keys wait for their turn waits behind them: the keys typed before it go
+// where the focus was, those typed after it to the edit it clicked.
+void TestHeldInput::aClickBehindHeldKeysWaitsForThem() {
+  {
+    HeldInput::Hold hold;
+    {
+      HeldInput::Wait wait;
+      QueueKeys({QStringLiteral("a"), QStringLiteral("b")});
+      QTRY_VERIFY(HeldInput::Instance().SetAsideCount() >= 4);
+    }
+    QueueClick(m_other);
+    QueueKeys({QStringLiteral("c")});
+    QTRY_VERIFY(HeldInput::Instance().SetAsideCount() >= 8);  // the click's press and release, then c
+    QVERIFY(m_edit->hasFocus());
+  }
+  QTRY_COMPARE(m_other->text(), QStringLiteral("c"));
+  QCOMPARE(m_edit->text(), QStringLiteral("ab"));
+  QVERIFY(m_other->hasFocus());
 }
 
 QTEST_MAIN(TestHeldInput)
