@@ -1860,6 +1860,29 @@ function tableInItem(table, marker, kind, level) {
   return (kind === "note" ? marker.replace(/ +$/, "") + "\n" : "") + lines.join("\n");
 }
 
+// A list item or note without text of its own, directly followed by a code block one level deeper
+// (in it), holds the code block, as the item opened with it: its opening fence after the item's
+// marker, or on the line below a note's label. Pandoc reads a fence of backticks after a list
+// marker as inline code, and any fence there as text when the marker is wider than the item's
+// indent ("100. "): an item's code is fenced with tildes, below the marker when it is that wide.
+function isCodeInItem(block, next) {
+  return next !== undefined && next.kind === "verbatim" && next.level === block.level + 1 && isEmptyItem(block);
+}
+
+function codeInItem(block, code, marker, options) {
+  var fenced = options;
+  if (block.kind !== "note" && options.backticks) {
+    fenced = unwrapped(options);
+    fenced.backticks = false;
+  }
+  var lines = writeCode(code, fenced);
+  if (block.kind !== "note" && marker.length === indent(code.level).length) {
+    lines[0] = line(marker, lines[0][1], false);
+    return lines;
+  }
+  return [line("", marker.replace(/ +$/, ""), false)].concat(lines);
+}
+
 function renderLines(lines, rtl) {
   if (lines.length === 1 && !(rtl && lines[0][2])) {
     return lines[0][1] === "" ? "" : lines[0][0] + restoreBlanks(lines[0][1]);
@@ -1967,6 +1990,13 @@ function writeBlocks(blocks, options) {
       var table = writeTable(blocks.slice(start, end), options);
       written.push(opened ? tableInItem(table, writeBlock(block, counters[block.level], options)[0][0], block.kind, block.level) : table);
       b = end - 1;
+      continue;
+    }
+    if (isCodeInItem(block, blocks[b + 1])) {
+      var marker = writeBlock(block, countBlock(counters, block), options)[0][0];
+      var code = blocks[++b];
+      countBlock(counters, code);
+      written.push(renderLines(codeInItem(block, code, marker, options), code.rtl));
       continue;
     }
     var counter = countBlock(counters, block);
