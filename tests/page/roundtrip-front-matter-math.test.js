@@ -8,12 +8,15 @@ import assert from "node:assert/strict";
 import { pandocToEditor } from "../../convert/scripts/PandocToEditor.js";
 import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
 import { editorToPandoc } from "../../convert/scripts/EditorToPandoc.js";
+import { getTextJsonImpl, setTextJsonImpl } from "../../page/src/document.js";
 import { hasPandoc, read } from "./pandoc-api.js";
 
 const noPandoc = !hasPandoc && "pandoc 2.11 to 2.19 is not installed";
 
 const open = (markdown) => pandocToEditor(read(markdown));
 const save = (doc, options = {}) => editorToMarkdown(JSON.stringify(doc), JSON.stringify(options));
+// A document as the editor page saves it after loading it.
+const page = (doc) => JSON.parse(getTextJsonImpl(setTextJsonImpl(JSON.stringify(doc))));
 const SETTINGS = [{}, { wrap: false, atx: true, referenceLinks: true, pipetables: false, backticks: true, mathSingleDollar: true }];
 
 const para = (...spans) => ["para", { level: 0 }, ...spans];
@@ -166,6 +169,33 @@ test("math between single dollars only where Pandoc reads them back as the same 
       const text = spans.map((span) => (typeof span === "string" ? span : ends(span[1])[0] + "<Math>" + ends(span[1])[2])).join("");
       assert.equal(inlineText(reread.filter((inline) => inline.t !== "RawInline")).replace(/ +/g, " ").trim(), text.replace(/ +/g, " ").trim(), `${what}: text ${JSON.stringify(options)}`);
       assert.deepEqual(open(save(open(written), options)), open(written), `${what}: a fixed point ${JSON.stringify(options)}`);
+    }
+  }
+});
+
+// Formulas side by side stay two through the editor page (which loads the document and saves it)
+// and the writer, under every setting: Pandoc reads the same formulas from the save.
+test("adjacent formulas stay apart", { skip: noPandoc }, () => {
+  const cases = [
+    ["single dollars", "Adjacent $\\alpha$$x$ and $a$$b$ here."],
+    ["double dollars", "Adjacent $$\\beta$$$$y$$ too."],
+    ["single then double, double then single", "a $p$$$q$$ and $$r$$$s$ b"],
+    ["three, the last before a digit", "x $a$$\\,$$c$2 y"],
+    ["two alone in a paragraph", "$$\\beta$$$$y$$"],
+    ["a heading", "# $\\alpha$$x$ heading"],
+    ["a list item and a quotation", "- $\\alpha$$x$\n\n> $\\alpha$$x$"],
+    ["a note", "n[^1]\n\n[^1]: $\\alpha$$x$"],
+    ["a cell", "| $\\alpha$$x$ | b |\n|---|---|\n| c | $a$$b$ |"],
+  ];
+  const formulas = (tree) => JSON.stringify(tree.blocks).match(/"(?:Inline|Display)Math"\},"(?:[^"\\]|\\.)*"/g).map((found) => JSON.parse(found.slice(found.indexOf("},") + 2)));
+  for (const [what, markdown] of cases) {
+    const opened = page(open(markdown));
+    assert.ok(!JSON.stringify(opened).includes("alphax"), `${what}: ${JSON.stringify(opened)}`);
+    for (const options of SETTINGS.concat([{ pipetables: false }])) {
+      const saved = save(opened, options);
+      const label = `${what} ${JSON.stringify(options)}\n--- saved:\n${saved}`;
+      assert.deepEqual(formulas(read(saved)), formulas(read(markdown)), label);
+      assert.deepEqual(page(open(saved)), opened, label);
     }
   }
 });
