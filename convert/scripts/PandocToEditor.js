@@ -6,6 +6,7 @@
 // item; headings are at -6 (level 1) to -1; table rows at 1 and their cells at 2.
 import { assert } from "./assert.js";
 import { tagOf, contentOf, blockText, setEntry, isMetaText, shownValue } from "./pandocTree.js";
+import { texOnOneLine } from "./tex.js";
 
 var RLM = "\u200f";
 var NBSP = "\u00a0";
@@ -713,8 +714,8 @@ var STANDS_APART = { "image": true, "row": true, "verbatim": true };
 // Display math and raw TeX where a paragraph must stand (the first block of a list item, a note or
 // a cell, a block of a quotation, a heading) stay math and raw TeX: the formula becomes the
 // paragraph's "math" span, the raw TeX its "rawtex" span, each with its lines; in a place of one
-// line (oneLine: a cell, a heading) the formula's lines are joined with blanks. Any other block is
-// returned as it is.
+// line (oneLine: a heading) the formula's lines are joined as TeX reads them (texOnOneLine). Any
+// other block is returned as it is.
 function asParagraph(block, oneLine) {
   var kind = block[0];
   if (kind !== "formula" && kind !== "rawtex") {
@@ -722,9 +723,12 @@ function asParagraph(block, oneLine) {
   }
   var parts = [];
   for (var i = 2; i < block.length; i++) {
-    parts.push(block[i][0] !== "break" ? block[i][1] : kind === "formula" && oneLine ? " " : "\n");
+    parts.push(block[i][0] !== "break" ? block[i][1] : "\n");
   }
   var text = parts.join("");
+  if (kind === "formula" && oneLine) {
+    text = texOnOneLine(text);
+  }
   var paragraph = ["para", { level: block[1].level }];
   if (text.trim() !== "") {
     paragraph.push([kind === "formula" ? "math" : "rawtex", text]);
@@ -762,7 +766,8 @@ Converter.prototype.row = function (cells, moved) {
       continue;
     }
     if (first[0] === "formula") {
-      first = asParagraph(first, true);
+      // A grid table's cell holds the formula's lines; saving joins them where the table cannot.
+      first = asParagraph(first);
       if (first.length === 2) {
         first = emptyCell();
       }

@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { pandocToEditor } from "../../convert/scripts/PandocToEditor.js";
 import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
 import { editorToPandoc } from "../../convert/scripts/EditorToPandoc.js";
+import { texOnOneLine } from "../../convert/scripts/tex.js";
 import { getTextJsonImpl, setTextJsonImpl } from "../../page/src/document.js";
 import { hasPandoc, read } from "./pandoc-api.js";
 
@@ -219,4 +220,64 @@ test("display math beside text keeps its line ends, so a comment ends where it e
       assert.equal(save(open(saved), options), saved, label);
     }
   }
+});
+
+// A formula whose lines must be joined (a pipe table's cell, a heading, a term, an image's caption)
+// loses its comments with their line ends instead of letting a comment take the rest of the
+// formula; a grid table's cell keeps the line ends. TeX reads the same formula from the save.
+test("a formula with a comment keeps what TeX reads where its lines are joined", { skip: noPandoc }, () => {
+  // What TeX reads of a formula: each comment and its line end gone, the next line's leading blanks
+  // with them; other line ends and runs of white space one blank.
+  const texReads = (formula) => {
+    const lines = formula.split("\n");
+    let text = "";
+    lines.forEach((line, i) => {
+      const comment = /^((?:[^\\%]|\\.)*)%/.exec(line);
+      if (comment === null || i === lines.length - 1) text += line + (i < lines.length - 1 ? " " : "");
+      else text += comment[1] + (/\\[A-Za-z]+$/.test(comment[1]) && /^[ \t]*[A-Za-z]/.test(lines[i + 1]) ? " " : "\u0000");
+    });
+    return text.replace(/\u0000[ \t]*/g, "").replace(/\s+/g, " ").trim();
+  };
+  const formulas = (tree) => JSON.stringify(tree).match(/"(?:Inline|Display)Math"\},"(?:[^"\\]|\\.)*"/g).map((found) => texReads(JSON.parse(found.slice(found.indexOf("},") + 2))));
+  const grid = (...lines) => `+--------------+---+\n${lines.map((l, i) => `| ${l.padEnd(12)} | ${i === 0 ? "b" : " "} |`).join("\n")}\n+==============+===+\n| c            | d |\n+--------------+---+`;
+  const at0 = { level: 0 };
+  const cases = [
+    ["a grid cell's formula", grid("$$x % c", "+ y$$")],
+    ["a grid cell's formula beside text", grid("a $$x % c", "+ y$$ z")],
+    ["a control word before a comment", grid("$$\\alpha%", "x + 1$$")],
+    ["a heading", ["text", ["heading", { level: -6 }, ["math", "x % c\n+ y"]]]],
+    ["a term", ["text", ["para", at0, ["plain", "T "], ["math", "\\sum_i % over i\n  a_i"]], ["definition", at0, ["plain", "d"]]]],
+    ["an image's caption", ["text", ["image", at0, ["url", "p.png"]], ["definition", at0, ["math", "50\\% % half\nx"]]]],
+  ];
+  for (const [what, source] of cases) {
+    const opened = typeof source === "string" ? page(open(source)) : source;
+    const expected = typeof source === "string"
+      ? formulas(read(source).blocks)
+      : source.slice(1).flatMap((block) => block.slice(2)).filter((span) => span[0] === "math").map((span) => texReads(span[1]));
+    for (const options of SETTINGS.concat([{ pipetables: false }, { atx: true }])) {
+      const saved = save(opened, options);
+      const label = `${what} ${JSON.stringify(options)}\n--- saved:\n${saved}`;
+      assert.deepEqual(formulas(read(saved).blocks), expected, label);
+      // Saving what it wrote writes the same again.
+      assert.equal(save(page(open(saved)), options), saved, label);
+    }
+  }
+  // The joining itself: an escaped percent sign is no comment, an escaped backslash does not escape it.
+  const joined = [
+    ["x % c\n+ y", "x + y"],
+    ["a\nb", "a b"],
+    ["\\alpha%\nx", "\\alpha x"],
+    ["\\beta%\n  %\n\\gamma", "\\beta\\gamma"],
+    ["50\\% off % note\n  and", "50\\% off and"],
+    ["x\\\\% c\n+y", "x\\\\+y"],
+    ["last % c", "last % c"],
+  ];
+  for (const [formula, line] of joined) {
+    assert.equal(texOnOneLine(formula), line, formula);
+    assert.equal(texReads(line), texReads(formula), formula);
+  }
+  // The cell's lines: kept in a grid table, joined without the comment in a pipe table.
+  const cell = page(open(grid("$$x % c", "+ y$$")));
+  assert.match(save(cell, { pipetables: false }), /^\| \$\$x % c \| b \|\n\| \+ y\$\$   \|   \|$/m);
+  assert.match(save(cell, {}), /^\| \$x \+ y\$ \| b \|$/m);
 });
