@@ -126,6 +126,36 @@ test("editing a title or an author that holds a note keeps the note", { skip: no
   }
 });
 
+// An edited title keeps the formulas and code that its value as read held where the edit left
+// their text (the block shows them as text); text typed beside them stays text.
+test("an edited title keeps its math and code", { skip: noPandoc }, () => {
+  const front = "---\ntitle: \"Cost $x$ and *it*^[A note.] with `code`\"\n---\n\nx\n";
+  const opened = open(front);
+  const marked = (inlines) => inlines.map((inline) => (inline.t === "Math" ? `$${inline.c[1]}$` : inline.t === "Code" ? `\`${inline.c[1]}\`` : inline.t === "Note" ? "^" : inlineText([inline]))).join("");
+  const cases = [
+    // [what, the title's text as edited, the title saved: math between dollars, code in backticks,
+    // "^" at the note]
+    ["a word typed at the end", "Cost x and it with code now", "Cost $x$ and it^ with `code` now"],
+    ["the start retyped", "Price: x and it with code", "Price: $x$ and it^ with `code`"],
+    ["the formula changed inside", "Cost y and it with code", "Cost $y$ and it^ with `code`"],
+    ["a letter typed after the formula", "Cost xy and it with code", "Cost $x$y and it^ with `code`"],
+    ["the code cut short", "Cost x and it with cod", "Cost $x$ and it^ with `cod`"],
+    ["the formula removed with its words", "Cost and it with code", "Cost and it^ with `code`"],
+    ["the title unchanged", "Cost x and it with code", "Cost $x$ and it^ with `code`"],
+  ];
+  for (const [what, text, expected] of cases) {
+    const doc = [opened[0], structuredClone(opened[1]), block("title", text), ...opened.slice(3)];
+    for (const options of SETTINGS) {
+      const saved = save(doc, options);
+      const title = read(saved).meta.title.c;
+      assert.equal(marked(title), expected, `${what} ${JSON.stringify(options)}\n${saved}`);
+      assert.deepEqual(title.filter((inline) => inline.t === "Note").map((inline) => inlineText(inline.c[0].c)), ["A note."], what);
+    }
+    const exported = editorToPandoc(structuredClone(doc), {}).meta.title.c;
+    assert.equal(marked(exported), expected, `${what}: exported`);
+  }
+});
+
 test("math between single dollars only where Pandoc reads them back as the same formula", { skip: noPandoc }, () => {
   // [what, spans of a paragraph, written with InlineMathStyle=single-dollar]
   const math = (text) => ["math", text];
