@@ -15,6 +15,7 @@ import assert from "./assert.js";
 import yaml from "js-yaml";
 import { displayWidth, readerWidth, wrapText, widestWord } from "./wordwrap.js";
 import { isMetaText, setEntry, shownPairs, shownText, shownValues } from "./pandocTree.js";
+import { texOnOneLine } from "./tex.js";
 
 var NBSP = "\u00a0";
 var RLM = "\u200f";
@@ -685,7 +686,9 @@ function keepBlankRun(run, offset, text) {
   return " " + repeat("&#32;", run.length - 1);
 }
 
-function writeInline(spans, options, inCell) {
+// The inline text of spans (inCell: a table's cell). With oneLine the text stands on one line (a
+// heading, a term, a caption, a pipe table's cell): a formula's lines are joined as TeX reads them.
+function writeInline(spans, options, inCell, oneLine) {
   var escape = options.escape ? escapeText : unescaped;
   var specials = null;
   var pieces = [];
@@ -761,6 +764,9 @@ function writeInline(spans, options, inCell) {
     } else if (kind === "inlinenote") {
       pieces.push(text);
     } else if (kind === "math") {
+      if (oneLine && text.indexOf("\n") >= 0) {
+        text = texOnOneLine(text);
+      }
       var bounds = mathBounds(text);
       var math = text.substring(bounds[0], bounds[1]);
       if (math === "") {
@@ -1024,7 +1030,7 @@ function writeFormula(block) {
 
 function writeHeading(block, options) {
   // Blanks at a heading's end would be dropped on reading, and would lengthen its underline.
-  var text = writeInline(block.spans, options).split("\n").join("<br>").replace(/ +$/, "");
+  var text = writeInline(block.spans, options, false, true).split("\n").join("<br>").replace(/ +$/, "");
   var level = block.level;
   var known = level >= -6 && level <= -1;
   if (options.atx) {
@@ -1072,7 +1078,7 @@ function writeLink(block, options) {
 function writeImage(block, options) {
   var first = block.spans[0];
   assert(first !== undefined && first[0] === "url");
-  var caption = block.caption ? writeInline(block.caption.spans, options).replace(/ +$/, "") : "";
+  var caption = block.caption ? writeInline(block.caption.spans, options, false, true).replace(/ +$/, "") : "";
   return [line(indent(block.level), "![" + caption + "](" + destination(first[1], true) + ")", false)];
 }
 
@@ -1088,7 +1094,7 @@ function itemText(block, options) {
   if (block.image) {
     return imageText(block.image, options);
   }
-  var text = writeInline(block.spans, options);
+  var text = writeInline(block.spans, options, false, block.term === true);
   if (block.term !== true) {
     return text;
   }
@@ -1184,6 +1190,16 @@ function cellLines(text, textWidth, width, keep, byReader) {
   return { lines: lines, widths: widths };
 }
 
+// The width of a cell's widest line.
+function linesWidth(text, byReader) {
+  var lines = text.split("\n");
+  var widest = 0;
+  for (var i = 0; i < lines.length; i++) {
+    widest = Math.max(widest, byReader ? readerWidth(lines[i]) : displayWidth(lines[i]));
+  }
+  return widest;
+}
+
 function writeTable(blocks, options) {
   // Pandoc cuts a grid table's lines at the columns of its rule, as its reader counts them: the
   // cells are measured that way, or a character it counts otherwise would shift the cells after it.
@@ -1195,9 +1211,14 @@ function writeTable(blocks, options) {
       rows.push([]);
       textWidths.push([]);
     }
-    var cell = writeInline(blocks[i].spans, options, true);
+    // A pipe table's row is one line; a grid table's cell holds the line ends of its math and raw
+    // TeX as lines of its own.
+    var cell = writeInline(blocks[i].spans, options, true, options.pipetables);
+    if (!options.pipetables && cell.indexOf(LINE) >= 0) {
+      cell = cell.split(LINE).join("\n");
+    }
     rows[rows.length - 1].push(cell);
-    textWidths[textWidths.length - 1].push(byReader ? readerWidth(cell) : displayWidth(cell));
+    textWidths[textWidths.length - 1].push(linesWidth(cell, byReader));
   }
   var columns = 1;
   for (var r = 0; r < rows.length; r++) {
@@ -1860,6 +1881,29 @@ function tableInItem(table, marker, kind, level) {
   return (kind === "note" ? marker.replace(/ +$/, "") + "\n" : "") + lines.join("\n");
 }
 
+// A list item or note without text of its own, directly followed by a code block one level deeper
+// (in it), holds the code block, as the item opened with it: its opening fence after the item's
+// marker, or on the line below a note's label. Pandoc reads a fence of backticks after a list
+// marker as inline code, and any fence there as text when the marker is wider than the item's
+// indent ("100. "): an item's code is fenced with tildes, below the marker when it is that wide.
+function isCodeInItem(block, next) {
+  return next !== undefined && next.kind === "verbatim" && next.level === block.level + 1 && isEmptyItem(block);
+}
+
+function codeInItem(block, code, marker, options) {
+  var fenced = options;
+  if (block.kind !== "note" && options.backticks) {
+    fenced = unwrapped(options);
+    fenced.backticks = false;
+  }
+  var lines = writeCode(code, fenced);
+  if (block.kind !== "note" && marker.length === indent(code.level).length) {
+    lines[0] = line(marker, lines[0][1], false);
+    return lines;
+  }
+  return [line("", marker.replace(/ +$/, ""), false)].concat(lines);
+}
+
 function renderLines(lines, rtl) {
   if (lines.length === 1 && !(rtl && lines[0][2])) {
     return lines[0][1] === "" ? "" : lines[0][0] + restoreBlanks(lines[0][1]);
@@ -1967,6 +2011,13 @@ function writeBlocks(blocks, options) {
       var table = writeTable(blocks.slice(start, end), options);
       written.push(opened ? tableInItem(table, writeBlock(block, counters[block.level], options)[0][0], block.kind, block.level) : table);
       b = end - 1;
+      continue;
+    }
+    if (isCodeInItem(block, blocks[b + 1])) {
+      var marker = writeBlock(block, countBlock(counters, block), options)[0][0];
+      var code = blocks[++b];
+      countBlock(counters, code);
+      written.push(renderLines(codeInItem(block, code, marker, options), code.rtl));
       continue;
     }
     var counter = countBlock(counters, block);

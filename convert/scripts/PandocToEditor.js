@@ -6,6 +6,7 @@
 // item; headings are at -6 (level 1) to -1; table rows at 1 and their cells at 2.
 import { assert } from "./assert.js";
 import { tagOf, contentOf, blockText, setEntry, isMetaText, shownValue } from "./pandocTree.js";
+import { texOnOneLine } from "./tex.js";
 
 var RLM = "\u200f";
 var NBSP = "\u00a0";
@@ -509,8 +510,8 @@ Converter.prototype.note = function (c, n, spans, notes) {
     notes.push(["note", { level: n }, ["noteref", label]]);
     return;
   }
-  // An image or a table that opens the note cannot be its paragraph: the note holds its label
-  // alone, and they follow as the note's further blocks.
+  // An image, a table or a code block that opens the note cannot be its paragraph: the note holds
+  // its label alone, and they follow as the note's further blocks.
   var first = asParagraph(blocks[0]);
   var i = 1;
   if (STANDS_APART[first[0]]) {
@@ -676,11 +677,16 @@ Converter.prototype.quote = function (list, n, out) {
     } else if (kind === "definition" && i > 0 && blocks[i - 1][0] === "image") {
       block[1].level = n;
     } else if (ITEM[kind] && block.length === 2 && i + 1 < blocks.length && STANDS_APART[blocks[i + 1][0]]) {
-      // The empty list item that an image or a table opened holds nothing in the quotation.
+      // The empty list item that an image, a table or a code block opened holds nothing in the
+      // quotation.
       continue;
+    } else if (kind === "verbatim") {
+      // A code block leaves the quotation at its level, as it is: as the quotation's text its
+      // lines would be read as Markdown.
+      block[1].level = n;
     } else if (kind !== "quote" && kind !== "row" && kind !== "col") {
-      // A code block's classes do not stay with the quotation its lines become; a formula and raw
-      // TeX become its math and raw TeX. A table stays whole, as a table.
+      // A formula and raw TeX become the quotation's math and raw TeX. A table stays whole, as a
+      // table.
       block = asParagraph(block);
       block[0] = "quote";
       block[1] = { level: Math.max(block[1].level - 1, n) };
@@ -705,8 +711,8 @@ function raiseNestedItem(blocks, was) {
 }
 
 // List items of kind K at level n: each item's blocks one level deeper, its first block then of
-// kind K at level n. An item that opens with an image or a table is an empty item of kind K
-// followed by them (the image one level deeper, in the item).
+// kind K at level n. An item that opens with an image, a table or a code block is an empty item of
+// kind K followed by them (the image and the code one level deeper, in the item).
 Converter.prototype.listItems = function (items, kind, n, out) {
   if (!(items instanceof Array)) {
     return;
@@ -741,14 +747,14 @@ function emptyCell() {
 }
 
 // Blocks that cannot be a paragraph's content, where one must stand (the first block of a list
-// item, a note or a cell): they follow it.
-var STANDS_APART = { "image": true, "row": true };
+// item, a note or a cell): they follow it. A code block's lines stay code.
+var STANDS_APART = { "image": true, "row": true, "verbatim": true };
 
 // Display math and raw TeX where a paragraph must stand (the first block of a list item, a note or
 // a cell, a block of a quotation, a heading) stay math and raw TeX: the formula becomes the
 // paragraph's "math" span, the raw TeX its "rawtex" span, each with its lines; in a place of one
-// line (oneLine: a cell, a heading) the formula's lines are joined with blanks. Any other block is
-// returned as it is.
+// line (oneLine: a heading) the formula's lines are joined as TeX reads them (texOnOneLine). Any
+// other block is returned as it is.
 function asParagraph(block, oneLine) {
   var kind = block[0];
   if (kind !== "formula" && kind !== "rawtex") {
@@ -756,9 +762,12 @@ function asParagraph(block, oneLine) {
   }
   var parts = [];
   for (var i = 2; i < block.length; i++) {
-    parts.push(block[i][0] !== "break" ? block[i][1] : kind === "formula" && oneLine ? " " : "\n");
+    parts.push(block[i][0] !== "break" ? block[i][1] : "\n");
   }
   var text = parts.join("");
+  if (kind === "formula" && oneLine) {
+    text = texOnOneLine(text);
+  }
   var paragraph = ["para", { level: block[1].level }];
   if (text.trim() !== "") {
     paragraph.push([kind === "formula" ? "math" : "rawtex", text]);
@@ -767,9 +776,9 @@ function asParagraph(block, oneLine) {
 }
 
 // One table row: a "row" block (its first cell) and a "col" block per further cell; null when no
-// cell holds a block. The blocks of a cell that are not its first go to moved. An image, a table
-// or raw TeX that opens a cell leaves it empty and goes to moved with what follows it: a cell holds
-// one line of text, and Pandoc reads a TeX environment in it as nothing.
+// cell holds a block. The blocks of a cell that are not its first go to moved. An image, a table,
+// a code block or raw TeX that opens a cell leaves it empty and goes to moved with what follows it:
+// a cell holds one line of text, and Pandoc reads a TeX environment in it as nothing.
 Converter.prototype.row = function (cells, moved) {
   var any = false;
   for (var i = 0; i < cells.length; i++) {
@@ -798,7 +807,8 @@ Converter.prototype.row = function (cells, moved) {
       continue;
     }
     if (first[0] === "formula") {
-      first = asParagraph(first, true);
+      // A grid table's cell holds the formula's lines; saving joins them where the table cannot.
+      first = asParagraph(first);
       if (first.length === 2) {
         first = emptyCell();
       }

@@ -135,8 +135,8 @@ export function shownText(spans) {
 // for a block that shows its text unchanged, matched in order (blocks removed or added between them
 // leave the others matched), else the block's own value from values. A block that no value matched
 // and that stands where a value as read went unmatched (between the same matched neighbours, the
-// first such block for the first such value) shows that value edited: the notes that the value held
-// stay in it (withNotes, given the block's spans), since the block never showed them.
+// first such block for the first such value) shows that value edited: the notes, math and code that
+// the value held stay in it (withNotes, given the block's spans), since the block never showed them.
 export function shownValues(pairs, texts, values, spans) {
   var found = [];
   var next = 0;
@@ -179,11 +179,16 @@ export function shownValues(pairs, texts, values, spans) {
 // The spans that a note reference may cut in two.
 var CUTTABLE = { "plain": true, "emph": true, "strong": true };
 
-// The value of a block that shows an edited title or author, for a value as read that held notes
-// ([text shown, value]): the block's spans with the value's note references put where the edit left
-// them (a reference in text that the edit kept stays beside that text; one inside text that the
-// edit replaced goes after the new text), and the value's notes; null when the value held none.
-// The references are found in the value's first paragraph.
+// The spans of a value as read that the block of an edited title or author keeps where the edit
+// left their text: a formula or code shown as text would be read as text.
+var KEPT = { "math": true, "code": true };
+
+// The value of a block that shows an edited title or author, for a value as read ([text shown,
+// value]): the block's spans with the value's math and code spans kept where the edit left their
+// text (keptSpans), the value's note references put where the edit left them (a reference in text
+// that the edit kept stays beside that text; one inside text that the edit replaced goes after the
+// new text), and the value's notes; null when the value held none of these. The references and
+// spans are found in the value's first paragraph.
 export function withNotes(pair, spans) {
   var value = pair[1];
   if (!isMetaText(value) || value.c.length === 0) {
@@ -191,16 +196,18 @@ export function withNotes(pair, spans) {
   }
   var first = value.c[0];
   var references = [];
+  var kept = [];
   var offset = 0;
   for (var i = 2; i < first.length; i++) {
     if (first[i][0] === "noteref") {
       references.push([offset, first[i]]);
     } else {
-      offset += String(first[i][1]).length;
+      var length = String(first[i][1]).length;
+      if (KEPT[first[i][0]] && length > 0) {
+        kept.push([offset, offset + length, first[i]]);
+      }
+      offset += length;
     }
-  }
-  if (references.length === 0) {
-    return null;
   }
   var before = pair[0];
   var parts = [];
@@ -216,6 +223,12 @@ export function withNotes(pair, spans) {
   while (suffix < before.length - prefix && suffix < after.length - prefix &&
     before.charAt(before.length - 1 - suffix) === after.charAt(after.length - 1 - suffix)) {
     suffix++;
+  }
+  var restored = offset === before.length ? keptSpans(spans, kept, before.length, after.length, prefix, suffix) : null;
+  if (restored !== null) {
+    spans = restored;
+  } else if (references.length === 0) {
+    return null;
   }
   var places = [];
   for (var r = 0; r < references.length; r++) {
@@ -260,4 +273,70 @@ export function withNotes(pair, spans) {
     blocks.push(value.c[b]);
   }
   return { t: "MetaInlines", c: blocks };
+}
+
+// The block's spans with the kept spans of the value as read ([start, end, span] in the text shown
+// before the edit) given back their kinds where the edit left their text: one before or after the
+// edit as it was; one that the edit changed inside (or replaced whole) with the text that is there
+// now; of one that the edit cut into, the parts the edit left. Text typed directly before or after
+// one stays text. Only text is given a kind back: a part that a line break would cut, or that lies
+// in a span the user gave a kind of its own (math, a link), stays as it is. Null when none is given
+// back.
+function keptSpans(spans, kept, beforeLength, afterLength, prefix, suffix) {
+  var changedEnd = beforeLength - suffix;
+  var shift = afterLength - beforeLength;
+  var ranges = [];
+  function add(start, end, span) {
+    if (start < end) {
+      ranges.push([start, end, span]);
+    }
+  }
+  for (var k = 0; k < kept.length; k++) {
+    var start = kept[k][0];
+    var end = kept[k][1];
+    var span = kept[k][2];
+    if (end <= prefix) {
+      add(start, end, span);
+    } else if (start >= changedEnd) {
+      add(start + shift, end + shift, span);
+    } else if (start <= prefix && changedEnd <= end && (prefix < changedEnd || (start < prefix && prefix < end))) {
+      add(start, end + shift, span);
+    } else {
+      add(start, Math.min(prefix, end), span);
+      add(Math.max(afterLength - suffix, start + shift), end + shift, span);
+    }
+  }
+  var result = [];
+  var found = false;
+  var at = 0;
+  var r = 0;
+  for (var i = 0; i < spans.length; i++) {
+    var text = String(spans[i][1]);
+    var spanEnd = at + text.length;
+    var cut = 0;
+    while (r < ranges.length && ranges[r][0] < spanEnd) {
+      var range = ranges[r];
+      if (range[0] >= at && range[1] <= spanEnd && CUTTABLE[spans[i][0]]) {
+        if (range[0] - at > cut) {
+          result.push(spans[i].slice(0, 1).concat([text.substring(cut, range[0] - at)], spans[i].slice(2)));
+        }
+        result.push([range[2][0], text.substring(range[0] - at, range[1] - at)]);
+        cut = range[1] - at;
+        found = true;
+      }
+      if (range[1] > spanEnd) {
+        break;
+      }
+      r++;
+    }
+    if (cut < text.length) {
+      result.push(cut === 0 ? spans[i] : spans[i].slice(0, 1).concat([text.substring(cut)], spans[i].slice(2)));
+    }
+    // A range that runs past this span's end is cut by it: it stays text.
+    while (r < ranges.length && ranges[r][0] < spanEnd) {
+      r++;
+    }
+    at = spanEnd;
+  }
+  return found ? result : null;
 }

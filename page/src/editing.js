@@ -116,7 +116,7 @@ export function endOffset(span) {
 
 // Normal form with line breaks kept apart and the caret carried along. items: an array of spans;
 // the caret is at offset of items[span]. Neighbouring spans of one kind merge (except Break,
-// Citation and NoteRef); an empty Plain span is put before a leading Break, between two Breaks and
+// Citation, NoteRef and Math); an empty Plain span is put before a leading Break, between two Breaks and
 // after a trailing Break; an empty list becomes one empty Plain span. A caret left on a link's
 // hidden address goes to the end of the link's text, and a caret on a citation to its offset 0.
 // Answers {spans (a List), span, offset}.

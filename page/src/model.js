@@ -77,7 +77,8 @@ export function isSpanType(type) {
 }
 
 // Span kinds that normal form never merges with a neighbour of the same kind: each is one item.
-export var SeparateSpanTypes = { Break: true, Citation: true, NoteRef: true };
+// Two formulas side by side stay two: joined, "\alpha" and "x" would make the command "\alphax".
+export var SeparateSpanTypes = { Break: true, Citation: true, NoteRef: true, Math: true };
 
 // The only span kinds a verbatim block holds.
 export var VerbatimSpanTypes = { Plain: true, Break: true };

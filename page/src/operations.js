@@ -114,7 +114,7 @@ function canMerge(a, b) {
 }
 
 // Normal form: neighbouring spans of the same kind become one (keeping the first one's attributes),
-// except Break, Citation and NoteRef spans. Empty spans stay. An empty list gives one empty Plain span;
+// except Break, Citation, NoteRef and Math spans. Empty spans stay. An empty list gives one empty Plain span;
 // a list already in normal form is answered as it is.
 export function normalizeSpans(spans) {
   if (spans.size === 0) {

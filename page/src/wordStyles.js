@@ -48,18 +48,30 @@ function restyleSpans(spans, lo, hi, pick) {
   var items = [];
   var changed = false;
   var at = 0;
+  // The last piece restyled, while it ends the list: the pieces of the range that take a kind kept
+  // apart from its neighbours (math) make one span of it, as a selection made math is one formula.
+  var restyled = -1;
   spans.forEach(function (span, i) {
     var length = span.Text.length;
     var from = Math.max(lo, at);
     var to = Math.min(hi, at + length);
     var kind = from < to ? pick(spans, i) : null;
-    if (kind === null || kind === span.Type) {
+    if (length === 0 && restyled >= 0 && restyled === items.length - 1 && at < hi && TextKinds[span.Type] === true) {
+      // An empty span inside the range would keep its pieces apart.
+      changed = true;
+    } else if (kind === null || kind === span.Type) {
       items.push(span);
     } else {
       if (from > at) {
         items.push(span.set("Text", span.Text.slice(0, from - at)));
       }
-      items.push(Span(kind, span.Text.slice(from - at, to - at)));
+      var piece = span.Text.slice(from - at, to - at);
+      if (restyled >= 0 && restyled === items.length - 1 && items[restyled].Type === kind && SeparateSpanTypes[kind] === true) {
+        items[restyled] = items[restyled].set("Text", items[restyled].Text + piece);
+      } else {
+        items.push(Span(kind, piece));
+      }
+      restyled = items.length - 1;
       if (to < at + length) {
         items.push(span.set("Text", span.Text.slice(to - at)));
       }

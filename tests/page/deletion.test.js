@@ -50,6 +50,9 @@ test("removeAndJoin", () => {
     ['Plain "a^b" / Image url"|x.png"', 'Plain "a|" / Image url"x.png"'],
     ['Plain "ab^" / Image url"|x.png"', 'caret: Plain "ab|" / Image url"x.png"'],
     ['Plain "a^b" / Image url"x.png" / Image url"|y.png"', 'Plain "a|" / Image url"y.png"'],
+    // Formulas that come together stay two.
+    ['Plain math"a" "^ and |" math"b"', 'Plain math"a|" math"b"'],
+    ['Plain math"a^" / Plain "x" / Plain "|" math"b"', 'Plain math"a|" math"b"'],
     // A caret that is neither on an image nor on a citation removes nothing.
     ['Plain "a|b"', "same"],
     // What is joined fits its block: no styled text in code.

@@ -15,7 +15,7 @@
 //   spans      2. every block has at least one span
 //   breaks     3. a Break span's text is "\n"; a Break neither opens nor closes a block, nor follows
 //              another Break
-//   normal     4. no two neighbouring spans of the same kind, except Break, Citation and NoteRef
+//   normal     4. no two neighbouring spans of the same kind, except Break, Citation, NoteRef and Math
 //   tables     5. a Cell follows a Row or a Cell
 //   notes      6. a Note starts with a NoteRef; an Image holds exactly one span, a non-empty Url
 //   verbatim   7. Code, Formula, RawTex and Yaml blocks hold only Plain and Break spans

@@ -1,9 +1,10 @@
-// Display math, raw TeX, images and tables where a paragraph stands in the editor: as the first
-// block of a list item, a note or a table cell, or inside a quotation. Each opens as what the editor
-// can hold (math and raw TeX as the paragraph's span, an image or a table after an empty item or
-// note, which saving writes in it again, a cell's image, raw TeX or table after its table), opening what a save wrote gives the same
-// document under every setting, and Pandoc reads from the saved file the same math, raw TeX, images
-// and tables as from the original. Opening is the real Pandoc reader ("markdown-smart") and
+// Display math, raw TeX, images, tables and code blocks where a paragraph stands in the editor: as
+// the first block of a list item, a note or a table cell, or inside a quotation. Each opens as what
+// the editor can hold (math and raw TeX as the paragraph's span, an image, a table or a code block
+// after an empty item or note, which saving writes in it again, a cell's image, raw TeX or table
+// after its table, a quotation's code block beside it), opening what a save wrote gives the same
+// document under every setting, and Pandoc reads from the saved file the same math, raw TeX, images,
+// tables and code blocks as from the original. Opening is the real Pandoc reader ("markdown-smart") and
 // PandocToEditor; saving is the Markdown writer, fed as the editor page feeds it.
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -34,6 +35,8 @@ const col = (...spans) => ["col", at(2), ...spans];
 const table = [row(plain("a")), col(plain("b")), row(plain("c")), col(plain("d"))];
 const ref = para(plain("x"), ["noteref", "1"]);
 const note = (...spans) => ["note", at(0), ["noteref", "1"], ...spans];
+const br = ["break", "\n"];
+const tildes = (n) => "~".repeat(n);
 const center = ["rawtex", "\\begin{center}\ny\n\\end{center}"];
 const image = (level, address, caption) => [["image", at(level), ["url", address]], ["definition", at(level), plain(caption)]];
 const grid = (first) => `+${"-".repeat(first.length + 2)}+---+\n| ${first} | b |\n+${"=".repeat(first.length + 2)}+===+\n| ${" ".repeat(first.length)} | d |\n+${"-".repeat(first.length + 2)}+---+`;
@@ -58,6 +61,17 @@ const CASES = [
   ["quotation: table", "> | a | b |\n> |---|---|\n> | c | d |", table],
   ["quotation: list items opened by an image and a table", "> - ![Cap](i.png)\n> - | a | b |\n>   |---|---|\n>   | c | d |", [...image(0, "i.png", "Cap"), ...table]],
   ["heading: display math", "# $$x^2$$", [["heading", at(-6), ["math", "x^2"]]]],
+  ["list item: code block", "- ~~~\n  code *star* line\n  second   spaced\n  ~~~\n- b",
+    [["bulleted", at(0)], ["verbatim", at(1), plain("code *star* line"), br, plain("second   spaced")], ["bulleted", at(0), plain("b")]]],
+  ["numbered item: code block with a class, then a paragraph", "1.  ~~~ json\n    {\"a\": 1}\n\n      ~~~ in code\n    ~~~\n\n    more",
+    [["numbered", at(0)], ["verbatim", { level: 1, classes: ["json"] }, plain('{"a": 1}'), br, br, plain("  ~~~ in code")], ["para", at(1), plain("more")]]],
+  ["nested list item: code block", "- a\n\n  - ~~~\n    `x`\n    ~~~", [["bulleted", at(0), plain("a")], ["bulleted", at(1)], ["verbatim", at(2), plain("`x`")]]],
+  ["definition: code block", "Term\n\n:   ~~~\n    # not a heading\n    ~~~", [para(plain("Term")), ["definition", at(0)], ["verbatim", at(1), plain("# not a heading")]]],
+  ["note: code block", "x[^1]\n\n[^1]: ```json\n    {\"a\": [1, 2]}\n    ```\n\n    more",
+    [ref, note(), ["verbatim", { level: 1, classes: ["json"] }, plain('{"a": [1, 2]}')], ["para", at(1), plain("more")]]],
+  ["quotation: code block between paragraphs", "> a\n>\n> ~~~\n> *not emphasis*  \n> ~~~\n>\n> b",
+    [["quote", at(0), plain("a")], ["verbatim", at(0), plain("*not emphasis*  ")], ["quote", at(0), plain("b")]]],
+  ["quotation: list item opened by a code block", "> - ~~~\n>   x\n>   ~~~", [["verbatim", at(0), plain("x")]]],
   ["cell: display math", "| $$x^2$$ | b |\n|---|---|\n| c | d |", [row(["math", "x^2"]), col(plain("b")), row(plain("c")), col(plain("d"))]],
   ["cell: raw TeX", grid("\\begin{x} y \\end{x}"), [row(), col(plain("b")), row(), col(plain("d")), ["rawtex", at(0), plain("\\begin{x} y \\end{x}")]]],
   ["cell: image", "| ![Logo](logo.png) | Orvel |\n|---|---|\n| a | b |",
@@ -70,7 +84,7 @@ const CASES = [
 // raw TeX (block or inline), every image's source and caption, and every table's cells by row (the
 // cells' own text, without images and notes in them).
 function contents(tree) {
-  const found = { math: [], tex: [], images: [], tables: [] };
+  const found = { math: [], tex: [], images: [], tables: [], code: [] };
   const squeeze = (text) => text.replace(/\s+/g, " ").trim();
   const text = (inlines) =>
     inlines.map((i) => (i.t === "Str" ? i.c : i.t === "Space" || i.t === "SoftBreak" ? " " : ["Emph", "Strong", "Span"].includes(i.t) ? text(i.t === "Span" ? i.c[1] : i.c) : "")).join("");
@@ -81,6 +95,7 @@ function contents(tree) {
     if (node.t === "Math") found.math.push(squeeze(node.c[1]));
     if ((node.t === "RawBlock" || node.t === "RawInline") && /^(la)?tex$/.test(node.c[0])) found.tex.push(squeeze(node.c[1]));
     if (node.t === "Image") found.images.push([node.c[2][0], text(node.c[1])]);
+    if (node.t === "CodeBlock") found.code.push([node.c[0][1], node.c[1]]);
     if (node.t === "Table") {
       const [, , , header, rows] = node.c;
       found.tables.push([header, ...rows].map((r) => r.map(cell)).filter((r) => r.some((c) => c !== "")));
@@ -99,7 +114,7 @@ test("first blocks of list items, notes, quotations and cells open as what the e
 });
 
 for (const [name, options] of SETTINGS) {
-  test(`first blocks: open(save(open(x))) is open(x), and Pandoc reads the same math, raw TeX, images and tables: ${name}`, { skip: noPandoc }, () => {
+  test(`first blocks: open(save(open(x))) is open(x), and Pandoc reads the same math, raw TeX, images, tables and code: ${name}`, { skip: noPandoc }, () => {
     for (const [what, markdown] of CASES) {
       const opened = page(open(markdown));
       const saved = save(opened, options);
@@ -124,6 +139,8 @@ test("what the faults looked like is what is now saved", { skip: noPandoc }, () 
     ["1. ![One](1.png)\n2. ![Two](<a b.png>)", "1.  ![One](1.png)\n\n2.  ![Two](a b.png)\n"],
     ["- | a | b |\n  |---|---|\n  | c | d |\n\n  more", "-   | a | b |\n    |---|---|\n    | c | d |\n\n    more\n"],
     ["x[^1]\n\n[^1]: | a |\n    |---|\n    | c |", "x[^1]\n\n[^1]:\n    | a |\n    |---|\n    | c |\n"],
+    ["- ~~~\n  code *star* line\n  second   spaced\n  ~~~", `-   ${tildes(76)}\n    code *star* line\n    second   spaced\n    ${tildes(76)}\n`],
+    ["x[^1]\n\n[^1]: ```json\n    {}\n    ```", `x[^1]\n\n[^1]:\n    ${tildes(71)} json\n    {}\n    ${tildes(76)}\n`],
   ];
   for (const [markdown, saved] of cases) {
     assert.equal(save(page(open(markdown)), {}), saved, markdown);
@@ -133,6 +150,43 @@ test("what the faults looked like is what is now saved", { skip: noPandoc }, () 
   const apart = ["text", ["bulleted", at(0)], ["image", at(0), ["url", "p.png"]]];
   assert.equal(save(apart, {}), "-   \u00a0\n\n![](p.png)\n");
   assert.deepEqual(page(open(save(apart, {}))), apart);
+});
+
+// A code block that opens a list item is fenced with tildes after the marker whatever the fence
+// setting (Pandoc reads backticks there as inline code), and below a marker wider than the item's
+// indent (a fence after "100. " reads as text); a note's code keeps the fence setting, below its
+// label.
+test("code that opens an item or a note is read back as code under every fence and marker", { skip: noPandoc }, () => {
+  const code = ["verbatim", { level: 1, classes: ["sh"] }, plain("echo `x` *y*"), br, plain("  done")];
+  const items = (count) => Array.from({ length: count - 1 }, (_, i) => ["numbered", at(0), plain(`n${i + 1}`)]);
+  const docs = [
+    ["bulleted", ["text", ["bulleted", at(0)], code]],
+    ["item 100", ["text", ...items(100), ["numbered", at(0)], code, ["para", at(1), plain("more")]]],
+    ["note", ["text", para(plain("x"), ["noteref", "1"]), ["note", at(0), ["noteref", "1"]], code]],
+  ];
+  for (const [what, doc] of docs) {
+    for (const options of [{}, { backticks: true }]) {
+      const saved = save(doc, options);
+      const label = `${what} ${JSON.stringify(options)}\n${saved}`;
+      assert.deepEqual(page(open(saved)), doc, label);
+      assert.deepEqual(contents(read(saved)).code, [[["sh"], "echo `x` *y*\n  done"]], label);
+      assert.equal(saved.includes("```"), what === "note" && options.backticks === true, label);
+    }
+  }
+  assert.match(save(docs[1][1], {}), /\n100\.\n    ~+ sh\n/);
+});
+
+// An imported document's code block that opens a table cell follows the table, as the cell's image
+// does.
+test("a code block that opens a cell follows its table", { skip: noPandoc }, () => {
+  const html = "<table><tr><td><pre>x *y*\n  z</pre></td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>";
+  const opened = page(pandocToEditor(read(html, "html")));
+  assert.deepEqual(opened, ["text", row(), col(plain("b")), row(plain("c")), col(plain("d")), ["verbatim", at(0), plain("x *y*"), br, plain("  z")]]);
+  for (const [name, options] of SETTINGS) {
+    const saved = save(opened, options);
+    assert.deepEqual(page(open(saved)), opened, name);
+    assert.deepEqual(contents(read(saved)).code, [[[], "x *y*\n  z"]], name);
+  }
 });
 
 // Two tables that stood apart stay two: an empty paragraph stands between them in the editor.

@@ -8,12 +8,16 @@ import assert from "node:assert/strict";
 import { pandocToEditor } from "../../convert/scripts/PandocToEditor.js";
 import editorToMarkdown from "../../convert/scripts/EditorToMarkdown.js";
 import { editorToPandoc } from "../../convert/scripts/EditorToPandoc.js";
+import { texOnOneLine } from "../../convert/scripts/tex.js";
+import { getTextJsonImpl, setTextJsonImpl } from "../../page/src/document.js";
 import { hasPandoc, read } from "./pandoc-api.js";
 
 const noPandoc = !hasPandoc && "pandoc 2.11 to 2.19 is not installed";
 
 const open = (markdown) => pandocToEditor(read(markdown));
 const save = (doc, options = {}) => editorToMarkdown(JSON.stringify(doc), JSON.stringify(options));
+// A document as the editor page saves it after loading it.
+const page = (doc) => JSON.parse(getTextJsonImpl(setTextJsonImpl(JSON.stringify(doc))));
 const SETTINGS = [{}, { wrap: false, atx: true, referenceLinks: true, pipetables: false, backticks: true, mathSingleDollar: true }];
 
 const para = (...spans) => ["para", { level: 0 }, ...spans];
@@ -122,6 +126,36 @@ test("editing a title or an author that holds a note keeps the note", { skip: no
   }
 });
 
+// An edited title keeps the formulas and code that its value as read held where the edit left
+// their text (the block shows them as text); text typed beside them stays text.
+test("an edited title keeps its math and code", { skip: noPandoc }, () => {
+  const front = "---\ntitle: \"Cost $x$ and *it*^[A note.] with `code`\"\n---\n\nx\n";
+  const opened = open(front);
+  const marked = (inlines) => inlines.map((inline) => (inline.t === "Math" ? `$${inline.c[1]}$` : inline.t === "Code" ? `\`${inline.c[1]}\`` : inline.t === "Note" ? "^" : inlineText([inline]))).join("");
+  const cases = [
+    // [what, the title's text as edited, the title saved: math between dollars, code in backticks,
+    // "^" at the note]
+    ["a word typed at the end", "Cost x and it with code now", "Cost $x$ and it^ with `code` now"],
+    ["the start retyped", "Price: x and it with code", "Price: $x$ and it^ with `code`"],
+    ["the formula changed inside", "Cost y and it with code", "Cost $y$ and it^ with `code`"],
+    ["a letter typed after the formula", "Cost xy and it with code", "Cost $x$y and it^ with `code`"],
+    ["the code cut short", "Cost x and it with cod", "Cost $x$ and it^ with `cod`"],
+    ["the formula removed with its words", "Cost and it with code", "Cost and it^ with `code`"],
+    ["the title unchanged", "Cost x and it with code", "Cost $x$ and it^ with `code`"],
+  ];
+  for (const [what, text, expected] of cases) {
+    const doc = [opened[0], structuredClone(opened[1]), block("title", text), ...opened.slice(3)];
+    for (const options of SETTINGS) {
+      const saved = save(doc, options);
+      const title = read(saved).meta.title.c;
+      assert.equal(marked(title), expected, `${what} ${JSON.stringify(options)}\n${saved}`);
+      assert.deepEqual(title.filter((inline) => inline.t === "Note").map((inline) => inlineText(inline.c[0].c)), ["A note."], what);
+    }
+    const exported = editorToPandoc(structuredClone(doc), {}).meta.title.c;
+    assert.equal(marked(exported), expected, `${what}: exported`);
+  }
+});
+
 test("math between single dollars only where Pandoc reads them back as the same formula", { skip: noPandoc }, () => {
   // [what, spans of a paragraph, written with InlineMathStyle=single-dollar]
   const math = (text) => ["math", text];
@@ -170,6 +204,33 @@ test("math between single dollars only where Pandoc reads them back as the same 
   }
 });
 
+// Formulas side by side stay two through the editor page (which loads the document and saves it)
+// and the writer, under every setting: Pandoc reads the same formulas from the save.
+test("adjacent formulas stay apart", { skip: noPandoc }, () => {
+  const cases = [
+    ["single dollars", "Adjacent $\\alpha$$x$ and $a$$b$ here."],
+    ["double dollars", "Adjacent $$\\beta$$$$y$$ too."],
+    ["single then double, double then single", "a $p$$$q$$ and $$r$$$s$ b"],
+    ["three, the last before a digit", "x $a$$\\,$$c$2 y"],
+    ["two alone in a paragraph", "$$\\beta$$$$y$$"],
+    ["a heading", "# $\\alpha$$x$ heading"],
+    ["a list item and a quotation", "- $\\alpha$$x$\n\n> $\\alpha$$x$"],
+    ["a note", "n[^1]\n\n[^1]: $\\alpha$$x$"],
+    ["a cell", "| $\\alpha$$x$ | b |\n|---|---|\n| c | $a$$b$ |"],
+  ];
+  const formulas = (tree) => JSON.stringify(tree.blocks).match(/"(?:Inline|Display)Math"\},"(?:[^"\\]|\\.)*"/g).map((found) => JSON.parse(found.slice(found.indexOf("},") + 2)));
+  for (const [what, markdown] of cases) {
+    const opened = page(open(markdown));
+    assert.ok(!JSON.stringify(opened).includes("alphax"), `${what}: ${JSON.stringify(opened)}`);
+    for (const options of SETTINGS.concat([{ pipetables: false }])) {
+      const saved = save(opened, options);
+      const label = `${what} ${JSON.stringify(options)}\n--- saved:\n${saved}`;
+      assert.deepEqual(formulas(read(saved)), formulas(read(markdown)), label);
+      assert.deepEqual(page(open(saved)), opened, label);
+    }
+  }
+});
+
 test("display math beside text keeps its line ends, so a comment ends where it ended", { skip: noPandoc }, () => {
   const cases = [
     ["in a paragraph", "a $$x % comment\n+ c$$ b"],
@@ -189,4 +250,64 @@ test("display math beside text keeps its line ends, so a comment ends where it e
       assert.equal(save(open(saved), options), saved, label);
     }
   }
+});
+
+// A formula whose lines must be joined (a pipe table's cell, a heading, a term, an image's caption)
+// loses its comments with their line ends instead of letting a comment take the rest of the
+// formula; a grid table's cell keeps the line ends. TeX reads the same formula from the save.
+test("a formula with a comment keeps what TeX reads where its lines are joined", { skip: noPandoc }, () => {
+  // What TeX reads of a formula: each comment and its line end gone, the next line's leading blanks
+  // with them; other line ends and runs of white space one blank.
+  const texReads = (formula) => {
+    const lines = formula.split("\n");
+    let text = "";
+    lines.forEach((line, i) => {
+      const comment = /^((?:[^\\%]|\\.)*)%/.exec(line);
+      if (comment === null || i === lines.length - 1) text += line + (i < lines.length - 1 ? " " : "");
+      else text += comment[1] + (/\\[A-Za-z]+$/.test(comment[1]) && /^[ \t]*[A-Za-z]/.test(lines[i + 1]) ? " " : "\u0000");
+    });
+    return text.replace(/\u0000[ \t]*/g, "").replace(/\s+/g, " ").trim();
+  };
+  const formulas = (tree) => JSON.stringify(tree).match(/"(?:Inline|Display)Math"\},"(?:[^"\\]|\\.)*"/g).map((found) => texReads(JSON.parse(found.slice(found.indexOf("},") + 2))));
+  const grid = (...lines) => `+--------------+---+\n${lines.map((l, i) => `| ${l.padEnd(12)} | ${i === 0 ? "b" : " "} |`).join("\n")}\n+==============+===+\n| c            | d |\n+--------------+---+`;
+  const at0 = { level: 0 };
+  const cases = [
+    ["a grid cell's formula", grid("$$x % c", "+ y$$")],
+    ["a grid cell's formula beside text", grid("a $$x % c", "+ y$$ z")],
+    ["a control word before a comment", grid("$$\\alpha%", "x + 1$$")],
+    ["a heading", ["text", ["heading", { level: -6 }, ["math", "x % c\n+ y"]]]],
+    ["a term", ["text", ["para", at0, ["plain", "T "], ["math", "\\sum_i % over i\n  a_i"]], ["definition", at0, ["plain", "d"]]]],
+    ["an image's caption", ["text", ["image", at0, ["url", "p.png"]], ["definition", at0, ["math", "50\\% % half\nx"]]]],
+  ];
+  for (const [what, source] of cases) {
+    const opened = typeof source === "string" ? page(open(source)) : source;
+    const expected = typeof source === "string"
+      ? formulas(read(source).blocks)
+      : source.slice(1).flatMap((block) => block.slice(2)).filter((span) => span[0] === "math").map((span) => texReads(span[1]));
+    for (const options of SETTINGS.concat([{ pipetables: false }, { atx: true }])) {
+      const saved = save(opened, options);
+      const label = `${what} ${JSON.stringify(options)}\n--- saved:\n${saved}`;
+      assert.deepEqual(formulas(read(saved).blocks), expected, label);
+      // Saving what it wrote writes the same again.
+      assert.equal(save(page(open(saved)), options), saved, label);
+    }
+  }
+  // The joining itself: an escaped percent sign is no comment, an escaped backslash does not escape it.
+  const joined = [
+    ["x % c\n+ y", "x + y"],
+    ["a\nb", "a b"],
+    ["\\alpha%\nx", "\\alpha x"],
+    ["\\beta%\n  %\n\\gamma", "\\beta\\gamma"],
+    ["50\\% off % note\n  and", "50\\% off and"],
+    ["x\\\\% c\n+y", "x\\\\+y"],
+    ["last % c", "last % c"],
+  ];
+  for (const [formula, line] of joined) {
+    assert.equal(texOnOneLine(formula), line, formula);
+    assert.equal(texReads(line), texReads(formula), formula);
+  }
+  // The cell's lines: kept in a grid table, joined without the comment in a pipe table.
+  const cell = page(open(grid("$$x % c", "+ y$$")));
+  assert.match(save(cell, { pipetables: false }), /^\| \$\$x % c \| b \|\n\| \+ y\$\$   \|   \|$/m);
+  assert.match(save(cell, {}), /^\| \$x \+ y\$ \| b \|$/m);
 });

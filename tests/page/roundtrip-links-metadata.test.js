@@ -133,8 +133,8 @@ test("a title and authors keep their markup until the user changes them", { skip
   const cases = [
     ["unchanged", opened, { title: "A *title* with $x^2$", author: ["A *b*", "C *d*"] }],
     ["the title retyped", edited(title("A new title"), author("A b"), author("C d")), { title: "A new title", author: ["A *b*", "C *d*"] }],
-    // (Exporting takes a title's first span alone.)
-    ["the title formatted", edited(title("A ", ["emph", "title"], ["plain", " with x^2"]), author("A b"), author("C d")), { title: "A *title* with x^2", author: ["A *b*", "C *d*"] }, { title: "A", author: ["A *b*", "C *d*"] }],
+    // The formula that the user's formatting left alone stays a formula, saved and exported.
+    ["the title formatted", edited(title("A ", ["emph", "title"], ["plain", " with x^2"]), author("A b"), author("C d")), { title: "A *title* with $x^2$", author: ["A *b*", "C *d*"] }],
     ["the first author removed", edited(title("A title with x^2"), author("C d")), { title: "A *title* with $x^2$", author: "C *d*" }],
     ["an author added and one changed", edited(title("A title with x^2"), author("A b"), author("New"), author("C e")), { title: "A *title* with $x^2$", author: ["A *b*", "New", "C e"] }],
     ["title and authors removed", edited(), {}],

@@ -110,6 +110,18 @@ test("word styles change only text spans", () => {
   assert.equal(print(cleared), 'Plain "^see " cite"doe99" " and" ref"1" / Image url"p.png" / Note ref"1" "note" / Plain "lu" / Final "|"');
 });
 
+// Two formulas side by side stay two ("\\alpha" and "x" joined would be "\\alphax"); a selection
+// made math is one formula, whatever kinds its text had.
+test("a selection made math is one formula, and a formula beside it stays apart", () => {
+  check(toggle("Math"), [
+    ['Plain "^a " em"b" "c|"', 'Plain math"^a bc|"'],
+    ['Plain "^a" em"" "c|"', 'Plain math"^ac|"'],
+    ['Plain math"a" "^x| y"', 'Plain math"a^" math"x|" " y"'],
+    ['Plain "y ^x|" math"a"', 'Plain "y ^" math"x|" math"a"'],
+    ['Plain math"a" "^x" br "y|"', 'Plain math"a^" math"x" br math"y|"'],
+  ], "Math");
+});
+
 test("Clear Formatting", () => {
   check(styleWordPlainImpl, [
     ['Plain "a " em"wo|rd"', "same"],
