@@ -6,7 +6,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libgl1-mesa-dev
+  qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libgl1-mesa-dev libxcb1-dev
   duktape-dev libjsoncpp-dev
   pandoc
   texlive-xetex texlive-fonts-recommended fonts-dejavu-core fonts-liberation poppler-utils
