@@ -9,9 +9,12 @@
 //   aside every key that comes while it runs, except Escape for that window (its Cancel);
 // - a message box that appears during a hold first sets aside what the window system queued until then
 //   (SetAsideQueued), so a key typed before the box appeared never answers it;
-// - while keys are set aside, later keys for the window they were typed in join them, behind.
-// Set-aside keys go to the keyboard focus one at a time, from the event loop, once no hold and no wait is
-// left, no modal window is up and one of the program's windows has the keyboard, each as a key typed then
+// - while keys are set aside, later keys for the window they were typed in join them, behind;
+// - while a command works on the document (Busy: opening, reloading, importing, saving ...), every key
+//   typed for the program's windows but a modal one is set aside, so none reaches the document before the
+//   command is over, and set-aside keys wait until no such command runs.
+// Set-aside keys go to the keyboard focus one at a time, from the event loop, once no hold, no wait and no
+// Busy is left, no modal window is up and one of the program's windows has the keyboard, each as a key typed then
 // would go (accelerators run their commands).
 // Mouse input is not set aside: a wait's own rules decide about it.
 #include <QObject>
@@ -51,14 +54,31 @@ public:
     QPointer<QWidget> m_outer;  // the window allowed by the wait around this one
   };
 
-  // During a hold, sets aside the keys that the window system has queued so far (clicks queued with them
-  // are dropped). Call it before a window appears that takes keys during the hold. Outside a hold it does
-  // nothing: the queue then holds nothing that was typed long before.
+  // For its lifetime a command works on the document: keys typed meanwhile are set aside, except those
+  // for a modal window, and set-aside keys are delivered only once no Busy is left.
+  class Busy {
+  public:
+    Busy();
+    ~Busy();
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+  };
+
+  // During a hold or a Busy, sets aside the keys that the window system has queued so far (clicks queued
+  // with them are dropped). Call it before a window appears that takes keys during the hold. Outside a
+  // hold it does nothing: the queue then holds nothing that was typed long before.
   static void SetAsideQueued();
 
   bool IsHolding() const { return m_holds > 0; }
   // How many keys (presses and releases) are set aside.
   int SetAsideCount() const { return int(m_events.size()); }
+  // Sets `event` aside, a key typed for a window that must not take it now (a box that appeared while
+  // the user typed); it is delivered with the others, in order. The caller then drops the event.
+  static void SetAsideKey(QEvent* event);
+  // Removes the set-aside keys from position `from` up to (not including) `to`: keys meant for what
+  // did not come (a document whose opening was cancelled). Answers how many keys typed (presses of
+  // other keys than Shift, Ctrl, Alt and the like, and input method commits) were removed.
+  int Discard(int from, int to);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +97,7 @@ private:
 
   int m_holds = 0;
   int m_waits = 0;
+  int m_busy = 0;
   bool m_draining = false;
   bool m_filtering = false;
   bool m_deliveryPosted = false;
