@@ -176,7 +176,7 @@ class InputHold : public QObject {
 public:
   InputHold(QMessageBox& box, int delayMs, bool keep = false)
       : QObject(&box), m_box(box), m_delayMs(delayMs), m_keep(keep),
-        m_typedThrough(keep && HeldInput::Instance().SetAsideCount() > 0) {
+        m_typedThrough(keep && HeldInput::Instance().TypedCount() > 0) {
     m_release.setSingleShot(true);
     QObject::connect(&m_release, &QTimer::timeout, this, &InputHold::Release);
     for (QAbstractButton* button : box.buttons())
@@ -224,7 +224,8 @@ private:
     if (event->spontaneous() || event->type() == QEvent::ShortcutOverride)
       HeldInput::SetAsideKey(event);
     event->accept();  // taken: it goes no further up the box
-    m_typedThrough = true;
+    if (HeldInput::IsTyped(event))
+      m_typedThrough = true;
   }
 
   // Once the box takes input: keeps what is not for it. True when the event was kept.

@@ -91,32 +91,40 @@ void HeldInput::SetAsideKey(QEvent* event) {
   Instance().SetAside(event);
 }
 
+bool HeldInput::IsTyped(const QEvent* event) {
+  if (event->type() == QEvent::InputMethod)
+    return !static_cast<const QInputMethodEvent*>(event)->commitString().isEmpty();
+  if (event->type() != QEvent::KeyPress)
+    return false;
+  switch (static_cast<const QKeyEvent*>(event)->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+      return false;
+    default:
+      return true;
+  }
+}
+
+int HeldInput::TypedCount() const {
+  int typed = 0;
+  for (const Entry& entry : m_events)
+    typed += IsTyped(entry.event.get()) ? 1 : 0;
+  return typed;
+}
+
 int HeldInput::Discard(int from, int to) {
   from = qBound(0, from, int(m_events.size()));
   to = qBound(from, to, int(m_events.size()));
   int typed = 0;
-  for (int i = from; i < to; ++i) {
-    const QEvent* event = m_events[size_t(i)].event.get();
-    if (event->type() == QEvent::KeyPress) {
-      switch (static_cast<const QKeyEvent*>(event)->key()) {
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_Super_L:
-        case Qt::Key_Super_R:
-        case Qt::Key_CapsLock:
-        case Qt::Key_NumLock:
-          break;
-        default:
-          ++typed;
-      }
-    } else if (event->type() == QEvent::InputMethod &&
-               !static_cast<const QInputMethodEvent*>(event)->commitString().isEmpty()) {
-      ++typed;
-    }
-  }
+  for (int i = from; i < to; ++i)
+    typed += IsTyped(m_events[size_t(i)].event.get()) ? 1 : 0;
   m_events.erase(m_events.begin() + from, m_events.begin() + to);
   UpdateFilter();
   return typed;
@@ -184,7 +192,11 @@ bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
       return false;
     return SetAside(event);
   }
-  if ((!m_events.empty() || m_busy > 0) && !IsInside(widget, modal))
+  // While a command works on the document its keys wait for it; a modal window and a popup (a file
+  // dialog's completer) take theirs.
+  if (m_busy > 0 && !IsInside(widget, modal) && !IsInside(widget, QApplication::activePopupWidget()))
+    return SetAside(event);
+  if (!m_events.empty() && !IsInside(widget, modal))
     return SetAside(event);
   return false;
 }

@@ -75,9 +75,13 @@ public:
   // Sets `event` aside, a key typed for a window that must not take it now (a box that appeared while
   // the user typed); it is delivered with the others, in order. The caller then drops the event.
   static void SetAsideKey(QEvent* event);
+  // True when `event` is a key typed: the press of another key than Shift, Ctrl, Alt and the like, or
+  // an input method's commit.
+  static bool IsTyped(const QEvent* event);
+  // How many of the set-aside keys are keys typed (IsTyped).
+  int TypedCount() const;
   // Removes the set-aside keys from position `from` up to (not including) `to`: keys meant for what
-  // did not come (a document whose opening was cancelled). Answers how many keys typed (presses of
-  // other keys than Shift, Ctrl, Alt and the like, and input method commits) were removed.
+  // did not come (a document whose opening was cancelled). Answers how many keys typed were removed.
   int Discard(int from, int to);
 
 protected:
