@@ -193,8 +193,10 @@ bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
     return SetAside(event);
   }
   // While a command works on the document its keys wait for it; a modal window and a popup (a file
-  // dialog's completer) take theirs.
-  if (m_busy > 0 && !IsInside(widget, modal) && !IsInside(widget, QApplication::activePopupWidget()))
+  // dialog's completer) take theirs, and a key for a window that has gone (the release of the Return
+  // that closed a dialog) goes there as before.
+  if (m_busy > 0 && widget->isVisible() && !IsInside(widget, modal) &&
+      !IsInside(widget, QApplication::activePopupWidget()))
     return SetAside(event);
   if (!m_events.empty() && !IsInside(widget, modal))
     return SetAside(event);
