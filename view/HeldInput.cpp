@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -114,13 +115,69 @@ HeldInput::Wait::~Wait() {
   held.ScheduleDelivery();
 }
 
+HeldInput::Busy::Busy() {
+  HeldInput& held = Instance();
+  ++held.m_busy;
+  held.UpdateFilter(true);  // ahead of the key router, which would fire an accelerator now
+}
+
+HeldInput::Busy::~Busy() {
+  HeldInput& held = Instance();
+  --held.m_busy;
+  held.UpdateFilter();
+  held.ScheduleDelivery();
+}
+
+void HeldInput::SetAsideKey(QEvent* event) {
+  Instance().SetAside(event);
+}
+
+bool HeldInput::IsTyped(const QEvent* event) {
+  if (event->type() == QEvent::InputMethod)
+    return !static_cast<const QInputMethodEvent*>(event)->commitString().isEmpty();
+  if (event->type() != QEvent::KeyPress)
+    return false;
+  switch (static_cast<const QKeyEvent*>(event)->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+      return false;
+    default:
+      return true;
+  }
+}
+
+int HeldInput::TypedCount() const {
+  int typed = 0;
+  for (const Entry& entry : m_events)
+    typed += IsTyped(entry.event.get()) ? 1 : 0;
+  return typed;
+}
+
+int HeldInput::Discard(int from, int to) {
+  from = qBound(0, from, int(m_events.size()));
+  to = qBound(from, to, int(m_events.size()));
+  int typed = 0;
+  for (int i = from; i < to; ++i)
+    typed += IsTyped(m_events[size_t(i)].event.get()) ? 1 : 0;
+  m_events.erase(m_events.begin() + from, m_events.begin() + to);
+  UpdateFilter();
+  return typed;
+}
+
 void HeldInput::Wait::Allow(QWidget* window) {
   Instance().m_allowed = window;
 }
 
 void HeldInput::SetAsideQueued() {
   HeldInput& held = Instance();
-  if (held.m_holds == 0 || held.m_draining)
+  if ((held.m_holds == 0 && held.m_busy == 0) || held.m_draining)
     return;
   held.m_draining = true;
   held.UpdateFilter(true);
@@ -202,6 +259,12 @@ bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
       return false;
     return SetAside(event);
   }
+  // While a command works on the document its keys wait for it; a modal window and a popup (a file
+  // dialog's completer) take theirs, and a key for a window that has gone (the release of the Return
+  // that closed a dialog) goes there as before.
+  if (m_busy > 0 && widget->isVisible() && !IsInside(widget, modal) &&
+      !IsInside(widget, QApplication::activePopupWidget()))
+    return SetAside(event);
   if (!m_events.empty() && !IsInside(widget, modal))
     return SetAside(event);
   return false;
@@ -219,7 +282,7 @@ bool HeldInput::SetAside(QEvent* event, QWindow* clicked) {
 }
 
 void HeldInput::UpdateFilter(bool moveToFront) {
-  const bool wanted = m_waits > 0 || m_draining || !m_events.empty();
+  const bool wanted = m_waits > 0 || m_busy > 0 || m_draining || !m_events.empty();
   if (m_filtering && (!wanted || moveToFront)) {
     qApp->removeEventFilter(this);
     m_filtering = false;
@@ -233,7 +296,7 @@ void HeldInput::UpdateFilter(bool moveToFront) {
 bool HeldInput::MayDeliver() const {
   // A key goes where the keyboard is: while none of the program's windows has it (a dialog that had it
   // has just closed, the user is in another program), the keys wait for it to come back.
-  return m_holds == 0 && m_waits == 0 && !m_draining && !QApplication::activeModalWidget() &&
+  return m_holds == 0 && m_waits == 0 && m_busy == 0 && !m_draining && !QApplication::activeModalWidget() &&
          QApplication::activeWindow();
 }
 
@@ -243,7 +306,7 @@ void HeldInput::ScheduleDelivery() {
   if (!MayDeliver()) {
     // A hold or a wait schedules delivery when it ends; a modal window, or the keyboard away from the
     // program, is looked at again later.
-    if (m_holds == 0 && m_waits == 0 && !m_draining && !m_retry.isActive())
+    if (m_holds == 0 && m_waits == 0 && m_busy == 0 && !m_draining && !m_retry.isActive())
       m_retry.start();
     return;
   }
