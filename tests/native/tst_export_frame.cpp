@@ -141,6 +141,7 @@ private slots:
 
 private:
   bool RepeatEnabled() const;
+  bool OpenRich();
   QString Work(const QString& name) const { return m_work.path() + QLatin1Char('/') + name; }
 
   RecordingBoxes m_boxes;
@@ -177,6 +178,21 @@ void TestExportFrame::init() {
   m_shell.urls.clear();
   m_dialogs.calls.clear();
   m_dialogs.answers.clear();
+}
+
+// Opens rich.md, whose aligned table the editor cannot keep aligned: the notice of that is the one box
+// opening shows (none once a test has saved the document over it); it is taken off the record, so that a
+// test sees only the boxes of its export.
+bool TestExportFrame::OpenRich() {
+  if (!m_frame->Document().Open(Work(QStringLiteral("rich.md"))))
+    return false;
+  const bool noticed = m_boxes.shown.isEmpty() ||
+                       (m_boxes.shown.size() == 1 &&
+                        m_boxes.shown.first().contains(QStringLiteral("\u2022 the column alignment of 1 table\n")));
+  if (!noticed)
+    qWarning() << "unexpected boxes at opening:" << m_boxes.shown;
+  m_boxes.shown.clear();
+  return noticed;
 }
 
 bool TestExportFrame::RepeatEnabled() const {
@@ -331,7 +347,7 @@ void TestExportFrame::commandsAskForTheirFiles() {
     QFile file(folder + QLatin1Char('/') + name);
     QVERIFY(file.open(QIODevice::WriteOnly));
   }
-  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
+  QVERIFY(OpenRich());
   QVERIFY(m_frame->OnCommand(id));  // the dialog is cancelled
   QDir(folder).removeRecursively();
   QCOMPARE(m_dialogs.calls, QStringList{call});
@@ -341,7 +357,7 @@ void TestExportFrame::commandsAskForTheirFiles() {
 }
 
 void TestExportFrame::htmlPageExportAndRepeat() {
-  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
+  QVERIFY(OpenRich());
   QVERIFY(!RepeatEnabled());
   const QString output = Work(QStringLiteral("page.html"));
   m_dialogs.answers << qMakePair(output, QStringLiteral("Bootstrap"));
@@ -379,7 +395,7 @@ void TestExportFrame::htmlPageExportAndRepeat() {
 }
 
 void TestExportFrame::cancelKeepsTheStoredExport() {
-  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
+  QVERIFY(OpenRich());
   const QString output = Work(QStringLiteral("kept.rtf"));
   m_dialogs.answers << qMakePair(output, QStringLiteral("Default"));
   QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_RTF));
@@ -393,7 +409,7 @@ void TestExportFrame::cancelKeepsTheStoredExport() {
 }
 
 void TestExportFrame::openingAnotherDocumentForgetsTheExport() {
-  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
+  QVERIFY(OpenRich());
   const QString output = Work(QStringLiteral("forgotten.html"));
   m_dialogs.answers << qMakePair(output, QStringLiteral("Default"));
   QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_HTML));
@@ -411,7 +427,7 @@ void TestExportFrame::openingAnotherDocumentForgetsTheExport() {
 }
 
 void TestExportFrame::failingPandocShownUnderErrorWhileProgressPaints() {
-  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
+  QVERIFY(OpenRich());
   // The stand-in pandoc waits on a pipe until the test has seen the progress dialog painted (and gives
   // up after a while, should the window not get to run while it waits).
   const QString fifo = Work(QStringLiteral("go"));
@@ -499,7 +515,7 @@ void TestExportFrame::bookFilesNamedByFrontMatterAreCheckedToo() {
 // A stand-in XeLaTeX that goes past an error, as the real one does with an unknown command: the PDF
 // (whole) replaces the earlier one, and the user is told of the error and where it is.
 void TestExportFrame::pdfMadeDespiteErrorsIsKeptWithAWarning() {
-  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
+  QVERIFY(OpenRich());
   const QString tex = Work(QStringLiteral("tex"));
   QVERIFY(QDir().mkpath(tex));
   const QByteArray pdf = ExportTest::MinimalPdf("made");
@@ -528,7 +544,7 @@ void TestExportFrame::pdfMadeDespiteErrorsIsKeptWithAWarning() {
 }
 
 void TestExportFrame::pdfWithoutXeLaTeXAsksToDownload() {
-  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
+  QVERIFY(OpenRich());
   const QString output = Work(QStringLiteral("stored.html"));
   m_dialogs.answers << qMakePair(output, QStringLiteral("Default"));
   QVERIFY(m_frame->OnCommand(ID_FILE_EXPORT_HTML));
@@ -594,7 +610,7 @@ void TestExportFrame::untitledDocumentIsNamedByItsFile() {
 // Pandoc gone after start-up, or a PandocPath that names nothing: the user is told which program could
 // not be started and what to do, not the system call's words; opening adds no plea to report an error.
 void TestExportFrame::pandocThatCannotStartIsNamed() {
-  QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));
+  QVERIFY(OpenRich());
   const QString gone = Work(QStringLiteral("gone/pandoc"));
   Settings::WriteString(QStringLiteral("PandocPath"), gone);
   const QString expected =
