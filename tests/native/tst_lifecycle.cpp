@@ -1925,7 +1925,9 @@ void TestLifecycle::busyPageKeepsItsTextUnlessTheUserRestarts() {
   const qint64 pid = View()->Page()->renderProcessPid();
   const int timeout = View()->CallTimeout();
   View()->SetCallTimeout(1000);
-  RunJs(View()->Page(), QStringLiteral("setTimeout(function () { var end = Date.now() + 4000; "
+  // Busy for longer than the wait for the keys typed before the save (2 s, silent) and the limit after
+  // it together, so that the save's own call meets the busy page too.
+  RunJs(View()->Page(), QStringLiteral("setTimeout(function () { var end = Date.now() + 7000; "
                                        "while (Date.now() < end) {} }, 100); true"));
   QTest::qWait(300);
   Frame()->OnCommand(ID_FILE_SAVE);
