@@ -170,6 +170,8 @@ void CMainFrame::BuildMenusAndAccelerators() {
     connect(accelerator, &QAction::triggered, this, [this, id] { OnCommand(id); });
     addAction(accelerator);
     m_accelerators.insert(id, accelerator);
+    if (id == ID_APP_EXIT)
+      HeldInput::SetCloseKeys(keys);
   }
 }
 

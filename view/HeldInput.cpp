@@ -153,6 +153,23 @@ bool HeldInput::IsTyped(const QEvent* event) {
   }
 }
 
+void HeldInput::SetCloseKeys(const QList<QKeySequence>& keys) {
+  Instance().m_closeKeys = keys;
+}
+
+bool HeldInput::IsCloseKey(const QEvent* event) const {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+    return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  const QKeySequence typed(key->keyCombination());
+  for (const QKeySequence& close : m_closeKeys) {
+    if (close.matches(typed) == QKeySequence::ExactMatch)
+      return true;
+  }
+  return false;
+}
+
 int HeldInput::TypedCount() const {
   int typed = 0;
   for (const Entry& entry : m_events)
@@ -263,9 +280,9 @@ bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
   // dialog's completer) take theirs, and a key for a window that has gone (the release of the Return
   // that closed a dialog) goes there as before.
   if (m_busy > 0 && widget->isVisible() && !IsInside(widget, modal) &&
-      !IsInside(widget, QApplication::activePopupWidget()))
+      !IsInside(widget, QApplication::activePopupWidget()) && !(IsCloseKey(event) && TypedCount() == 0))
     return SetAside(event);
-  if (!m_events.empty() && !IsInside(widget, modal))
+  if (!m_events.empty() && !IsInside(widget, modal) && !(m_busy > 0 && IsCloseKey(event) && TypedCount() == 0))
     return SetAside(event);
   return false;
 }

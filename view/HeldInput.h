@@ -24,6 +24,8 @@
 // while keys are set aside (the wait is over, they are not delivered yet) joins them, behind, before it
 // reaches a widget (or moves the keyboard focus), and goes to its window once the keys before it are
 // delivered, as if it came then.
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -72,6 +74,11 @@ public:
     Busy& operator=(const Busy&) = delete;
   };
 
+  // The keys that close the window (its Exit command's). They are not set aside for a Busy while no key
+  // typed is set aside: a close is taken up during a command, which it offers to leave, as the window
+  // system's own close is.
+  static void SetCloseKeys(const QList<QKeySequence>& keys);
+
   // During a hold or a Busy, sets aside the keys that the window system has queued so far (clicks queued
   // with them are dropped). Call it before a window appears that takes keys during the hold. Outside a
   // hold it does nothing: the queue then holds nothing that was typed long before.
@@ -113,6 +120,8 @@ private:
   int m_holds = 0;
   int m_waits = 0;
   int m_busy = 0;
+  QList<QKeySequence> m_closeKeys;
+  bool IsCloseKey(const QEvent* event) const;
   bool m_draining = false;
   bool m_filtering = false;
   bool m_deliveryPosted = false;
