@@ -1,6 +1,9 @@
 #include "view/HeldInput.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -9,6 +12,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
+#include <cstring>
+#include <xcb/xcb.h>
 
 // Qt's accelerator check for a key press that did not come from the window system (its test library
 // uses it too): sends ShortcutOverride to `o`, then offers the key to the shortcut map. True when an
@@ -75,9 +80,101 @@ void GiveFocusAsAClickWould(QWidget* widget, QPoint pos) {
 
 }  // namespace
 
+// Qt drops a key of the window system that comes while its own keyboard focus is on a window that a
+// modal window blocks: typed into the main window in the moment between the last look at the queue
+// before a box appears and the box taking the keyboard, it would be lost. While keys are held, such a
+// key, and every key after it, is taken from the window system's stream and kept; once the keyboard is
+// on a window that takes keys, they are given back to the program in the order typed (sent to it again
+// through the X server), so that they reach the held keys in their place.
+class HeldInput::BlockedKeys : public QObject, public QAbstractNativeEventFilter {
+public:
+  BlockedKeys() {
+    m_retry.setInterval(20);
+    connect(&m_retry, &QTimer::timeout, this, &BlockedKeys::GiveBack);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &BlockedKeys::GiveBack, Qt::QueuedConnection);
+  }
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t")
+      return false;
+    auto* generic = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t type = generic->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+      return false;
+    // One given back: it goes on.
+    if ((generic->response_type & 0x80) && m_givenBack > 0) {
+      --m_givenBack;
+      return false;
+    }
+    // A key that comes while keys are kept, or on their way back, comes after them.
+    if (m_givenBack > 0 && m_sent.hasExpired())
+      m_givenBack = 0;  // what was sent back did not come (its window went): no longer waited for
+    if (m_kept.empty() && m_givenBack == 0 && !(Instance().m_filtering && FocusBlocked()))
+      return false;
+    xcb_key_press_event_t kept;
+    std::memcpy(&kept, generic, sizeof kept);
+    m_kept.push_back(kept);
+    m_retry.start();
+    return true;
+  }
+
+private:
+  // True when Qt's keyboard focus is on a window that a modal window blocks.
+  static bool FocusBlocked() {
+    QWindow* modal = QGuiApplication::modalWindow();
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (!modal || !focus)
+      return false;
+    for (const QWindow* w = focus; w; w = w->transientParent() ? w->transientParent() : w->parent()) {
+      if (w == modal)
+        return false;
+    }
+    return true;
+  }
+
+  void GiveBack() {
+    if (m_kept.empty()) {
+      m_retry.stop();
+      return;
+    }
+    if (FocusBlocked())
+      return;  // the timer looks again
+    QWindow* focus = QGuiApplication::focusWindow();
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!focus || !x11 || !x11->connection()) {
+      m_kept.clear();
+      m_retry.stop();
+      return;
+    }
+    xcb_connection_t* connection = x11->connection();
+    while (!m_kept.empty()) {
+      xcb_key_press_event_t key = m_kept.front();
+      m_kept.pop_front();
+      key.event = xcb_window_t(focus->winId());
+      key.child = XCB_NONE;
+      char bytes[32] = {};
+      std::memcpy(bytes, &key, sizeof key);
+      xcb_send_event(connection, 0, key.event, XCB_EVENT_MASK_NO_EVENT, bytes);
+      ++m_givenBack;
+    }
+    xcb_flush(connection);
+    m_sent.setRemainingTime(1000);
+    m_retry.stop();
+  }
+
+  std::deque<xcb_key_press_event_t> m_kept;
+  int m_givenBack = 0;
+  QDeadlineTimer m_sent;
+  QTimer m_retry;
+};
+
 HeldInput& HeldInput::Instance() {
   static HeldInput* instance = [] {
     auto* held = new HeldInput;
+    if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+      held->m_blockedKeys = new BlockedKeys;
+      qGuiApp->installNativeEventFilter(held->m_blockedKeys);
+    }
     held->m_retry.setSingleShot(true);
     held->m_retry.setInterval(kModalRetryMs);
     connect(&held->m_retry, &QTimer::timeout, held, &HeldInput::DeliverNext);

@@ -104,6 +104,8 @@ protected:
 
 private:
   HeldInput() = default;
+  class BlockedKeys;
+  BlockedKeys* m_blockedKeys = nullptr;
   struct Entry {
     std::unique_ptr<QEvent> event;
     QPointer<QWindow> clicked;  // a click's window; keys go where the keyboard is when delivered
