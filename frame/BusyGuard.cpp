@@ -165,7 +165,12 @@ bool CBusyGuard::RunChildren(QWidget* window, const QString& title, int showAfte
   WaitCursor cursor;
   InputHold hold;
   CancelFlag cancel;
-  ProgressWindow progress(window, title, hold, [&cancel] { cancel.Cancel(); });
+  m_setAsideAtCancel = -1;
+  ProgressWindow progress(window, title, hold, [this, &cancel] {
+    if (!cancel.IsCancelled())
+      m_setAsideAtCancel = HeldInput::Instance().SetAsideCount();
+    cancel.Cancel();
+  });
   const auto showProgress = [&progress] { progress.Show(); };
 
   QEventLoop loop;

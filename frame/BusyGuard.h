@@ -15,6 +15,7 @@
 
 #include "app/ChildWait.h"
 #include "view/EditorView.h"
+#include "view/HeldInput.h"
 
 class QWidget;
 
@@ -28,7 +29,8 @@ public:
   void SetWindow(QWidget* window) { m_window = window; }
 
   // Marks an operation as in progress for its lifetime. Operations nest; `ended` is emitted when the
-  // outermost one ends.
+  // outermost one ends. Keys typed meanwhile wait until no operation runs (HeldInput::Busy): none reaches
+  // a document being replaced, and a command among them runs at its place in the order.
   class Operation {
   public:
     explicit Operation(CBusyGuard& guard);
@@ -38,6 +40,7 @@ public:
 
   private:
     CBusyGuard& m_guard;
+    HeldInput::Busy m_keys;
   };
 
   // True while an operation is alive.
@@ -65,6 +68,10 @@ public:
   // No time limit: the page may take long on a loaded machine. False when the user cancelled.
   bool Wait(const QString& title, const std::function<bool()>& answered) override;
 
+  // How many keys were set aside (HeldInput) when the user cancelled the last wait of RunChildren;
+  // -1 when it was not cancelled.
+  int SetAsideAtCancel() const { return m_setAsideAtCancel; }
+
   // How long a wait of Run goes without a dialog: most conversions end before.
   static constexpr int kShowAfterMs = 1000;
 
@@ -76,4 +83,5 @@ private:
   CEditorView* m_view = nullptr;
   QPointer<QWidget> m_window;
   int m_operations = 0;
+  int m_setAsideAtCancel = -1;
 };

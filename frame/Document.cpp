@@ -21,6 +21,7 @@
 #include "frame/Seams.h"
 #include "frame/WaitCursor.h"
 #include "view/EditorView.h"
+#include "view/HeldInput.h"
 
 namespace {
 
@@ -67,6 +68,30 @@ QMessageBox::StandardButton CDocument::ShowMessage(const QString& text, const QS
                                                    QMessageBox::StandardButtons buttons) {
   Operation operation(m_busy);
   return MessageBoxes::Instance().Show(DialogParent(), text, caption, icon, buttons);
+}
+
+QMessageBox::StandardButton CDocument::ShowNotice(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                                                  QMessageBox::StandardButtons buttons) {
+  Operation operation(m_busy);
+  return MessageBoxes::Instance().ShowKeepingKeys(DialogParent(), text, caption, icon, buttons);
+}
+
+void CDocument::DropKeysOfCancelled(int typedFrom, const QString& what, const QString& path) {
+  HeldInput& held = HeldInput::Instance();
+  // Keys typed after the cancel are for the document shown; those before it, for the one being opened.
+  int typedTo = held.SetAsideCount();
+  if (auto* guard = dynamic_cast<CBusyGuard*>(&ChildWait::Instance()); guard && guard->SetAsideAtCancel() >= 0)
+    typedTo = guard->SetAsideAtCancel();
+  const int dropped = held.Discard(typedFrom, typedTo);
+  if (dropped == 0)
+    return;
+  const QString keys = dropped == 1 ? QStringLiteral("The key typed while it ran was meant for that document and has")
+                                    : QStringLiteral("The %1 keys typed while it ran were meant for that document and "
+                                                     "have")
+                                          .arg(dropped);
+  ShowNotice(QStringLiteral("%1 \u2018%2\u2019 was cancelled. %3 not been typed into the document shown.")
+                 .arg(what, path, keys),
+             QStringLiteral("Orvel"), QMessageBox::Information, QMessageBox::Ok);
 }
 
 QString CDocument::Folder() const {
@@ -123,21 +148,25 @@ bool CDocument::InstallPandocJson(const QByteArray& pandocJson) {
 bool CDocument::Open(const QString& path) {
   Operation operation(m_busy);
   m_openCancelled = false;
+  // Keys typed from now on are for the document being opened: they wait until it is in place.
+  const int typedFrom = HeldInput::Instance().SetAsideCount();
   // Until the new document is in place the old one must not look ready for editing.
   WaitCursor wait;
   const QString file = AbsolutePath(path);
   const DocumentFile read = ReadDocumentFile(file);
   if (read.status != DocumentFile::Status::Read) {
     wait.Done();
-    ShowMessage(read.error, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
+    ShowNotice(read.error, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
     return false;
   }
   QByteArray error;
   QByteArray pandocJson;
-  // A conversion that the user cancels leaves everything as it was, without a message.
+  // A conversion that the user cancels leaves everything as it was, the document shown too.
   if (!ChildWait::Instance().Run(QStringLiteral("Opening"),
                                  [&] { pandocJson = ConvertWithPandoc(read.text.utf8, kMarkdownReader, error); })) {
     m_openCancelled = true;
+    wait.Done();
+    DropKeysOfCancelled(typedFrom, QStringLiteral("Opening"), file);
     return false;
   }
   QString problem;
@@ -161,12 +190,12 @@ bool CDocument::Open(const QString& path) {
   wait.Done();
   // A Pandoc that could not be started is the user's to install or name: its message says how.
   if (pandocJson.isEmpty() && IsPandocStartFailure(error)) {
-    ShowMessage(problem, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
+    ShowNotice(problem, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
     return false;
   }
   if (!problem.isEmpty()) {
-    if (ShowMessage(QStringLiteral("%1.\nPlease report error to Orvel support.").arg(problem), QStringLiteral("Orvel"),
-                    QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
+    if (ShowNotice(QStringLiteral("%1.\nPlease report error to Orvel support.").arg(problem), QStringLiteral("Orvel"),
+                   QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
       Shell::Instance().OpenUrl(QUrl(QString::fromLatin1(WebPages::kSupport)));
     return false;
   }
@@ -178,17 +207,17 @@ bool CDocument::Open(const QString& path) {
   if (read.text.replacedBytes > 0) {
     m_view->SetModified(true);
     emit changed();
-    ShowMessage(ReplacedBytesMessage(read.text, file), QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
+    ShowNotice(ReplacedBytesMessage(read.text, file), QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
   }
   // A file in another encoding than the one it will be saved in is told about now, not at the save.
   const QString encodingChange = EncodingChangeMessage(read.text, file);
   if (!encodingChange.isEmpty())
-    ShowMessage(encodingChange, QStringLiteral("Orvel"), QMessageBox::Information, QMessageBox::Ok);
+    ShowNotice(encodingChange, QStringLiteral("Orvel"), QMessageBox::Information, QMessageBox::Ok);
   // What the editor cannot hold is told about now, before any save could write the file without it.
   // The document stays unmodified: the file is only written when the user saves it.
   const QString leftOutNotice = LeftOutMessage(leftOut, file, Settings::GetAutosave());
   if (!leftOutNotice.isEmpty())
-    ShowMessage(leftOutNotice, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
+    ShowNotice(leftOutNotice, QStringLiteral("Orvel"), QMessageBox::Warning, QMessageBox::Ok);
   return true;
 }
 
@@ -252,6 +281,7 @@ bool CDocument::Import(const QString& path, const QString& reader) {
   Operation operation(m_busy);
   WaitCursor wait;
   m_importReplaced = false;
+  const int typedFrom = HeldInput::Instance().SetAsideCount();
   QByteArray output;
   bool converted = false;
   DocumentFile read;
@@ -261,11 +291,15 @@ bool CDocument::Import(const QString& path, const QString& reader) {
   if (read.status == DocumentFile::Status::Read &&
       !ChildWait::Instance().Run(QStringLiteral("Importing"), [&] {
         converted = docx ? PandocFileToJson(path, reader, output) : PandocToJson(read.text.utf8, reader, output);
-      }))
-    return false;  // cancelled: the page keeps its document, without a message
+      })) {
+    // Cancelled: the page keeps its document as it was.
+    wait.Done();
+    DropKeysOfCancelled(typedFrom, QStringLiteral("Importing"), path);
+    return false;
+  }
   if (read.status != DocumentFile::Status::Read) {
     wait.Done();
-    ShowMessage(read.error, QStringLiteral("Import failed"), QMessageBox::Critical, QMessageBox::Ok);
+    ShowNotice(read.error, QStringLiteral("Import failed"), QMessageBox::Critical, QMessageBox::Ok);
     return false;
   }
   if (!converted) {
@@ -275,7 +309,7 @@ bool CDocument::Import(const QString& path, const QString& reader) {
                                                  "imported as one.")
                                       .arg(QFileInfo(path).fileName())
                                 : QStringLiteral("Pandoc Error\n%1").arg(MessageText(output));
-    ShowMessage(message, QStringLiteral("Import failed"), QMessageBox::Critical, QMessageBox::Ok);
+    ShowNotice(message, QStringLiteral("Import failed"), QMessageBox::Critical, QMessageBox::Ok);
     return false;
   }
   const bool installed = InstallPandocJson(output);
@@ -284,8 +318,8 @@ bool CDocument::Import(const QString& path, const QString& reader) {
   if (!installed && m_view->IsPageGivenUp())
     return false;
   if (!installed) {
-    ShowMessage(QStringLiteral("The editor could not show the imported document."), QStringLiteral("Import failed"),
-                QMessageBox::Critical, QMessageBox::Ok);
+    ShowNotice(QStringLiteral("The editor could not show the imported document."), QStringLiteral("Import failed"),
+               QMessageBox::Critical, QMessageBox::Ok);
     return false;
   }
   m_view->SetModified(false);
@@ -293,8 +327,8 @@ bool CDocument::Import(const QString& path, const QString& reader) {
   if (read.text.replacedBytes > 0) {
     m_importReplaced = true;
     m_view->SetModified(true);
-    ShowMessage(ReplacedBytesMessage(read.text, path), QStringLiteral("Orvel"), QMessageBox::Warning,
-                QMessageBox::Ok);
+    ShowNotice(ReplacedBytesMessage(read.text, path), QStringLiteral("Orvel"), QMessageBox::Warning,
+               QMessageBox::Ok);
   }
   return true;
 }

@@ -56,7 +56,8 @@ public:
   // cannot hold (raw HTML, rules, captions...), the user is told which and how many, and that saving
   // writes the file without it; the document stays unmodified. Nothing beside the file is touched.
   // When the file cannot be read, Pandoc fails or the page does not take the document, the user gets a message and
-  // nothing changes. Needs no save prompt: callers ask first. Virtual, as are the next two, so that the
+  // nothing changes. When the user cancels the conversion, the document shown stays as it was: keys typed
+  // for the document being opened are dropped, and the user is told so. Needs no save prompt: callers ask first. Virtual, as are the next two, so that the
   // start-up's choice can be observed.
   virtual bool Open(const QString& path);
   // True when the last Open ended because the user cancelled its conversion.
@@ -129,6 +130,14 @@ signals:
 private:
   QMessageBox::StandardButton ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon,
                                           QMessageBox::StandardButtons buttons);
+  // ShowMessage for a box at the end of opening or importing, which the user may have typed through:
+  // the keys typed are kept for the document, none answers the box unread (MessageBoxes::ShowKeepingKeys).
+  QMessageBox::StandardButton ShowNotice(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                                         QMessageBox::StandardButtons buttons);
+  // After the user cancelled `what` ("Opening", "Importing") of the file at `path`: the keys set aside
+  // from position `typedFrom` until the cancel were meant for the document that did not come, and the
+  // document shown must stay as it was; they are dropped, and the user is told how many.
+  void DropKeysOfCancelled(int typedFrom, const QString& what, const QString& path);
   QWidget* DialogParent() const;
   bool InstallPandocJson(const QByteArray& pandocJson);
   // `autosave`: a file changed elsewhere is left alone without asking.

@@ -21,6 +21,7 @@
 #include "frame/Seams.h"
 #include "view/Clipboard.h"
 #include "view/CommandIds.h"
+#include "view/HeldInput.h"
 #include "view/KeyRouter.h"
 
 namespace {
@@ -169,6 +170,8 @@ void CMainFrame::BuildMenusAndAccelerators() {
     connect(accelerator, &QAction::triggered, this, [this, id] { OnCommand(id); });
     addAction(accelerator);
     m_accelerators.insert(id, accelerator);
+    if (id == ID_APP_EXIT)
+      HeldInput::SetCloseKeys(keys);
   }
 }
 
@@ -546,6 +549,7 @@ void CMainFrame::RecoverPage() {
 void CMainFrame::RunDeferredWork() {
   if (m_destroyed) {
     m_deferredCommands.clear();
+    m_deferredKeys.reset();
     m_closePending = false;
     return;
   }
@@ -572,6 +576,7 @@ void CMainFrame::RunDeferredWork() {
     }
     OnCommand(m_deferredCommands.takeFirst());
   }
+  m_deferredKeys.reset();
   if (m_closePending) {
     if (IsBusy()) {
       m_deferredTimer.start();
@@ -598,6 +603,9 @@ bool CMainFrame::OnCommand(int id) {
     return true;
   if (m_busy.IsPageCallPending()) {
     m_deferredCommands << id;
+    // The keys typed after it wait for it, as during an operation.
+    if (!m_deferredKeys)
+      m_deferredKeys = std::make_unique<HeldInput::Busy>();
     ScheduleDeferredWork();
     return true;
   }

@@ -66,8 +66,10 @@ public:
   // Routes command `id`: the handler its row in the command table names (a frame or view member, a
   // page function, a clipboard command), else the search bar's. True when one of them took it. Every
   // menu item, accelerator, toolbar button and context-menu item comes here. One
-  // command at a time: during a document operation or a modal dialog a command is dropped (true),
-  // and one that arrives while a page call is answered runs once the page is free (true). A command
+  // command at a time: during a document operation or a modal dialog a command is dropped (true; the
+  // keys of an accelerator typed during an operation wait for its end and come then, view/HeldInput.h),
+  // and one that arrives while a page call is answered runs once the page is free (true), the keys
+  // typed after it waiting for it. A command
   // that takes the document as it stands (save, export, print, and those that replace the document)
   // first waits for the keys typed before it to reach the page (CEditorView::TakeKeysTypedBefore).
   virtual bool OnCommand(int id);
@@ -269,6 +271,7 @@ private:
   CBusyGuard m_busy;
   std::unique_ptr<CDocument> m_document;
   QList<int> m_deferredCommands;
+  std::unique_ptr<HeldInput::Busy> m_deferredKeys;  // while commands wait for the page
   bool m_closePending = false;
   QElapsedTimer m_closeRequested;  // since the pending close was requested
   bool m_closeAsked = false;       // the pending close has offered to give the page up

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QPointer>
 #include <QPushButton>
@@ -96,7 +97,9 @@ QMessageBox::StandardButton MessageBoxes::Show(QWidget* parent, const QString& t
       return escapeButton;
     QObject::connect(options.closer, &BoxCloser::closeRequested, &box, [&box, escapeButton] { box.done(escapeButton); });
   }
-  if (options.unasked)
+  if (options.keepKeys)
+    KeepKeysAfterShowing(box, kUnaskedInputDelayMs);
+  else if (options.unasked)
     HoldInputAfterShowing(box, kUnaskedInputDelayMs);
   const int answer = box.exec();
   // The box had the keyboard: the window it stood over takes it back (where a window manager does so, a
@@ -138,6 +141,14 @@ QMessageBox::StandardButton MessageBoxes::ShowUnasked(QWidget* parent, const QSt
   return ShowWith(options, parent, text, caption, icon, buttons);
 }
 
+QMessageBox::StandardButton MessageBoxes::ShowKeepingKeys(QWidget* parent, const QString& text,
+                                                          const QString& caption, QMessageBox::Icon icon,
+                                                          QMessageBox::StandardButtons buttons) {
+  Options options;
+  options.keepKeys = true;
+  return ShowWith(options, parent, text, caption, icon, buttons);
+}
+
 QMessageBox::StandardButton MessageBoxes::AskUnasked(
     QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
@@ -158,9 +169,14 @@ namespace {
 // Drops the keys sent to a box and its buttons until the box takes input, then enables its buttons.
 // The box takes input once `delayMs` have passed after it showed without any key coming: every key
 // that comes before starts the quiet time again, so that a user who keeps typing never answers it.
+// With `keep`, the keys are set aside for the window behind the box instead of dropped, and so are,
+// once the box takes input, the keys that type text and, once the user typed through the box, every
+// key but Escape.
 class InputHold : public QObject {
 public:
-  InputHold(QMessageBox& box, int delayMs) : QObject(&box), m_box(box), m_delayMs(delayMs) {
+  InputHold(QMessageBox& box, int delayMs, bool keep = false)
+      : QObject(&box), m_box(box), m_delayMs(delayMs), m_keep(keep),
+        m_typedThrough(keep && HeldInput::Instance().TypedCount() > 0) {
     m_release.setSingleShot(true);
     QObject::connect(&m_release, &QTimer::timeout, this, &InputHold::Release);
     for (QAbstractButton* button : box.buttons())
@@ -173,15 +189,20 @@ protected:
     if (watched == &m_box && event->type() == QEvent::Show && !m_release.isActive() && m_holding)
       m_release.start(m_delayMs);
     if (!m_holding)
-      return false;
+      return m_keep && KeepAfterRelease(watched, event);
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
       case QEvent::Shortcut:
+      case QEvent::InputMethod:
         if (m_release.isActive())
           m_release.start(m_delayMs);
-        return IsInBox(watched);
+        if (!IsInBox(watched))
+          return false;
+        if (m_keep)
+          Keep(event);
+        return true;
       default:
         return false;
     }
@@ -195,9 +216,53 @@ private:
     }
     return false;
   }
+  // Sets a typed key aside for the window behind the box (a Shortcut event is what a set-aside
+  // ShortcutOverride never lets come).
+  void Keep(QEvent* event) {
+    if (event->type() == QEvent::Shortcut)
+      return;
+    if (event->spontaneous() || event->type() == QEvent::ShortcutOverride)
+      HeldInput::SetAsideKey(event);
+    event->accept();  // taken: it goes no further up the box
+    if (HeldInput::IsTyped(event))
+      m_typedThrough = true;
+  }
+
+  // Once the box takes input: keeps what is not for it. True when the event was kept.
+  bool KeepAfterRelease(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::InputMethod) {
+      if (!IsInBox(watched))
+        return false;
+      Keep(event);
+      return true;
+    }
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+      return false;
+    if (!IsInBox(watched))
+      return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (type != QEvent::ShortcutOverride && !event->spontaneous())
+      return false;  // a key the box's own widgets hand on
+    bool kept = false;
+    if (m_typedThrough) {
+      kept = key->key() != Qt::Key_Escape;
+    } else {
+      // A key that types text (not a space: it presses the focused button) is the user typing on.
+      const QString text = key->text();
+      kept = !text.isEmpty() && text.at(0).isPrint() && text != QStringLiteral(" ") &&
+             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
+    if (!kept)
+      return false;
+    Keep(event);
+    return true;
+  }
+
   void Release() {
     m_holding = false;
-    QCoreApplication::instance()->removeEventFilter(this);
+    if (!m_keep)
+      QCoreApplication::instance()->removeEventFilter(this);
     for (QAbstractButton* button : m_box.buttons())
       button->setEnabled(true);
     QAbstractButton* focus = m_box.defaultButton();
@@ -209,6 +274,8 @@ private:
 
   QMessageBox& m_box;
   int m_delayMs;
+  bool m_keep;
+  bool m_typedThrough;
   bool m_holding = true;
   QTimer m_release;
 };
@@ -217,6 +284,10 @@ private:
 
 void MessageBoxes::HoldInputAfterShowing(QMessageBox& box, int delayMs) {
   new InputHold(box, delayMs);
+}
+
+void MessageBoxes::KeepKeysAfterShowing(QMessageBox& box, int delayMs) {
+  new InputHold(box, delayMs, true);
 }
 
 MessageBoxes& MessageBoxes::Instance() {

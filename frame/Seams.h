@@ -82,6 +82,8 @@ public:
     // A button that only a deliberate act chooses; Escape and closing the box then choose the
     // default button unless escapeButton says otherwise.
     Deliberate deliberate;
+    // The box ends work that the user may have typed through (ShowKeepingKeys).
+    bool keepKeys = false;
   };
 
   virtual ~MessageBoxes() = default;
@@ -107,6 +109,14 @@ public:
                                           QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                           const Deliberate& deliberate = Deliberate());
+  // Show for a box at the end of work that the user may have typed through (opening a document): no
+  // key typed is lost and none answers it unread. As with ShowUnasked, it takes no key until none has
+  // come for kUnaskedInputDelayMs after it shows; the keys typed meanwhile are set aside and reach the
+  // window behind it after it, in order (HeldInput). Once the user typed through it (keys were waiting
+  // when it appeared, or came while it was up), only Escape and a click answer it and every other key is
+  // kept so; otherwise it takes keys as usual, but a key that types text is kept, not taken.
+  QMessageBox::StandardButton ShowKeepingKeys(QWidget* parent, const QString& text, const QString& caption,
+                                              QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
   // A question that appears unasked (as ShowUnasked) and goes away by itself, answering
   // `defaultButton`, when `closer` closes it. `defaultButton` is also what Enter, Escape and closing
   // the box choose; `buttonTexts` name the buttons; `deliberate` names a button that no typed key
@@ -124,6 +134,8 @@ public:
   // again); then the buttons are enabled and its default button has the focus. Call before the box is
   // shown.
   static void HoldInputAfterShowing(QMessageBox& box, int delayMs);
+  // HoldInputAfterShowing for ShowKeepingKeys: the keys are set aside instead of dropped.
+  static void KeepKeysAfterShowing(QMessageBox& box, int delayMs);
 
   static MessageBoxes& Instance();
   static void SetInstance(MessageBoxes* boxes);

@@ -1,13 +1,19 @@
 #include "view/HeldInput.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
+#include <cstring>
+#include <xcb/xcb.h>
 
 // Qt's accelerator check for a key press that did not come from the window system (its test library
 // uses it too): sends ShortcutOverride to `o`, then offers the key to the shortcut map. True when an
@@ -74,9 +80,101 @@ void GiveFocusAsAClickWould(QWidget* widget, QPoint pos) {
 
 }  // namespace
 
+// Qt drops a key of the window system that comes while its own keyboard focus is on a window that a
+// modal window blocks: typed into the main window in the moment between the last look at the queue
+// before a box appears and the box taking the keyboard, it would be lost. While keys are held, such a
+// key, and every key after it, is taken from the window system's stream and kept; once the keyboard is
+// on a window that takes keys, they are given back to the program in the order typed (sent to it again
+// through the X server), so that they reach the held keys in their place.
+class HeldInput::BlockedKeys : public QObject, public QAbstractNativeEventFilter {
+public:
+  BlockedKeys() {
+    m_retry.setInterval(20);
+    connect(&m_retry, &QTimer::timeout, this, &BlockedKeys::GiveBack);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &BlockedKeys::GiveBack, Qt::QueuedConnection);
+  }
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t")
+      return false;
+    auto* generic = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t type = generic->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+      return false;
+    // One given back: it goes on.
+    if ((generic->response_type & 0x80) && m_givenBack > 0) {
+      --m_givenBack;
+      return false;
+    }
+    // A key that comes while keys are kept, or on their way back, comes after them.
+    if (m_givenBack > 0 && m_sent.hasExpired())
+      m_givenBack = 0;  // what was sent back did not come (its window went): no longer waited for
+    if (m_kept.empty() && m_givenBack == 0 && !(Instance().m_filtering && FocusBlocked()))
+      return false;
+    xcb_key_press_event_t kept;
+    std::memcpy(&kept, generic, sizeof kept);
+    m_kept.push_back(kept);
+    m_retry.start();
+    return true;
+  }
+
+private:
+  // True when Qt's keyboard focus is on a window that a modal window blocks.
+  static bool FocusBlocked() {
+    QWindow* modal = QGuiApplication::modalWindow();
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (!modal || !focus)
+      return false;
+    for (const QWindow* w = focus; w; w = w->transientParent() ? w->transientParent() : w->parent()) {
+      if (w == modal)
+        return false;
+    }
+    return true;
+  }
+
+  void GiveBack() {
+    if (m_kept.empty()) {
+      m_retry.stop();
+      return;
+    }
+    if (FocusBlocked())
+      return;  // the timer looks again
+    QWindow* focus = QGuiApplication::focusWindow();
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!focus || !x11 || !x11->connection()) {
+      m_kept.clear();
+      m_retry.stop();
+      return;
+    }
+    xcb_connection_t* connection = x11->connection();
+    while (!m_kept.empty()) {
+      xcb_key_press_event_t key = m_kept.front();
+      m_kept.pop_front();
+      key.event = xcb_window_t(focus->winId());
+      key.child = XCB_NONE;
+      char bytes[32] = {};
+      std::memcpy(bytes, &key, sizeof key);
+      xcb_send_event(connection, 0, key.event, XCB_EVENT_MASK_NO_EVENT, bytes);
+      ++m_givenBack;
+    }
+    xcb_flush(connection);
+    m_sent.setRemainingTime(1000);
+    m_retry.stop();
+  }
+
+  std::deque<xcb_key_press_event_t> m_kept;
+  int m_givenBack = 0;
+  QDeadlineTimer m_sent;
+  QTimer m_retry;
+};
+
 HeldInput& HeldInput::Instance() {
   static HeldInput* instance = [] {
     auto* held = new HeldInput;
+    if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+      held->m_blockedKeys = new BlockedKeys;
+      qGuiApp->installNativeEventFilter(held->m_blockedKeys);
+    }
     held->m_retry.setSingleShot(true);
     held->m_retry.setInterval(kModalRetryMs);
     connect(&held->m_retry, &QTimer::timeout, held, &HeldInput::DeliverNext);
@@ -114,13 +212,86 @@ HeldInput::Wait::~Wait() {
   held.ScheduleDelivery();
 }
 
+HeldInput::Busy::Busy() {
+  HeldInput& held = Instance();
+  ++held.m_busy;
+  held.UpdateFilter(true);  // ahead of the key router, which would fire an accelerator now
+}
+
+HeldInput::Busy::~Busy() {
+  HeldInput& held = Instance();
+  --held.m_busy;
+  held.UpdateFilter();
+  held.ScheduleDelivery();
+}
+
+void HeldInput::SetAsideKey(QEvent* event) {
+  Instance().SetAside(event);
+}
+
+bool HeldInput::IsTyped(const QEvent* event) {
+  if (event->type() == QEvent::InputMethod)
+    return !static_cast<const QInputMethodEvent*>(event)->commitString().isEmpty();
+  if (event->type() != QEvent::KeyPress)
+    return false;
+  switch (static_cast<const QKeyEvent*>(event)->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void HeldInput::SetCloseKeys(const QList<QKeySequence>& keys) {
+  Instance().m_closeKeys = keys;
+}
+
+bool HeldInput::IsCloseKey(const QEvent* event) const {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+    return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  const QKeySequence typed(key->keyCombination());
+  for (const QKeySequence& close : m_closeKeys) {
+    if (close.matches(typed) == QKeySequence::ExactMatch)
+      return true;
+  }
+  return false;
+}
+
+int HeldInput::TypedCount() const {
+  int typed = 0;
+  for (const Entry& entry : m_events)
+    typed += IsTyped(entry.event.get()) ? 1 : 0;
+  return typed;
+}
+
+int HeldInput::Discard(int from, int to) {
+  from = qBound(0, from, int(m_events.size()));
+  to = qBound(from, to, int(m_events.size()));
+  int typed = 0;
+  for (int i = from; i < to; ++i)
+    typed += IsTyped(m_events[size_t(i)].event.get()) ? 1 : 0;
+  m_events.erase(m_events.begin() + from, m_events.begin() + to);
+  UpdateFilter();
+  return typed;
+}
+
 void HeldInput::Wait::Allow(QWidget* window) {
   Instance().m_allowed = window;
 }
 
 void HeldInput::SetAsideQueued() {
   HeldInput& held = Instance();
-  if (held.m_holds == 0 || held.m_draining)
+  if ((held.m_holds == 0 && held.m_busy == 0) || held.m_draining)
     return;
   held.m_draining = true;
   held.UpdateFilter(true);
@@ -202,7 +373,13 @@ bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
       return false;
     return SetAside(event);
   }
-  if (!m_events.empty() && !IsInside(widget, modal))
+  // While a command works on the document its keys wait for it; a modal window and a popup (a file
+  // dialog's completer) take theirs, and a key for a window that has gone (the release of the Return
+  // that closed a dialog) goes there as before.
+  if (m_busy > 0 && widget->isVisible() && !IsInside(widget, modal) &&
+      !IsInside(widget, QApplication::activePopupWidget()) && !(IsCloseKey(event) && TypedCount() == 0))
+    return SetAside(event);
+  if (!m_events.empty() && !IsInside(widget, modal) && !(m_busy > 0 && IsCloseKey(event) && TypedCount() == 0))
     return SetAside(event);
   return false;
 }
@@ -219,7 +396,7 @@ bool HeldInput::SetAside(QEvent* event, QWindow* clicked) {
 }
 
 void HeldInput::UpdateFilter(bool moveToFront) {
-  const bool wanted = m_waits > 0 || m_draining || !m_events.empty();
+  const bool wanted = m_waits > 0 || m_busy > 0 || m_draining || !m_events.empty();
   if (m_filtering && (!wanted || moveToFront)) {
     qApp->removeEventFilter(this);
     m_filtering = false;
@@ -233,7 +410,7 @@ void HeldInput::UpdateFilter(bool moveToFront) {
 bool HeldInput::MayDeliver() const {
   // A key goes where the keyboard is: while none of the program's windows has it (a dialog that had it
   // has just closed, the user is in another program), the keys wait for it to come back.
-  return m_holds == 0 && m_waits == 0 && !m_draining && !QApplication::activeModalWidget() &&
+  return m_holds == 0 && m_waits == 0 && m_busy == 0 && !m_draining && !QApplication::activeModalWidget() &&
          QApplication::activeWindow();
 }
 
@@ -243,7 +420,7 @@ void HeldInput::ScheduleDelivery() {
   if (!MayDeliver()) {
     // A hold or a wait schedules delivery when it ends; a modal window, or the keyboard away from the
     // program, is looked at again later.
-    if (m_holds == 0 && m_waits == 0 && !m_draining && !m_retry.isActive())
+    if (m_holds == 0 && m_waits == 0 && m_busy == 0 && !m_draining && !m_retry.isActive())
       m_retry.start();
     return;
   }

@@ -26,6 +26,7 @@
 #include "frame/ExportDialogs.h"
 #include "frame/MainFrame.h"
 #include "view/CommandIds.h"
+#include "view/HeldInput.h"
 
 namespace {
 
@@ -168,6 +169,8 @@ void TestChildWait::cleanupTestCase() {
 }
 
 void TestChildWait::init() {
+  // Keys of the case before that wait for its last command (a save) go to its document first.
+  QTRY_COMPARE(HeldInput::Instance().SetAsideCount(), 0);
   Settings::WriteString(QStringLiteral("PandocPath"), QString());
   Settings::WriteString(QStringLiteral("XelatexPath"), QString());
   QVERIFY(m_frame->Document().Open(Work(QStringLiteral("rich.md"))));

@@ -2,12 +2,14 @@
 // appears while the user types.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
 #include "frame/Seams.h"
+#include "view/HeldInput.h"
 
 Q_DECLARE_METATYPE(QMessageBox::Icon)
 Q_DECLARE_METATYPE(QMessageBox::StandardButtons)
@@ -24,6 +26,8 @@ private slots:
   void unaskedBoxWaitsUntilTheTypingStops();
   void typedKeysNeverGiveUpTheDocument_data();
   void typedKeysNeverGiveUpTheDocument();
+  void boxKeepsTheKeysTypedThroughIt_data();
+  void boxKeepsTheKeysTypedThroughIt();
 };
 
 namespace {
@@ -326,6 +330,69 @@ void TestSeams::typedKeysNeverGiveUpTheDocument() {
                               ? QStringList{QStringLiteral("Restart the editor? The unsaved changes will be lost.")}
                               : QStringList());
   QVERIFY(!QApplication::activeModalWidget());
+}
+
+// A box at the end of work that the user may have typed through (ShowKeepingKeys): it takes no key
+// before a quiet time after it shows; from then on a key that types text is the user typing on. The
+// keys it does not take reach the window behind it once it is gone, in order; once the user typed
+// through it only Escape and a click answer it.
+void TestSeams::boxKeepsTheKeysTypedThroughIt_data() {
+  QTest::addColumn<QString>("asItAppears");  // keys typed before it takes input (space-separated)
+  QTest::addColumn<QString>("then");         // keys typed once it takes input; the last one closes it
+  QTest::addColumn<QString>("behind");       // what the line edit behind it gets afterwards
+  QTest::newRow("quiet user, Return") << QString() << QStringLiteral("Return") << QString();
+  QTest::newRow("quiet user, Space") << QString() << QStringLiteral("Space") << QString();
+  QTest::newRow("typing on") << QString() << QStringLiteral("A Return Space Tab Escape") << QStringLiteral("a ");
+  QTest::newRow("typed through") << QStringLiteral("B Space Return") << QStringLiteral("C Space Return Escape")
+                                 << QStringLiteral("b c ");
+  QTest::newRow("typed through, click") << QStringLiteral("D Return") << QStringLiteral("Space click")
+                                        << QStringLiteral("d ");
+}
+
+void TestSeams::boxKeepsTheKeysTypedThroughIt() {
+  QFETCH(QString, asItAppears);
+  QFETCH(QString, then);
+  QFETCH(QString, behind);
+  QLineEdit edit;
+  edit.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&edit));
+  edit.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&edit));
+  edit.setFocus();
+  const QStringList before = asItAppears.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  const QStringList after = then.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  bool tookInput = false;
+  bool stayedUp = true;
+  bool closedByLast = false;
+  QTimer::singleShot(0, [&] {
+    QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+      return;
+    for (const QString& key : before)
+      Press(box, key, QMessageBox::Ok);
+    tookInput = QTest::qWaitFor([&] { return box->button(QMessageBox::Ok)->isEnabled(); },
+                                MessageBoxes::kUnaskedInputDelayMs + 5000);
+    for (int i = 0; box && i < after.size(); ++i) {
+      if (!box->isVisible()) {
+        stayedUp = false;
+        return;
+      }
+      Press(box, after[i], QMessageBox::Ok);
+      QTest::qWait(20);
+    }
+    closedByLast = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 3000);
+    if (!closedByLast && box)
+      box->reject();
+  });
+  const QMessageBox::StandardButton answer = MessageBoxes::Instance().ShowKeepingKeys(
+      &edit, QStringLiteral("Some content has been left out."), QStringLiteral("Orvel"), QMessageBox::Warning,
+      QMessageBox::Ok);
+  QVERIFY(tookInput);
+  QVERIFY(stayedUp);
+  QVERIFY(closedByLast);
+  QCOMPARE(answer, QMessageBox::Ok);
+  QTRY_COMPARE(edit.text(), behind);
+  QTRY_COMPARE(HeldInput::Instance().SetAsideCount(), 0);
 }
 
 QTEST_MAIN(TestSeams)
