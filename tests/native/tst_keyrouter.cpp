@@ -215,7 +215,7 @@ void TestKeyRouter::middleClickIsRoutedNotPasted() {
   QTest::mouseClick(PageWidget(), Qt::LeftButton, {}, inside);
   QStringList events;
   QTRY_VERIFY(CollectPageEvents(events, QStringLiteral("mousedown:0")));
-  QCOMPARE(events, QStringList{"mousedown:0"});
+  QVERIFY2(events == QStringList{"mousedown:0"}, qPrintable(events.join(QStringLiteral(", "))));
   QCOMPARE(m_view->Execute("getText"), QByteArray(""));
 }
 
