@@ -139,14 +139,14 @@ private:
     }
     if (FocusBlocked())
       return;  // the timer looks again
+    // The keyboard away from the program (the user in another window): the keys wait for it to come back.
     QWindow* focus = QGuiApplication::focusWindow();
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!focus || !x11 || !x11->connection()) {
-      m_kept.clear();
-      m_retry.stop();
+    if (!focus)
       return;
-    }
-    xcb_connection_t* connection = x11->connection();
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+      return;
     while (!m_kept.empty()) {
       xcb_key_press_event_t key = m_kept.front();
       m_kept.pop_front();
@@ -158,7 +158,8 @@ private:
       ++m_givenBack;
     }
     xcb_flush(connection);
-    m_sent.setRemainingTime(1000);
+    // Long enough for a loaded machine: until they come, later keys are kept behind them.
+    m_sent.setRemainingTime(10000);
     m_retry.stop();
   }
 
@@ -376,10 +377,13 @@ bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
   // While a command works on the document its keys wait for it; a modal window and a popup (a file
   // dialog's completer) take theirs, and a key for a window that has gone (the release of the Return
   // that closed a dialog) goes there as before.
+  // The window's close keys are taken up during a command while no key typed waits before them.
+  if (m_busy > 0 && IsCloseKey(event) && TypedCount() == 0)
+    return false;
   if (m_busy > 0 && widget->isVisible() && !IsInside(widget, modal) &&
-      !IsInside(widget, QApplication::activePopupWidget()) && !(IsCloseKey(event) && TypedCount() == 0))
+      !IsInside(widget, QApplication::activePopupWidget()))
     return SetAside(event);
-  if (!m_events.empty() && !IsInside(widget, modal) && !(m_busy > 0 && IsCloseKey(event) && TypedCount() == 0))
+  if (!m_events.empty() && !IsInside(widget, modal))
     return SetAside(event);
   return false;
 }
